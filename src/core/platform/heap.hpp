@@ -1,0 +1,63 @@
+// The library's two private heaps: one for the limb arrays of records with
+// library storage, one for working blocks (kernel scratch, text buffers, the
+// blocks handed out by MemoryArithmetic_Number).
+//
+// Every allocation of the library goes through this interface. Allocation is
+// zero-filled, a resize zero-fills what it adds, and destroy() releases every
+// block still alive. A failed allocation is reported in exactly one way: the
+// allocating call throws AllocationFailure, which the export boundary turns
+// into the error value or the export's failure result.
+#pragma once
+
+#include <cstddef>
+#include <mutex>
+
+namespace quillon {
+
+struct AllocationFailure {};
+
+class Heap {
+public:
+    struct Header;
+
+    constexpr Heap() = default;
+    Heap(const Heap&) = delete;
+    Heap& operator=(const Heap&) = delete;
+
+    void create();
+    // Releases every block still alive; the heap can be created again.
+    void destroy();
+
+    // A zero-filled block of at least `bytes` bytes (a zero request gets a
+    // valid block too). Throws AllocationFailure.
+    void* allocate(std::size_t bytes);
+    // Resizes `block` (null: allocate) keeping min(old, new) bytes and
+    // zero-filling growth. On failure `block` stays valid and unchanged and
+    // AllocationFailure is thrown.
+    void* resize(void* block, std::size_t bytes);
+    // Releases `block`; null is ignored.
+    void release(void* block) noexcept;
+    // The byte size the block was last allocated or resized to.
+    static std::size_t sizeOf(const void* block) noexcept;
+
+    std::size_t liveBlocks() const noexcept;
+
+private:
+    void link(Header* header) noexcept;
+    void unlink(Header* header) noexcept;
+
+    mutable std::mutex mutex_;
+    Header* first_ = nullptr;
+    std::size_t liveBlocks_ = 0;
+};
+
+Heap& privateHeap() noexcept;
+Heap& workingHeap() noexcept;
+
+// Test-only failure switch (compiled in only with QUILLON_FAULT_INJECTION):
+// the countdown-th allocation from now on fails, and so does every later one
+// while `sticky` is set. A countdown of 0 turns the switch off.
+void setAllocationFailure(long countdown, bool sticky) noexcept;
+long allocationsCounted() noexcept;
+
+}  // namespace quillon

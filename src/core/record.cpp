@@ -1,0 +1,126 @@
+#include "core/record.hpp"
+
+#include "core/platform/heap.hpp"
+
+namespace quillon {
+
+namespace {
+
+// Written once by Z_Init before any thread uses host storage; read on every
+// host-storage call. Relaxed atomics keep a racing host from tearing them.
+ZStorageCallback dimCallback = nullptr;
+ZStorageCallback reDimCallback = nullptr;
+
+bool hasHostStorage(const Z* z) noexcept { return z->LocalStorage == 0; }
+
+// After a host callback: the record must now hold an array.
+void requireHostLimbs(Z* z) {
+    if (z->Limbs == nullptr) {
+        z->LastIndex = 0;
+        throw AllocationFailure{};
+    }
+}
+
+void callHost(ZStorageCallback callback, Z* z, Word limbCount) {
+    // Without a registered callback there is no storage to be had; the
+    // record keeps the host's array untouched.
+    if (callback == nullptr) throw AllocationFailure{};
+    callback(z, limbCount - 1);
+    requireHostLimbs(z);
+}
+
+std::size_t bytesFor(Word limbCount) noexcept { return static_cast<std::size_t>(limbCount) * sizeof(Limb); }
+
+void dimLibraryLimbs(Z* z, Word limbCount) {
+    if (z->LocalStorage == InlineStorage) {
+        if (limbCount == 1) {
+            z->Limbs[0] = 0;
+            return;
+        }
+    } else {
+        privateHeap().release(z->Limbs);
+    }
+    z->Limbs = nullptr;
+    z->LastIndex = 0;
+    z->Limbs = static_cast<Limb*>(privateHeap().allocate(bytesFor(limbCount)));
+    z->LocalStorage = 1;
+}
+
+void reDimLibraryLimbs(Z* z, Word limbCount) {
+    if (z->LocalStorage == InlineStorage) {
+        if (limbCount == 1) return;
+        auto* limbs = static_cast<Limb*>(privateHeap().allocate(bytesFor(limbCount)));
+        limbs[0] = z->Limbs[0];
+        z->Limbs = limbs;
+        z->LocalStorage = 1;
+        return;
+    }
+    if (z->Limbs != nullptr && Heap::sizeOf(z->Limbs) == bytesFor(limbCount)) return;
+    z->Limbs = static_cast<Limb*>(privateHeap().resize(z->Limbs, bytesFor(limbCount)));
+}
+
+// Guards the limb count of a storage request: a count that no address space
+// can hold is refused before any callback or allocation sees it.
+void checkLimbCount(Word limbCount) {
+    constexpr Word maximumLimbs = static_cast<Word>(static_cast<std::size_t>(-1) / 2 / sizeof(Limb));
+    if (limbCount < 1 || limbCount > maximumLimbs) throw AllocationFailure{};
+}
+
+}  // namespace
+
+void registerCallbacks(ZStorageCallback dim, ZStorageCallback reDim) noexcept {
+    __atomic_store_n(&dimCallback, dim, __ATOMIC_RELEASE);
+    __atomic_store_n(&reDimCallback, reDim, __ATOMIC_RELEASE);
+}
+
+void dimLimbs(Z* z, Word limbCount, Word sign, Word kind) {
+    checkLimbCount(limbCount);
+    if (hasHostStorage(z)) callHost(__atomic_load_n(&dimCallback, __ATOMIC_ACQUIRE), z, limbCount);
+    else dimLibraryLimbs(z, limbCount);
+    z->Kind = kind;
+    z->LastIndex = limbCount - 1;
+    z->Sign = sign;
+}
+
+void reDimLimbs(Z* z, Word limbCount) {
+    checkLimbCount(limbCount);
+    if (hasHostStorage(z)) callHost(__atomic_load_n(&reDimCallback, __ATOMIC_ACQUIRE), z, limbCount);
+    else reDimLibraryLimbs(z, limbCount);
+    z->LastIndex = limbCount - 1;
+}
+
+Z* simplify(Z* z) {
+    if (z->Limbs == nullptr) return z;
+    Word top = z->LastIndex;
+    while (top > 0 && z->Limbs[top] == 0) --top;
+    if (top != z->LastIndex) reDimLimbs(z, top + 1);
+    if (z->LastIndex == 0 && z->Kind >= 0) {
+        if (z->Limbs[0] == 0) {
+            z->Sign = 0;
+            z->Kind = ZKind_Zero;
+        } else if (z->Limbs[0] == 1) {
+            z->Kind = ZKind_One;
+        }
+    }
+    return z;
+}
+
+void releaseLibraryLimbs(Z* z) noexcept {
+    if (z->LocalStorage != InlineStorage && z->LocalStorage != 0) privateHeap().release(z->Limbs);
+    z->Limbs = nullptr;
+    z->LastIndex = 0;
+}
+
+void storeErrorValue(Z* z) noexcept {
+    try {
+        dimLimbs(z, 1, 0, ZKind_Error);
+    } catch (...) {
+        z->Kind = ZKind_Error;
+        z->Sign = 0;
+        // Storage the library could not replace is left as it is (it may be
+        // the host's own array); a record without limbs reads as 0.
+        if (z->Limbs == nullptr) z->LastIndex = 0;
+    }
+}
+
+}  // namespace quillon

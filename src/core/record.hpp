@@ -1,0 +1,51 @@
+// The number record and its storage protocol.
+//
+// A record's limbs change only through dimLimbs (fresh zeroed storage) and
+// reDimLimbs (resize keeping the low limbs); results end in simplify(), which
+// restores the normal form. Both storage operations throw AllocationFailure
+// when no storage could be had (the host callback is missing or left Limbs
+// null, or the private heap is exhausted); the record's fields then still
+// describe storage that exists, so it stays safe to read and to release.
+#pragma once
+
+#include "core/build_parameters.hpp"
+
+namespace quillon {
+
+// LocalStorage of a temporary whose single limb still lives inside the
+// temporary itself; it becomes 1 once the limbs move to the private heap.
+constexpr Word InlineStorage = -1;
+
+void registerCallbacks(ZStorageCallback dim, ZStorageCallback reDim) noexcept;
+
+// Fresh storage of limbCount >= 1 zero limbs; then Kind, LastIndex, Sign.
+void dimLimbs(Z* z, Word limbCount, Word sign, Word kind);
+// Resizes to limbCount >= 1 limbs (growth zero-filled); then LastIndex.
+void reDimLimbs(Z* z, Word limbCount);
+// Brings the record into normal form.
+Z* simplify(Z* z);
+
+// Releases a library-owned limb array (used by temporaries).
+void releaseLibraryLimbs(Z* z) noexcept;
+
+// Stores the error value without ever throwing: used on failure paths, where
+// the storage for even one limb may be missing. When no limb can be had the
+// record is left as the error value with no limbs (Limbs null, LastIndex 0),
+// which every reader in the library treats as magnitude 0.
+void storeErrorValue(Z* z) noexcept;
+
+inline Word limbCountOf(const Z* z) noexcept { return z->LastIndex + 1; }
+inline Word byteLengthOf(const Z* z) noexcept { return limbCountOf(z) * LimbBytes; }
+
+// The limbs for reading: a record left without storage reads as one zero limb.
+inline const Limb* readLimbs(const Z* z) noexcept {
+    static const Limb zeroLimb = 0;
+    return z->Limbs != nullptr ? z->Limbs : &zeroLimb;
+}
+
+inline bool isError(const Z* z) noexcept { return z->Kind == ZKind_Error; }
+inline bool isInfinite(const Z* z) noexcept { return z->Kind == ZKind_Infinity; }
+inline bool isZeroKind(const Z* z) noexcept { return z->Kind == ZKind_Zero; }
+inline bool isOneKind(const Z* z) noexcept { return z->Kind == ZKind_One; }
+
+}  // namespace quillon

@@ -1,0 +1,54 @@
+// Exports of the storage protocol and the record constructors, accessors,
+// copy and comparison.
+#include "core/constructors.hpp"
+#include "exports/boundary.hpp"
+
+using namespace quillon;
+
+intptr_t QUILLON_CALL Z_Init(ZStorageCallback dimCallback, ZStorageCallback reDimCallback) {
+    registerCallbacks(dimCallback, reDimCallback);
+    return 0;
+}
+
+Z* QUILLON_CALL Z_Simplify(Z* z) {
+    return writingRecords([&] { return simplify(z); }, z);
+}
+
+Z* QUILLON_CALL Z_Zero(Z* z) {
+    return writingRecords([&] { return zero(z); }, z);
+}
+
+Z* QUILLON_CALL Z_One(Z* z, intptr_t sign) {
+    return writingRecords([&] { return one(z, sign); }, z);
+}
+
+Z* QUILLON_CALL Z_Infinity(Z* z, intptr_t sign) {
+    return writingRecords([&] { return infinity(z, sign); }, z);
+}
+
+Z* QUILLON_CALL Z_Error(Z* z) {
+    storeErrorValue(z);
+    return z;
+}
+
+Z* QUILLON_CALL Z_Set(Z* z, int64_t value) {
+    return writingRecords([&] { return set(z, value); }, z);
+}
+
+int64_t QUILLON_CALL Z_Get(Z* z) { return get(z); }
+
+intptr_t QUILLON_CALL Z_IsQuad(Z* z) { return isQuad(z); }
+
+intptr_t QUILLON_CALL Z_IsZero(Z* z) { return isZero(z); }
+
+intptr_t QUILLON_CALL Z_Sign(Z* z) { return z->Sign; }
+
+Z* QUILLON_CALL Z_Abs(Z* z) { return absolute(z); }
+
+Z* QUILLON_CALL Z_Neg(Z* z) { return negate(z); }
+
+Z* QUILLON_CALL Z_Copy(Z* destination, Z* source) {
+    return writingRecords([&] { return copy(destination, source); }, destination);
+}
+
+intptr_t QUILLON_CALL Z_Compare(Z* a, Z* b) { return compare(a, b); }

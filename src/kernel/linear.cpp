@@ -1,0 +1,153 @@
+#include "kernel/linear.hpp"
+
+#include <cstdint>
+#include <cstring>
+
+#include "kernel/limb_ops.hpp"
+
+namespace quillon {
+
+namespace {
+
+// Adds 1 to limbs from `index` up; returns the carry out of the top.
+Limb propagateCarry(Limb* destination, Word index, Word count) noexcept {
+    for (; index < count; ++index) {
+        if (++destination[index] != 0) return 0;
+    }
+    return 1;
+}
+
+// Subtracts 1 from limbs from `index` up; returns the borrow out of the top.
+Limb propagateBorrow(Limb* destination, Word index, Word count) noexcept {
+    for (; index < count; ++index) {
+        if (destination[index]-- != 0) return 0;
+    }
+    return 1;
+}
+
+}  // namespace
+
+Limb addLimbs(Limb* destination, Word destinationCount, const Limb* operand, Word operandCount) noexcept {
+    Word common = operandCount < destinationCount ? operandCount : destinationCount;
+    Limb carry = 0;
+    for (Word i = 0; i < common; ++i) destination[i] = addWithCarry(destination[i], operand[i], carry);
+    if (carry == 0) return 0;
+    return propagateCarry(destination, common, destinationCount);
+}
+
+Limb subtractLimbs(Limb* destination, Word destinationCount, const Limb* operand, Word operandCount) noexcept {
+    Word common = operandCount < destinationCount ? operandCount : destinationCount;
+    Limb borrow = 0;
+    for (Word i = 0; i < common; ++i) destination[i] = subtractWithBorrow(destination[i], operand[i], borrow);
+    if (borrow == 0) return 0;
+    return propagateBorrow(destination, common, destinationCount);
+}
+
+Limb addLimb(Limb* destination, Word count, Limb value) noexcept {
+    if (count <= 0) return 0;
+    Limb before = destination[0];
+    destination[0] = before + value;
+    if (destination[0] >= before) return 0;
+    return propagateCarry(destination, 1, count);
+}
+
+Limb subtractLimb(Limb* destination, Word count, Limb value) noexcept {
+    if (count <= 0) return 0;
+    Limb before = destination[0];
+    destination[0] = before - value;
+    if (before >= value) return 0;
+    return propagateBorrow(destination, 1, count);
+}
+
+Limb multiplyByLimb(Limb* destination, Word count, Limb value) noexcept {
+    Limb carry = 0;
+    for (Word i = 0; i < count; ++i) {
+        Limb high;
+        Limb low = multiplyFull(destination[i], value, high);
+        low += carry;
+        carry = high + (low < carry);
+        destination[i] = low;
+    }
+    return carry;
+}
+
+Limb divideByLimb(Limb* destination, Word count, Limb divisor) noexcept {
+    Limb remainder = 0;
+    for (Word i = count - 1; i >= 0; --i) destination[i] = divideDouble(remainder, destination[i], divisor, remainder);
+    return remainder;
+}
+
+Word compareLimbs(const Limb* first, Word firstCount, const Limb* second, Word secondCount) noexcept {
+    const Limb* longer = first;
+    const Limb* shorter = second;
+    Word longCount = firstCount;
+    Word shortCount = secondCount;
+    Word sign = 1;
+    if (firstCount < secondCount) {
+        longer = second;
+        shorter = first;
+        longCount = secondCount;
+        shortCount = firstCount;
+        sign = -1;
+    }
+    for (Word i = longCount - 1; i >= shortCount && i >= 0; --i) {
+        if (longer[i] != 0) return sign;
+    }
+    for (Word i = shortCount - 1; i >= 0; --i) {
+        if (longer[i] != shorter[i]) return longer[i] > shorter[i] ? sign : -sign;
+    }
+    return 0;
+}
+
+Limb shiftLimbs(Limb* destination, Word count, Word bitCount) noexcept {
+    if (bitCount == 0) return 0;
+    Limb carry = 0;
+    if (bitCount > 0) {
+        const int up = static_cast<int>(bitCount);
+        for (Word i = 0; i < count; ++i) {
+            Limb limb = destination[i];
+            destination[i] = (limb << up) | carry;
+            carry = limb >> (LimbBits - up);
+        }
+        return carry;
+    }
+    const int down = static_cast<int>(-bitCount);
+    for (Word i = count - 1; i >= 0; --i) {
+        Limb limb = destination[i];
+        destination[i] = (limb >> down) | carry;
+        carry = limb << (LimbBits - down);
+    }
+    return carry;
+}
+
+// The arrays are little-endian, so 32-bit word w of the array is bytes 4w to
+// 4w + 3 in every build; memcpy reads it without aliasing a limb.
+Word getBit(const Limb* array, Word bitIndex) noexcept {
+    std::uint32_t word;
+    std::memcpy(&word, reinterpret_cast<const unsigned char*>(array) + (bitIndex >> 5) * 4, sizeof word);
+    return static_cast<Word>((word >> (bitIndex & 31)) & 1u);
+}
+
+void setBit(Limb* array, Word bitIndex, Word bitValue) noexcept {
+    unsigned char* address = reinterpret_cast<unsigned char*>(array) + (bitIndex >> 5) * 4;
+    std::uint32_t word;
+    std::memcpy(&word, address, sizeof word);
+    const unsigned position = static_cast<unsigned>(bitIndex & 31);
+    word &= ~(std::uint32_t{1} << position);
+    word |= static_cast<std::uint32_t>(static_cast<std::uint64_t>(bitValue) << position);
+    std::memcpy(address, &word, sizeof word);
+}
+
+Word highestBit(const Limb* array, Word count) noexcept {
+    for (Word i = count - 1; i >= 0; --i) {
+        if (array[i] != 0) return i * LimbBits + (LimbBits - 1 - leadingZeros(array[i]));
+    }
+    return -1;
+}
+
+Word significantLimbs(const Limb* array, Word count) noexcept {
+    while (count > 0 && array[count - 1] == 0) --count;
+    return count;
+}
+
+}  // namespace quillon

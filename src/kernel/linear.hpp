@@ -1,0 +1,55 @@
+// Linear limb primitives: one pass over unsigned limb arrays, no allocation.
+//
+// Arrays are least significant limb first; lengths are limb counts. The first
+// array argument is the one changed in place and its length never changes:
+// what does not fit comes back as a carry, borrow, overflow limb or the bits
+// shifted out. Aliasing vocabulary used in the contracts:
+//   "same-or-separate": the arrays may be the very same array or disjoint;
+//   "separate": the arrays must not overlap.
+#pragma once
+
+#include "core/build_parameters.hpp"
+
+namespace quillon {
+
+// destination += operand over min(destinationCount, operandCount) limbs, the
+// carry then running through the rest of the destination. Operand limbs past
+// the destination's length are ignored. Returns the carry out of the top (0/1).
+// Aliasing: same-or-separate.
+Limb addLimbs(Limb* destination, Word destinationCount, const Limb* operand, Word operandCount) noexcept;
+
+// destination -= operand, clipped as addLimbs. Returns the borrow (0/1); the
+// destination then holds the two's-complement wrap-around.
+Limb subtractLimbs(Limb* destination, Word destinationCount, const Limb* operand, Word operandCount) noexcept;
+
+// destination += value; returns the carry out of the top (0/1).
+Limb addLimb(Limb* destination, Word count, Limb value) noexcept;
+// destination -= value; returns the borrow out of the top (0/1).
+Limb subtractLimb(Limb* destination, Word count, Limb value) noexcept;
+
+// destination *= value; returns the overflow limb that would follow the top.
+Limb multiplyByLimb(Limb* destination, Word count, Limb value) noexcept;
+
+// destination := destination / divisor (divisor non-zero); returns the remainder.
+Limb divideByLimb(Limb* destination, Word count, Limb divisor) noexcept;
+
+// Unsigned comparison of two arrays of possibly different lengths: +1, 0, -1.
+Word compareLimbs(const Limb* first, Word firstCount, const Limb* second, Word secondCount) noexcept;
+
+// Shift by bitCount with |bitCount| < LimbBits: positive towards the top,
+// negative towards the bottom, zero bits filled in. Returns the bits shifted
+// out (right-aligned for a left shift, left-aligned for a right shift).
+Limb shiftLimbs(Limb* destination, Word count, Word bitCount) noexcept;
+
+// Bit bitIndex (counted from bit 0 of limb 0), read and written through the
+// 32-bit word that holds it.
+Word getBit(const Limb* array, Word bitIndex) noexcept;
+void setBit(Limb* array, Word bitIndex, Word bitValue) noexcept;
+
+// Index of the highest set bit, or -1 when every limb is zero (or count is 0).
+Word highestBit(const Limb* array, Word count) noexcept;
+
+// Number of limbs up to and including the highest non-zero limb (0 if none).
+Word significantLimbs(const Limb* array, Word count) noexcept;
+
+}  // namespace quillon
