@@ -1,5 +1,9 @@
 #include "core/record.hpp"
 
+#include <unistd.h>
+
+#include <cstdint>
+
 #include "core/platform/heap.hpp"
 
 namespace quillon {
@@ -59,14 +63,29 @@ void reDimLibraryLimbs(Z* z, Word limbCount) {
     z->Limbs = static_cast<Limb*>(privateHeap().resize(z->Limbs, bytesFor(limbCount)));
 }
 
-// Guards the limb count of a storage request: a count that no address space
-// can hold is refused before any callback or allocation sees it.
+// Guards the limb count of a storage request: a count that this process
+// cannot hold is refused before any callback or allocation sees it.
 void checkLimbCount(Word limbCount) {
-    constexpr Word maximumLimbs = static_cast<Word>(static_cast<std::size_t>(-1) / 2 / sizeof(Limb));
-    if (limbCount < 1 || limbCount > maximumLimbs) throw AllocationFailure{};
+    if (limbCount < 1 || limbCount > maximumLimbCount()) throw AllocationFailure{};
 }
 
 }  // namespace
+
+Word maximumLimbCount() noexcept {
+    static const Word limit = [] {
+        // Half the address space (the other half is the kernel's or the
+        // program's), capped by physical memory when the system reports it.
+        std::uint64_t bytes = static_cast<std::uint64_t>(static_cast<std::size_t>(-1) / 2);
+        long pages = sysconf(_SC_PHYS_PAGES);
+        long pageSize = sysconf(_SC_PAGESIZE);
+        if (pages > 0 && pageSize > 0) {
+            std::uint64_t physical = static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
+            if (physical < bytes) bytes = physical;
+        }
+        return static_cast<Word>(bytes / sizeof(Limb));
+    }();
+    return limit;
+}
 
 void registerCallbacks(ZStorageCallback dim, ZStorageCallback reDim) noexcept {
     __atomic_store_n(&dimCallback, dim, __ATOMIC_RELEASE);

@@ -34,6 +34,12 @@ void releaseLibraryLimbs(Z* z) noexcept;
 // which every reader in the library treats as magnitude 0.
 void storeErrorValue(Z* z) noexcept;
 
+// The most limbs one record may hold: what this process could ever allocate
+// (the smaller of its address space and the machine's physical memory).
+// Storage requests beyond it fail at once, and operations whose result size
+// is known in advance to exceed it store the error value without computing.
+Word maximumLimbCount() noexcept;
+
 inline Word limbCountOf(const Z* z) noexcept { return z->LastIndex + 1; }
 inline Word byteLengthOf(const Z* z) noexcept { return limbCountOf(z) * LimbBytes; }
 

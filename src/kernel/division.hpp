@@ -1,0 +1,18 @@
+// The limb division.
+#pragma once
+
+#include "core/build_parameters.hpp"
+
+namespace quillon {
+
+// quotient := floor(dividend * 2^(LimbBits * offsetLimbs) / divisor), and, when
+// remainder is not null, the remainder in its first min(dividendCount,
+// trimmed divisor count) limbs. The divisor's zero top limbs are trimmed off.
+// quotient must be zero-filled over dividendCount + offsetLimbs - trimmed + 1
+// limbs; destinations are separate from the operands and from each other.
+// Returns false, touching and allocating nothing, when every divisor limb is
+// zero. Throws AllocationFailure when the work areas cannot be had.
+bool divideLimbs(Limb* quotient, const Limb* dividend, Word dividendCount, const Limb* divisor, Word divisorCount,
+                 Limb* remainder, Word offsetLimbs);
+
+}  // namespace quillon

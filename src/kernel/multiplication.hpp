@@ -1,0 +1,19 @@
+// The limb product.
+#pragma once
+
+#include "core/build_parameters.hpp"
+
+namespace quillon {
+
+// Both operands need at least this many limbs for the three-product split;
+// below it the schoolbook method runs.
+constexpr Word SplitThreshold = 52;
+
+// product := first * second, all firstCount + secondCount limbs.
+// product must be zero-filled on entry and separate from both operands; the
+// operands are same-or-separate (squaring passes one array twice).
+// Scratch comes from the working heap; throws AllocationFailure when it
+// cannot be had (the product is then unspecified).
+void multiplyLimbs(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount);
+
+}  // namespace quillon
