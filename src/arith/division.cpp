@@ -1,0 +1,110 @@
+#include "arith/division.hpp"
+
+#include "arith/addition.hpp"
+#include "core/constructors.hpp"
+#include "core/temporary.hpp"
+#include "kernel/division.hpp"
+#include "kernel/linear.hpp"
+
+namespace quillon {
+
+namespace {
+
+// Both results are the error value; the remainder, when wanted, is written
+// first, as in every other outcome.
+Z* failBoth(Z* a, Z* remainder) {
+    if (remainder != nullptr) error(remainder);
+    return error(a);
+}
+
+// The remainder convention: a non-zero remainder takes the divisor's sign,
+// so when dividend and divisor differ in sign the remainder m (held with the
+// dividend's sign) becomes m + divisor, of magnitude |divisor| - m.
+void giveDivisorSign(Z* remainder, Word dividendSign, const Z* divisor) {
+    if (!isZeroKind(remainder) && dividendSign != divisor->Sign) add(remainder, divisor);
+}
+
+// The quotient of two magnitudes through the limb division: the quotient
+// gets fresh storage as long as the dividend, the remainder as long as the
+// divisor. The dividend is copied first because a's storage is replaced.
+Z* generalQuotient(Z* a, const Z* divisor, Z* remainder) {
+    Temporary dividend;
+    copy(dividend, a);
+    const Word dividendSign = dividend->Sign;
+    dimLimbs(a, limbCountOf(dividend), dividendSign * divisor->Sign, ZKind_Number);
+    if (remainder != nullptr) dimLimbs(remainder, limbCountOf(divisor), dividendSign, ZKind_Number);
+    const bool done = divideLimbs(a->Limbs, readLimbs(dividend), limbCountOf(dividend), readLimbs(divisor),
+                                  limbCountOf(divisor), remainder != nullptr ? remainder->Limbs : nullptr, 0);
+    // Only a divisor out of normal form (a non-zero kind over zero limbs)
+    // is refused; the remainder record, already re-dimensioned, must not be
+    // left out of normal form, so it receives the error value as well.
+    if (!done) return failBoth(a, remainder);
+    if (remainder != nullptr) {
+        simplify(remainder);
+        giveDivisorSign(remainder, dividendSign, divisor);
+    }
+    return simplify(a);
+}
+
+// a shorter than the divisor by limb count: the quotient is 0 and the
+// remainder is a itself, moved to the divisor's sign.
+Z* shortDividend(Z* a, const Z* divisor, Z* remainder) {
+    if (remainder != nullptr) {
+        copy(remainder, a);
+        giveDivisorSign(remainder, a->Sign, divisor);
+    }
+    return zero(a);
+}
+
+Z* divideFinite(Z* a, const Z* divisor, Z* remainder) {
+    // A zero divisor held out of normal form (a non-zero kind over zero
+    // limbs) is still a zero divisor, whatever its limb count says.
+    if (significantLimbs(readLimbs(divisor), limbCountOf(divisor)) == 0) return failBoth(a, remainder);
+    if (a->LastIndex < divisor->LastIndex) return shortDividend(a, divisor, remainder);
+    return generalQuotient(a, divisor, remainder);
+}
+
+}  // namespace
+
+// Every decision is taken from the divisor's value on entry, even when the
+// divisor is also the remainder destination (which is written first): the
+// divisor is then read from a copy. A remainder destination that is a itself
+// is outside the contract; it is treated as no remainder destination, so
+// a receives the quotient (its value in every other outcome, where a is
+// written last) and no storage is overrun.
+Z* divide(Z* a, const Z* b, Z* remainder) {
+    if (remainder == a) remainder = nullptr;
+    Temporary divisorCopy;
+    if (remainder != nullptr && remainder == b) b = copy(divisorCopy, b);
+
+    if (isError(a) || isError(b) || isZeroKind(b)) return failBoth(a, remainder);
+    if (isInfinite(a) && isInfinite(b)) return failBoth(a, remainder);
+    if (isInfinite(b)) {
+        if (remainder != nullptr) copy(remainder, a);
+        return zero(a);
+    }
+    if (isInfinite(a)) {
+        if (remainder != nullptr) error(remainder);
+        return infinity(a, a->Sign * b->Sign);
+    }
+    if (isZeroKind(a) || isOneKind(b)) {
+        const Word divisorSign = b->Sign;
+        if (remainder != nullptr) zero(remainder);
+        a->Sign *= divisorSign;
+        return a;
+    }
+    if (a == b) {
+        if (remainder != nullptr) zero(remainder);
+        return one(a, 1);
+    }
+    return divideFinite(a, b, remainder);
+}
+
+Z* modulo(Z* a, const Z* b) {
+    Temporary quotient;
+    copy(quotient, a);
+    divide(quotient, b, a);
+    return a;
+}
+
+}  // namespace quillon
