@@ -59,7 +59,7 @@ std::string asciiOf(const QuillonText* text) {
 // Owns the records and values of the scenarios of one configuration.
 class ScenarioSet {
 public:
-    explicit ScenarioSet(Storage destinations) : destinations_(destinations) {}
+    explicit ScenarioSet(Storage destinations) : destinations_(destinations) { installFailingHostCallbacks(); }
 
     Z* destination() { return make(destinations_); }
     Z* operand() { return make(operandStorage_ = operandStorage_ == Storage::Library ? Storage::Host : Storage::Library); }
@@ -205,7 +205,7 @@ void addRecordScenarios(ScenarioSet& set) {
     QUILLON_REQUIRE(set, Z_Modulo) {
         Z* a = set.destination();
         Z* b = set.operand();
-        set.add("Z_Modulo", {a}, {{a, set.value(40)}, {b, set.value(-13)}}, [a, b] { Z_Modulo(a, b); });
+        set.add("Z_Modulo", {a}, {{a, set.value(40)}, {b, set.small(-13)}}, [a, b] { Z_Modulo(a, b); });
     }
     QUILLON_REQUIRE(set, Z_Power) {
         Z* base = set.destination();
@@ -307,9 +307,12 @@ void addTextScenarios(ScenarioSet& set) {
             s.operands = {z};
             auto text = std::make_shared<std::string>();
             s.prepare = [z, value] { assign(z, *value); };
+            // A conversion that cannot get its buffers answers with an empty
+            // text or with the word of the error value, which reads back as
+            // the error value; the records here are never the error value.
             s.call = [z, text] {
                 *text = asciiOf(Z_String_DLL(z));
-                return !text->empty();
+                return !text->empty() && *text != "Error";
             };
             s.observe = [text] { return *text; };
             set.add(std::move(s));
@@ -493,8 +496,13 @@ TEST_P(AllocationFailure, EveryExportSurvivesEveryFailingRequest) {
         positions += exhaustFailures(scenario, configuration.source, configuration.sticky);
         if (HasFailure()) break;
     }
-    std::printf("%zu scenarios, %ld failing storage requests tried; %zu distinct library sites failed so far\n",
-                set.scenarios().size(), positions, failureSites().size());
+    // The sites, as offsets into the library, resolve with
+    // addr2line -f -C -e <library> <offset>...
+    const auto sites = failureSites();
+    std::printf("%zu scenarios, %ld failing storage requests tried; %zu distinct library sites failed so far:",
+                set.scenarios().size(), positions, sites.size());
+    for (size_t offset : sites) std::printf(" 0x%zx", offset);
+    std::printf("\n");
     if (!set.skipped().empty()) {
         std::string missing;
         for (const auto& name : set.skipped()) missing += " " + name;
@@ -510,15 +518,5 @@ INSTANTIATE_TEST_SUITE_P(Configurations, AllocationFailure,
                                            Configuration{Storage::Host, Source::HostCallback, false},
                                            Configuration{Storage::Host, Source::HostCallback, true}),
                          nameOf);
-
-// Lists the failure sites reached, as offsets into the library, so they can
-// be resolved (addr2line -f -C -e <library> <offset>...). Runs last.
-TEST(ZZFailureSites, Listed) {
-    const auto sites = failureSites();
-    std::printf("failure sites (offsets):");
-    for (size_t offset : sites) std::printf(" 0x%zx", offset);
-    std::printf("\n");
-    SUCCEED();
-}
 
 }  // namespace
