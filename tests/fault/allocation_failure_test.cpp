@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #include "fault/fault_harness.hpp"
 
@@ -285,6 +286,15 @@ void addRecordScenarios(ScenarioSet& set) {
     }
 }
 
+// Leaves the calling thread's text area small, so the next long text result
+// has to grow it: a result of more than 64K units, then a short one (an area
+// that large is given back when a call needs far less).
+void shrinkTextArea() {
+    static Limbs longArray(8000, 1);
+    MemoryArithmetic_String(longArray.data(), static_cast<intptr_t>(longArray.size()) * qt::LimbBytes);
+    MemoryArithmetic_String(longArray.data(), qt::LimbBytes);
+}
+
 void addTextScenarios(ScenarioSet& set) {
     QUILLON_REQUIRE(set, Z_Number) {
         Random random;
@@ -306,7 +316,10 @@ void addTextScenarios(ScenarioSet& set) {
             s.name = "Z_String_DLL " + std::to_string(limbs);
             s.operands = {z};
             auto text = std::make_shared<std::string>();
-            s.prepare = [z, value] { assign(z, *value); };
+            s.prepare = [z, value] {
+                assign(z, *value);
+                shrinkTextArea();
+            };
             // A conversion that cannot get its buffers answers with an empty
             // text or with the word of the error value, which reads back as
             // the error value; the records here are never the error value.
@@ -317,6 +330,20 @@ void addTextScenarios(ScenarioSet& set) {
             s.observe = [text] { return *text; };
             set.add(std::move(s));
         }
+        // A thread's first text result: its text area is made then.
+        Z* z = set.operand();
+        auto value = set.value(3);
+        Scenario s;
+        s.name = "Z_String_DLL on a new thread";
+        s.operands = {z};
+        auto text = std::make_shared<std::string>();
+        s.prepare = [z, value] { assign(z, *value); };
+        s.call = [z, text] {
+            std::thread([z, text] { *text = asciiOf(Z_String_DLL(z)); }).join();
+            return !text->empty() && *text != "Error";
+        };
+        s.observe = [text] { return *text; };
+        set.add(std::move(s));
     }
     QUILLON_REQUIRE(set, Z_Debug) {
         Z* z = set.operand();
@@ -460,7 +487,7 @@ void addKernelScenarios(ScenarioSet& set) {
             auto text = std::make_shared<std::string>();
             Scenario s;
             s.name = "MemoryArithmetic_String " + std::to_string(count);
-            s.prepare = [] {};
+            s.prepare = shrinkTextArea;
             s.call = [array, text] {
                 *text = asciiOf(MemoryArithmetic_String(array->data(), array->size() * qt::LimbBytes));
                 return !text->empty();
