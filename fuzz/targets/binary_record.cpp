@@ -38,9 +38,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
-    std::vector<uint8_t> bytes(data, data + size);
-    FILE* file = fmemopen(bytes.data(), bytes.size(), "rb");
-    Z library{0, 0, 1, 0, nullptr};
+    // A regular file, whose size the reader can ask for. (A stream of unknown
+    // size makes it grow a huge record in steps of 16 MB; that path is
+    // covered by the hostile-size tests, and would only slow the fuzzing.)
+    FILE* file = std::tmpfile();
+    std::fwrite(data, 1, size, file);
+    std::rewind(file);
+    // Library storage lives until unload, so the same record serves every
+    // input (a fresh one per input would look like a leak to the fuzzer).
+    static Z library{0, 0, 1, 0, nullptr};
     Z host{0, 0, 0, 0, nullptr};
     size_t at = 0;
     for (int record = 0; record < 8; ++record) {

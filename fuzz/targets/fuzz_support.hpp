@@ -47,13 +47,14 @@ inline void freeHostLimbs(Z* z) {
     z->Limbs = nullptr;
 }
 
-// The array a record claims to have must be really there: reading every limb
-// lets AddressSanitizer see a short array.
+// The array a record claims to have must be really there: reading its first
+// and last limb lets AddressSanitizer see an array that is short or gone
+// (one block holds all limbs, so its two ends prove its size).
 inline void touchLimbs(const Z& z) {
     FUZZ_CHECK(z.LastIndex >= 0, "negative LastIndex");
     FUZZ_CHECK(z.Limbs != nullptr, "record without limbs");
-    volatile QuillonLimb sink = 0;
-    for (intptr_t i = 0; i <= z.LastIndex; ++i) sink = sink ^ z.Limbs[i];
+    volatile QuillonLimb sink = z.Limbs[0] ^ z.Limbs[z.LastIndex];
+    (void)sink;
 }
 
 // A record as every operation must leave it: in normal form, or a special
