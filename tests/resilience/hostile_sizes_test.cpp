@@ -133,12 +133,15 @@ TEST(HostileSizes, DecimalTextWithATwelveDigitExponent) {
     }
 }
 
-TEST(HostileSizes, FactorialAndRisingFactorialOfTenToTheFifteenth) {
+TEST(HostileSizes, FactorialAndRisingFactorialOfAHugeCount) {
     REQUIRE_EXPORT(Z_Factorial);
+    // The count is the value as a machine word: 32-bit builds keep its low
+    // 32 bits (10^15 would give a negative count there, and so 1), so their
+    // largest count stands in for it.
     EXPECT_TRUE(inChild([] {
-        LibraryZ x(1000000000000000);
+        LibraryZ x(LimbBits == 64 ? 1000000000000000 : INT32_MAX);
         Z_Factorial(&x);
-        std::string problem = errorValueOr(x, "(10^15)!");
+        std::string problem = errorValueOr(x, "the factorial of 10^15 (of 2^31 - 1 in 32-bit builds)");
         if (problem.empty() && &Z_Pochhammer != nullptr) {
             LibraryZ y(2);
             Z_Pochhammer(&y, static_cast<intptr_t>(INTPTR_MAX));
