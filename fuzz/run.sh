@@ -27,6 +27,9 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 
 declare -A maxLength=([decimal_text]=4096 [hex_text]=2048 [binary_record]=4096 [operations]=4096)
+# Every block MemoryArithmetic_Number returns lives until unload by contract,
+# so its target would stop for a leak check after every input.
+declare -A extraOptions=([hex_text]=-detect_leaks=0)
 flags=(-std=c++17 -O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined
        -fno-sanitize-recover=undefined -DQUILLON_LIMB_BITS=64 -DQUILLON_CHUNK_DIGITS=18
        -I"$root/src" -I"$root/include")
@@ -64,7 +67,7 @@ for target in "${targets[@]}"; do
   set +e
   "$binary" "$corpus" "$root/fuzz/corpus/$target" -max_total_time="$seconds" -max_len="${maxLength[$target]}" \
     -timeout=10 -rss_limit_mb=3072 -print_final_stats=1 -jobs="$jobs" -workers="$jobs" \
-    -artifact_prefix="$artifacts/" > "$log" 2>&1
+    -artifact_prefix="$artifacts/" ${extraOptions[$target]:-} > "$log" 2>&1
   result=$?
   set -e
   line=$(grep -E "^#[0-9]+.*(DONE|pulse|NEW|REDUCE)" "$log" | tail -1)
