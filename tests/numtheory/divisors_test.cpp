@@ -30,6 +30,24 @@ int gcdSign(const mpz_t a, const mpz_t b) { return mpz_sgn(a) < 0 || mpz_sgn(b) 
 // The sign of an lcm of non-zero operands: negative when both are.
 int lcmSign(const mpz_t a, const mpz_t b) { return mpz_sgn(a) < 0 && mpz_sgn(b) < 0 ? -1 : 1; }
 
+// function(destination, a, b) gives `expected` with a separate destination
+// and with the destination being the first or the second operand.
+::testing::AssertionResult givesWithEveryDestination(DivisorFunction function, const char* name, const mpz_t a,
+                                                     const mpz_t b, const mpz_t expected) {
+    for (int destinationChoice = 0; destinationChoice < 3; ++destinationChoice) {
+        LibraryZ separate, aRecord, bRecord;
+        assign(&aRecord, a);
+        assign(&bRecord, b);
+        Z* destination = destinationChoice == 0 ? &separate : destinationChoice == 1 ? &aRecord : &bRecord;
+        if (function(destination, &aRecord, &bRecord) != destination)
+            return ::testing::AssertionFailure() << name << " returned another record";
+        if (auto result = holdsValue(*destination, expected); !result)
+            return result << " for " << name << "(" << decimal(a) << ", " << decimal(b) << ") into destination "
+                          << destinationChoice;
+    }
+    return ::testing::AssertionSuccess();
+}
+
 }  // namespace
 
 TEST(GreatestCommonDivisor, SignsAndSmallValues) {
@@ -80,15 +98,7 @@ TEST(GreatestCommonDivisor, AgainstGmpWithEveryDestination) {
         }
         mpz_gcd(expected, a, b);
         if (gcdSign(a, b) < 0) mpz_neg(expected, expected);
-        for (int destinationChoice = 0; destinationChoice < 3; ++destinationChoice) {
-            LibraryZ separate, aRecord, bRecord;
-            assign(&aRecord, a);
-            assign(&bRecord, b);
-            Z* destination = destinationChoice == 0 ? &separate : destinationChoice == 1 ? &aRecord : &bRecord;
-            EXPECT_EQ(Z_GreatestCommonDivisor(destination, &aRecord, &bRecord), destination);
-            ASSERT_TRUE(holdsValue(*destination, expected))
-                << "gcd(" << decimal(a) << ", " << decimal(b) << ") into destination " << destinationChoice;
-        }
+        ASSERT_TRUE(givesWithEveryDestination(Z_GreatestCommonDivisor, "gcd", a, b, expected));
     }
     // One record as destination and both operands.
     LibraryZ all(-42);
@@ -140,15 +150,7 @@ TEST(LeastCommonMultiple, AgainstGmpWithEveryDestination) {
         mpz_mul(b, b, common);
         mpz_lcm(expected, a, b);
         if (lcmSign(a, b) < 0) mpz_neg(expected, expected);
-        for (int destinationChoice = 0; destinationChoice < 3; ++destinationChoice) {
-            LibraryZ separate, aRecord, bRecord;
-            assign(&aRecord, a);
-            assign(&bRecord, b);
-            Z* destination = destinationChoice == 0 ? &separate : destinationChoice == 1 ? &aRecord : &bRecord;
-            Z_LeastCommonMultiple(destination, &aRecord, &bRecord);
-            ASSERT_TRUE(holdsValue(*destination, expected))
-                << "lcm(" << decimal(a) << ", " << decimal(b) << ") into destination " << destinationChoice;
-        }
+        ASSERT_TRUE(givesWithEveryDestination(Z_LeastCommonMultiple, "lcm", a, b, expected));
     }
     LibraryZ all(-42);
     Z_LeastCommonMultiple(&all, &all, &all);
