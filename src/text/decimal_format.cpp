@@ -4,8 +4,10 @@
 #include <cstring>
 
 #include "core/record.hpp"
+#include "kernel/division.hpp"
 #include "kernel/linear.hpp"
 #include "kernel/scratch.hpp"
+#include "text/decimal_powers.hpp"
 #include "text/text_area.hpp"
 #include "text/text_units.hpp"
 
@@ -89,8 +91,70 @@ std::size_t decimalDigitBound(Word limbCount) noexcept {
     return (static_cast<std::size_t>(chunks) + 2) * ChunkDigits;
 }
 
+// Radix conversion by splitting.
+//
+// The quadratic method above spends one single-limb division pass over the
+// whole remaining number per ChunkDigits digits, about 0.53 n^2 dependent
+// divisions for n limbs. Splitting does better: with P = 10^(ChunkDigits x
+// 2^k) taken from the table of squared powers, N = q x P + r with r < P, and
+// the digits of N are the digits of q followed by exactly ChunkDigits x 2^k
+// digits of r, zero-padded. Choosing the largest P with at most half of N's
+// limbs halves the problem at each level, so the recursion is about log2 of
+// (n / SplitConversionThreshold) levels deep, and the divisions, done by the
+// kernel's long division with its multiply-subtract rows, cost about n^2 / 2
+// limb products in all, several times cheaper than the dependent divisions.
+//
+// Why the field is wide enough: every call gets a field of `width` digits with
+// N < 10^width, so q = floor(N / P) < 10^(width - digits(k)); and P is only
+// used when it has fewer digits than the field. Below the threshold the
+// quadratic method fills the field, padding with zero chunks when N runs out.
+//
+// Scratch: the quotient and remainder of each level live until both halves
+// are written; along one path of the recursion they add up to about twice the
+// number, and the power table to about the number's size again.
+constexpr Word SplitConversionThreshold = 24;
+
+namespace {
+
+// The largest level whose power has at most half of `limbCount` limbs and
+// fewer digits than the field; -1 when none has.
+int splitLevelFor(const DecimalPowers& powers, Word limbCount, std::size_t width) noexcept {
+    int chosen = -1;
+    for (int level = 0; level < powers.levels(); ++level) {
+        if (2 * powers.limbCount(level) > limbCount + 1 || DecimalPowers::digits(level) >= width) break;
+        chosen = level;
+    }
+    return chosen;
+}
+
+void writeDigitsBySplitting(Limb* limbs, Word limbCount, TextUnit* out, std::size_t width,
+                            const DecimalPowers& powers) {
+    const Word count = significantLimbs(limbs, limbCount);
+    const int level = count < SplitConversionThreshold ? -1 : splitLevelFor(powers, count, width);
+    if (level < 0) {
+        writeChunksByDivision(limbs, count, out, width);
+        return;
+    }
+    const Word powerCount = powers.limbCount(level);
+    const Word quotientCount = count - powerCount + 1;
+    ScratchLimbs quotient(static_cast<std::size_t>(quotientCount));
+    ScratchLimbs remainder(static_cast<std::size_t>(powerCount));
+    divideLimbs(quotient.data(), limbs, count, powers.limbs(level), powerCount, remainder.data(), 0);
+    const std::size_t lowWidth = DecimalPowers::digits(level);
+    writeDigitsBySplitting(remainder.data(), powerCount, out + (width - lowWidth), lowWidth, powers);
+    writeDigitsBySplitting(quotient.data(), quotientCount, out, width - lowWidth, powers);
+}
+
+}  // namespace
+
 void writePaddedDigits(Limb* limbs, Word limbCount, TextUnit* out, std::size_t width) {
-    writeChunksByDivision(limbs, limbCount, out, width);
+    const Word count = significantLimbs(limbs, limbCount);
+    if (count < SplitConversionThreshold) {
+        writeChunksByDivision(limbs, count, out, width);
+        return;
+    }
+    const DecimalPowers powers(count / 2 + 1);
+    writeDigitsBySplitting(limbs, count, out, width, powers);
 }
 
 const TextUnit* decimalText(const Z* z) {
