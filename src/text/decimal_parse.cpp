@@ -1,13 +1,17 @@
 #include "text/decimal_parse.hpp"
 
 #include <cmath>
+#include <cstring>
 
 #include "arith/multiplication.hpp"
 #include "core/constructors.hpp"
 #include "core/record.hpp"
 #include "core/temporary.hpp"
 #include "kernel/linear.hpp"
+#include "kernel/multiplication.hpp"
+#include "kernel/scratch.hpp"
 #include "numtheory/power.hpp"
+#include "text/decimal_powers.hpp"
 #include "text/text_units.hpp"
 
 namespace quillon {
@@ -32,13 +36,6 @@ Word estimatedLimbs(std::size_t digitCount) noexcept {
     }
 }
 
-// A limb count that certainly holds a value below 10^digitCount: the
-// single-precision estimate falls short of it only for runs of hundreds of
-// millions of digits.
-Word sufficientLimbs(std::size_t digitCount) noexcept {
-    return static_cast<Word>(static_cast<double>(digitCount) * 3.3219280948873626 / LimbBits) + 2;
-}
-
 Limb groupValue(const TextUnit* digits, std::size_t count) noexcept {
     Limb value = 0;
     for (std::size_t i = 0; i < count; ++i) value = value * 10 + decimalValue(digits[i]);
@@ -61,6 +58,47 @@ void foldGroups(Limb* limbs, Word limbCount, const TextUnit* digits, std::size_t
     }
 }
 
+// Splitting for long runs: the value of D digits is the value of the first
+// D - L digits times 10^L plus the value of the last L digits, where L =
+// ChunkDigits x 2^k is the largest such length below D, and 10^L comes from
+// the table of squared powers. Both halves are converted the same way, so the
+// work is a tree of products handed to the kernel's product (whose split
+// method takes over for long operands) instead of the fold's quadratic
+// sequence of single-limb passes. `out` is zero-filled with room for
+// limbsForDigits(D) limbs; returns the significant limbs written.
+constexpr std::size_t SplitParseThreshold = 1200;  // digits
+
+Word foldedValue(const TextUnit* digits, std::size_t digitCount, Limb* out, Word capacity) noexcept {
+    foldGroups(out, capacity, digits, digitCount);
+    return significantLimbs(out, capacity);
+}
+
+Word valueBySplitting(const TextUnit* digits, std::size_t digitCount, Limb* out, const DecimalPowers& powers) {
+    const Word capacity = limbsForDigits(digitCount);
+    if (digitCount <= SplitParseThreshold) return foldedValue(digits, digitCount, out, capacity);
+    int level = 0;
+    while (level + 1 < powers.levels() && DecimalPowers::digits(level + 1) < digitCount) ++level;
+    const std::size_t lowDigits = DecimalPowers::digits(level);
+    const std::size_t highDigits = digitCount - lowDigits;
+    ScratchLimbs high(static_cast<std::size_t>(limbsForDigits(highDigits)));
+    ScratchLimbs low(static_cast<std::size_t>(limbsForDigits(lowDigits)));
+    const Word highCount = valueBySplitting(digits, highDigits, high.data(), powers);
+    const Word lowCount = valueBySplitting(digits + highDigits, lowDigits, low.data(), powers);
+    if (highCount == 0) {
+        std::memcpy(out, low.data(), static_cast<std::size_t>(lowCount) * sizeof(Limb));
+        return lowCount;
+    }
+    const Word powerCount = powers.limbCount(level);
+    const Word productCount = powerCount + highCount;
+    ScratchLimbs product(static_cast<std::size_t>(productCount));
+    if (powerCount >= highCount) multiplyLimbs(product.data(), powers.limbs(level), powerCount, high.data(), highCount);
+    else multiplyLimbs(product.data(), high.data(), highCount, powers.limbs(level), powerCount);
+    addLimbs(product.data(), productCount, low.data(), lowCount);
+    const Word count = significantLimbs(product.data(), productCount);
+    std::memcpy(out, product.data(), static_cast<std::size_t>(count) * sizeof(Limb));
+    return count;
+}
+
 std::size_t digitRunLength(const TextUnit* run) noexcept {
     std::size_t length = 0;
     while (isDecimalDigit(run[length])) ++length;
@@ -81,9 +119,17 @@ bool startsRun(unsigned unit) noexcept { return unit - '1' < 9u; }
 
 void convertDigitRun(Z* record, const TextUnit* digits, std::size_t digitCount, Word sign) {
     dimLimbs(record, estimatedLimbs(digitCount), sign, ZKind_Number);
-    const Word needed = sufficientLimbs(digitCount);
+    // The single-precision estimate of the 32-bit builds falls short of the
+    // value only for runs of hundreds of millions of digits; such a run gets
+    // the limbs it needs before any digit is stored.
+    const Word needed = limbsForDigits(digitCount);
     if (limbCountOf(record) < needed) reDimLimbs(record, needed);
-    foldGroups(record->Limbs, limbCountOf(record), digits, digitCount);
+    if (digitCount <= SplitParseThreshold) {
+        foldGroups(record->Limbs, limbCountOf(record), digits, digitCount);
+    } else {
+        const DecimalPowers powers(limbsForDigits(digitCount));
+        valueBySplitting(digits, digitCount, record->Limbs, powers);
+    }
     simplify(record);
 }
 

@@ -124,3 +124,25 @@ TEST(DecimalParse, EveryFormattedTextReadsBack) {
         EXPECT_EQ(limbsOf(back), limbsOf(special));
     }
 }
+
+// Long runs, around the lengths where the conversion splits, against GMP.
+TEST(DecimalParse, LongRunsMatchGmp) {
+    Random random;
+    const size_t chunkDigits = LimbBits == 64 ? 18 : 9;
+    std::vector<size_t> lengths = {1199, 1200, 1201, 2400, 2401, 30000, 77777};
+    for (size_t doubling = 6; doubling <= 12; ++doubling)
+        for (long delta : {-1L, 0L, 1L}) lengths.push_back((chunkDigits << doubling) + delta);
+    for (size_t length : lengths) {
+        std::string digits(length, '0');
+        const int pattern = static_cast<int>(random.below(3));
+        for (auto& digit : digits)
+            digit = pattern == 0 ? static_cast<char>('0' + random.below(10)) : (pattern == 1 ? '9' : (random.below(50) ? '0' : '7'));
+        digits[0] = '1' + static_cast<char>(random.below(9));
+        Mpz expected;
+        mpz_set_str(expected, digits.c_str(), 10);
+        LibraryZ z;
+        readNumber(&z, "-" + digits);
+        mpz_neg(expected, expected);
+        ASSERT_TRUE(holdsValue(z, expected)) << length << " digits, " << random.trace();
+    }
+}
