@@ -98,11 +98,11 @@ std::size_t decimalDigitBound(Word limbCount) noexcept {
 // divisions for n limbs. Splitting does better: with P = 10^(ChunkDigits x
 // 2^k) taken from the table of squared powers, N = q x P + r with r < P, and
 // the digits of N are the digits of q followed by exactly ChunkDigits x 2^k
-// digits of r, zero-padded. Choosing the largest P with at most half of N's
-// limbs halves the problem at each level, so the recursion is about log2 of
-// (n / SplitConversionThreshold) levels deep, and the divisions, done by the
-// kernel's long division with its multiply-subtract rows, cost about n^2 / 2
-// limb products in all, several times cheaper than the dependent divisions.
+// digits of r, zero-padded. P is the smallest power with at least half of
+// N's limbs, so both parts have at most about half of them and the recursion
+// is about log2(n / SplitConversionThreshold) levels deep. The long powers
+// divide through their reciprocals (DecimalPowers::divide), which makes a
+// split cost two products instead of a long division.
 //
 // Why the field is wide enough: every call gets a field of `width` digits with
 // N < 10^width, so q = floor(N / P) < 10^(width - digits(k)); and P is only
@@ -111,20 +111,19 @@ std::size_t decimalDigitBound(Word limbCount) noexcept {
 //
 // Scratch: the quotient and remainder of each level live until both halves
 // are written; along one path of the recursion they add up to about twice the
-// number, and the power table to about the number's size again.
-constexpr Word SplitConversionThreshold = 24;
-
+// number, and the power table with its reciprocals to about twice again.
 namespace {
 
-// The largest level whose power has at most half of `limbCount` limbs and
-// fewer digits than the field; -1 when none has.
+constexpr Word SplitConversionThreshold = 24;
+
+// The smallest level whose power has at least half of `limbCount` limbs (the
+// largest level when none has), stepped down until the power has fewer
+// digits than the field; -1 when no level fits.
 int splitLevelFor(const DecimalPowers& powers, Word limbCount, std::size_t width) noexcept {
-    int chosen = -1;
-    for (int level = 0; level < powers.levels(); ++level) {
-        if (2 * powers.limbCount(level) > limbCount + 1 || DecimalPowers::digits(level) >= width) break;
-        chosen = level;
-    }
-    return chosen;
+    int level = 0;
+    while (level + 1 < powers.levels() && 2 * powers.limbCount(level) < limbCount) ++level;
+    while (level >= 0 && (DecimalPowers::digits(level) >= width || powers.limbCount(level) > limbCount)) --level;
+    return level;
 }
 
 void writeDigitsBySplitting(Limb* limbs, Word limbCount, TextUnit* out, std::size_t width,
@@ -136,10 +135,10 @@ void writeDigitsBySplitting(Limb* limbs, Word limbCount, TextUnit* out, std::siz
         return;
     }
     const Word powerCount = powers.limbCount(level);
-    const Word quotientCount = count - powerCount + 1;
+    const Word quotientCount = count - powerCount + 2;
     ScratchLimbs quotient(static_cast<std::size_t>(quotientCount));
     ScratchLimbs remainder(static_cast<std::size_t>(powerCount));
-    divideLimbs(quotient.data(), limbs, count, powers.limbs(level), powerCount, remainder.data(), 0);
+    powers.divide(level, quotient.data(), remainder.data(), limbs, count);
     const std::size_t lowWidth = DecimalPowers::digits(level);
     writeDigitsBySplitting(remainder.data(), powerCount, out + (width - lowWidth), lowWidth, powers);
     writeDigitsBySplitting(quotient.data(), quotientCount, out, width - lowWidth, powers);
@@ -153,7 +152,7 @@ void writePaddedDigits(Limb* limbs, Word limbCount, TextUnit* out, std::size_t w
         writeChunksByDivision(limbs, count, out, width);
         return;
     }
-    const DecimalPowers powers(count / 2 + 1);
+    const DecimalPowers powers(count + 2, DecimalPowers::Use::Dividing);
     writeDigitsBySplitting(limbs, count, out, width, powers);
 }
 

@@ -127,7 +127,7 @@ void convertDigitRun(Z* record, const TextUnit* digits, std::size_t digitCount, 
     if (digitCount <= SplitParseThreshold) {
         foldGroups(record->Limbs, limbCountOf(record), digits, digitCount);
     } else {
-        const DecimalPowers powers(limbsForDigits(digitCount));
+        const DecimalPowers powers(limbsForDigits(digitCount), DecimalPowers::Use::Multiplying);
         valueBySplitting(digits, digitCount, record->Limbs, powers);
     }
     simplify(record);
