@@ -26,6 +26,58 @@ void writeChunk(TextUnit* out, Limb value) noexcept {
     }
 }
 
+// Division by the constant ChunkBase through its precomputed reciprocal, so
+// that each step of a pass costs two products instead of a hardware division
+// of a double limb (the method of dividing by an invariant integer with a
+// reciprocal v = floor((B^2 - 1) / d) - B for the normalised divisor d).
+//
+// The divisor is normalised by shifting it left until its top bit is set;
+// each step shifts the two limbs (remainder, next limb) left by the same
+// amount, which leaves the quotient limb unchanged and scales the remainder,
+// shifted back afterwards. The estimate (q1 + 1) is at most one too large or
+// one too small, and the two adjustments make it exact.
+class ChunkBaseDivisor {
+public:
+    // limbs := limbs / ChunkBase over count limbs; returns the remainder.
+    static Limb divide(Limb* limbs, Word count) noexcept {
+        Limb remainder = 0;
+        for (Word i = count - 1; i >= 0; --i) limbs[i] = step(remainder, limbs[i], remainder);
+        return remainder;
+    }
+
+private:
+    static constexpr int Shift = [] {
+        int shift = 0;
+        while (((ChunkBase << shift) >> (LimbBits - 1)) == 0) ++shift;
+        return shift;
+    }();
+    // low >> (LimbBits - Shift) needs a shift of 1 to LimbBits - 1 bits.
+    static_assert(Shift > 0 && Shift < LimbBits, "ChunkBase lies below 2^(LimbBits - 1)");
+    static constexpr Limb Normalised = ChunkBase << Shift;
+    static constexpr Limb Reciprocal =
+        static_cast<Limb>(((static_cast<DoubleLimb>(~Normalised) << LimbBits) | ~Limb{0}) / Normalised);
+
+    // (high, low) / ChunkBase with high < ChunkBase; the remainder goes out.
+    static Limb step(Limb high, Limb low, Limb& remainder) noexcept {
+        const Limb top = (high << Shift) | (low >> (LimbBits - Shift));
+        const Limb bottom = low << Shift;
+        const DoubleLimb estimate =
+            static_cast<DoubleLimb>(Reciprocal) * top + ((static_cast<DoubleLimb>(top) << LimbBits) | bottom);
+        Limb quotient = static_cast<Limb>(estimate >> LimbBits) + 1;
+        Limb rest = bottom - quotient * Normalised;
+        if (rest > static_cast<Limb>(estimate)) {
+            --quotient;
+            rest += Normalised;
+        }
+        if (rest >= Normalised) {
+            ++quotient;
+            rest -= Normalised;
+        }
+        remainder = rest >> Shift;
+        return quotient;
+    }
+};
+
 // The quadratic method: each division by ChunkBase yields the lowest chunk of
 // digits that is still missing, from the right end of the field leftwards.
 void writeChunksByDivision(Limb* limbs, Word limbCount, TextUnit* out, std::size_t width) noexcept {
@@ -34,7 +86,7 @@ void writeChunksByDivision(Limb* limbs, Word limbCount, TextUnit* out, std::size
         chunk -= ChunkDigits;
         Limb remainder = 0;
         if (count > 0) {
-            remainder = divideByLimb(limbs, count, ChunkBase);
+            remainder = ChunkBaseDivisor::divide(limbs, count);
             if (limbs[count - 1] == 0) --count;
         }
         writeChunk(chunk, remainder);
@@ -114,7 +166,10 @@ std::size_t decimalDigitBound(Word limbCount) noexcept {
 // number, and the power table with its reciprocals to about twice again.
 namespace {
 
-constexpr Word SplitConversionThreshold = 24;
+// Measured with the formatting benchmark (64-bit): between 60 and 250 limbs
+// the two methods are within the noise of a shared machine; 24 limbs was
+// measurably slower at 2,000 to 5,000 digits.
+constexpr Word SplitConversionThreshold = 100;
 
 // The smallest level whose power has at least half of `limbCount` limbs (the
 // largest level when none has), stepped down until the power has fewer

@@ -92,7 +92,7 @@ TEST(DecimalFormat, ValuesAtTheSplittingPowers) {
 TEST(DecimalFormat, MatchesGmpOnRandomValues) {
     Random random;
     Mpz value;
-    for (size_t limbCount : {1, 2, 3, 5, 17, 23, 24, 25, 47, 48, 49, 51, 52, 53, 100, 260, 1000, 3000, 6000}) {
+    for (size_t limbCount : {1, 2, 3, 5, 17, 39, 40, 41, 79, 80, 81, 99, 100, 101, 199, 200, 201, 260, 1000, 3000, 6000}) {
         for (int round = 0; round < 4; ++round) {
             random.number(value, limbCount);
             LibraryZ z;
