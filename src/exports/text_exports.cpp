@@ -5,11 +5,17 @@
 #include "exports/boundary.hpp"
 #include "text/binary_record.hpp"
 #include "text/decimal_format.hpp"
+#include "text/decimal_parse.hpp"
 #include "text/hexadecimal_text.hpp"
 #include "text/text_area.hpp"
 
 using namespace quillon;
 
+Z* QUILLON_CALL Z_Number(Z* destination, const QuillonText* text) {
+    // The text is read in place: the scan writes to no text area, so a text
+    // result of this thread handed straight back stays intact meanwhile.
+    return writingRecords([&] { return readDecimal(destination, text); }, destination);
+}
 
 const QuillonText* QUILLON_CALL Z_String_DLL(Z* z) {
     // When not even the text area can be had, the word of the error value

@@ -10,6 +10,7 @@
 // identifier and tick count collide, and the fourth word is never zero.
 #include "numtheory/random_source.hpp"
 
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -59,9 +60,20 @@ std::uint64_t coveringMask(std::uint64_t limit) noexcept {
 
 thread_local RandomSource threadSource;
 
+// The child of a fork runs on a copy of the forking thread's state; its one
+// thread seeds anew (a new thread identifier and serial number) on its next
+// draw. The handler is registered once, by the first seeding in the process.
+void reseedAfterFork() noexcept { threadSource.reseedOnNextDraw(); }
+
+void registerForkHandler() noexcept {
+    static const bool registered = pthread_atfork(nullptr, nullptr, reseedAfterFork) == 0;
+    (void)registered;
+}
+
 }  // namespace
 
 void RandomSource::seed() noexcept {
+    registerForkHandler();
     const std::uint64_t serial = nextSerial.fetch_add(1, std::memory_order_relaxed);
     SplitMix seeder(mix(threadIdentifier()) ^ rotateLeft(mix(millisecondTicks()), 21) ^ rotateLeft(serial, 43));
     state_[0] = seeder.next();

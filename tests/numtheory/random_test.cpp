@@ -5,6 +5,9 @@
 #include <set>
 #include <thread>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "support/numtheory_support.hpp"
 
 using namespace qt;
@@ -204,4 +207,27 @@ TEST(RandomWithin, ThreadsDrawDistinctStreams) {
     std::set<int64_t> distinct;
     for (const auto& draws : firstDraws) distinct.insert(draws.begin(), draws.end());
     EXPECT_EQ(distinct.size(), static_cast<size_t>(ThreadCount * Draws));
+}
+
+TEST(RandomWithin, ForkedChildDrawsAnotherStream) {
+    LibraryZ bound(int64_t{1} << 62), result;
+    Z_Random(&result, &bound);  // the parent's generator is seeded before the fork
+    int channel[2];
+    ASSERT_EQ(pipe(channel), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int64_t draws[2];
+        for (int64_t& draw : draws) draw = Z_Get(Z_Random(&result, &bound));
+        const bool written = write(channel[1], draws, sizeof draws) == static_cast<ssize_t>(sizeof draws);
+        _exit(written ? 0 : 1);
+    }
+    int64_t parentDraws[2], childDraws[2];
+    for (int64_t& draw : parentDraws) draw = Z_Get(Z_Random(&result, &bound));
+    ASSERT_EQ(read(channel[0], childDraws, sizeof childDraws), static_cast<ssize_t>(sizeof childDraws));
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(channel[0]);
+    close(channel[1]);
+    EXPECT_TRUE(parentDraws[0] != childDraws[0] || parentDraws[1] != childDraws[1]);
 }

@@ -67,10 +67,32 @@ TEST(DecimalFormat, ChunkBoundaries) {
     }
 }
 
+// Values next to the powers of ten that split long conversions, where a
+// quotient or remainder of the split is zero, all nines, or one short.
+TEST(DecimalFormat, ValuesAtTheSplittingPowers) {
+    const unsigned chunkDigits = LimbBits == 64 ? 18 : 9;
+    Mpz value, power;
+    for (unsigned doubling = 0; doubling <= 9; ++doubling) {
+        const unsigned exponent = chunkDigits << doubling;
+        for (unsigned e : {exponent - 1, exponent, exponent + 1, 2 * exponent, 3 * exponent - 1}) {
+            mpz_ui_pow_ui(power, 10, e);
+            for (int variant = 0; variant < 4; ++variant) {
+                mpz_set(value, power);
+                if (variant == 1) mpz_sub_ui(value, value, 1);
+                if (variant == 2) mpz_add_ui(value, value, 1);
+                if (variant == 3) mpz_mul(value, value, power);  // a zero low half
+                LibraryZ z;
+                assign(&z, value);
+                ASSERT_EQ(decimalOf(&z), decimal(value)) << "10^" << e << " variant " << variant;
+            }
+        }
+    }
+}
+
 TEST(DecimalFormat, MatchesGmpOnRandomValues) {
     Random random;
     Mpz value;
-    for (size_t limbCount : {1, 2, 3, 5, 17, 51, 52, 53, 100, 260, 1000, 3000}) {
+    for (size_t limbCount : {1, 2, 3, 5, 17, 39, 40, 41, 79, 80, 81, 99, 100, 101, 199, 200, 201, 260, 1000, 3000, 6000}) {
         for (int round = 0; round < 4; ++round) {
             random.number(value, limbCount);
             LibraryZ z;
