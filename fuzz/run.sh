@@ -70,7 +70,7 @@ for target in "${targets[@]}"; do
     -artifact_prefix="$artifacts/" ${extraOptions[$target]:-} > "$log" 2>&1
   result=$?
   set -e
-  line=$(grep -E "^#[0-9]+.*(DONE|pulse|NEW|REDUCE)" "$log" | tail -1)
+  line=$(grep -E "^#[0-9]+.*(DONE|pulse|NEW|REDUCE)" "$log" | tail -1 || true)
   executions=$(grep -E "stat::number_of_executed_units" "$log" | awk '{s+=$2} END {print s+0}')
   summary+=("$target: exit $result, $executions executions; last status: ${line:-none}")
   if [ $result -ne 0 ]; then

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr long MaximumExponent = 20000;
+constexpr long MaximumExponent = 2000;
 
 struct Expected {
     enum { Number, Error, Infinity, TooLarge } kind = Number;

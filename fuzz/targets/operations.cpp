@@ -251,7 +251,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider input(data, size);
     for (int r = 0; r < Registers; ++r) store(r, Value::finite(0));
     for (int step = 0; step < 24 && input.remaining_bytes() > 0; ++step) {
-        const int operation = input.ConsumeIntegralInRange<int>(0, 21);
+        const int operation = input.ConsumeIntegralInRange<int>(0, 22);
         const int a = input.ConsumeIntegralInRange<int>(0, Registers - 1);
         const int b = input.ConsumeIntegralInRange<int>(0, Registers - 1);
         const int c = input.ConsumeIntegralInRange<int>(0, Registers - 1);
@@ -427,6 +427,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             units.push_back(0);
             Z_Number(zb, units.data());
             expect(b, va, "Z_Number of Z_String_DLL");
+            break;
+        }
+        case 21: {
+            // Stored as a binary record and read back into another register.
+            if (tooLong(va)) break;
+            // A memory stream writes a terminating zero byte over its last
+            // byte when full, so it gets room to spare.
+            const intptr_t recordBytes = (registers[a].LastIndex + 1) * static_cast<intptr_t>(sizeof(QuillonLimb)) + 6;
+            std::vector<unsigned char> bytes(static_cast<size_t>(recordBytes) + 16);
+            FILE* file = fmemopen(bytes.data(), bytes.size(), "w+b");
+            FUZZ_CHECK(Z_Write(reinterpret_cast<intptr_t>(file), za) == recordBytes, "Z_Write count");
+            std::rewind(file);
+            FUZZ_CHECK(Z_Read(reinterpret_cast<intptr_t>(file), zb) == zb, "Z_Read of a record just written");
+            std::fclose(file);
+            expect(b, va, "Z_Read of Z_Write");
             break;
         }
         default:

@@ -5,6 +5,7 @@
 // QUILLON_THREAD_SANITIZE configuration), the run also proves that the
 // library's shared state (the heaps, the callback pointers, the per-thread
 // text areas, the random source) is free of data races.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -93,6 +94,12 @@ std::string work(uint64_t seed, bool hostStorage) {
             Z_Number(c, units.c_str());
             transcript += Z_Compare(c, a) == 0 ? "=" : "!";
         }
+        // Through a binary record in this thread's own file.
+        FILE* file = std::tmpfile();
+        Z_Write(reinterpret_cast<intptr_t>(file), a);
+        std::rewind(file);
+        transcript += Z_Read(reinterpret_cast<intptr_t>(file), r) == &r.z && Z_Compare(r, a) == 0 ? "w" : "W";
+        std::fclose(file);
         // The draws differ from run to run; only their range is the same.
         Z_Random(drawn, a);
         Z_Abs(drawn);
