@@ -177,6 +177,47 @@ TEST(HostileSizes, ProductBeyondAnyMemoryIsNotAttempted) {
     }));
 }
 
+// A record any operation may leave: normal form, or a special value.
+std::string normalFormOr(const Z& z, const std::string& what) {
+    if (z.Limbs == nullptr || z.LastIndex < 0) return what + " left no limbs";
+    const QuillonLimb top = z.Limbs[z.LastIndex];
+    const bool special = z.Kind < 0 && z.LastIndex == 0 && top == 0;
+    const bool number = z.Kind == ZKind_Number && (z.Sign == 1 || z.Sign == -1) && top != 0 && (z.LastIndex > 0 || top > 1);
+    const bool small = (z.Kind == ZKind_Zero && z.Sign == 0 && top == 0 && z.LastIndex == 0) ||
+                       (z.Kind == ZKind_One && (z.Sign == 1 || z.Sign == -1) && top == 1 && z.LastIndex == 0);
+    if (special || number || small) return "";
+    return what + " gave " + describe(z);
+}
+
+TEST(HostileSizes, TextsOfAnyLengthAndBytes) {
+    REQUIRE_EXPORT(Z_Number);
+    // Four million bytes of every non-zero value, a long run of letters
+    // around one number, and a run of 300000 digits read back from its own
+    // decimal text.
+    EXPECT_TRUE(inChild([] {
+        Random random;
+        std::basic_string<QuillonText> text;
+        for (int i = 0; i < 4000000; ++i) text += static_cast<QuillonText>(1 + random.below(255));
+        LibraryZ z;
+        Z_Number(&z, text.c_str());
+        std::string problem = normalFormOr(z, "four million random bytes");
+        if (!problem.empty()) return problem;
+
+        std::basic_string<QuillonText> letters(3000000, 'x');
+        letters[1500000] = '-';
+        letters[1500001] = '5';
+        Z_Number(&z, letters.c_str());
+        if (Z_Get(&z) != -5 || z.Kind != ZKind_Number) return "-5 among letters gave " + describe(z);
+
+        std::basic_string<QuillonText> digits;
+        for (int i = 0; i < 300000; ++i) digits += static_cast<QuillonText>('1' + random.below(9));
+        Z_Number(&z, digits.c_str());
+        const QuillonText* back = Z_String_DLL(&z);
+        if (std::basic_string<QuillonText>(back) != digits) return std::string("300000 digits did not read back");
+        return std::string();
+    }));
+}
+
 // Binary records: header bytes, then `available` of the promised bytes.
 std::vector<unsigned char> recordBytes(int32_t length, size_t available) {
     std::vector<unsigned char> bytes = {2, 1};
