@@ -130,6 +130,8 @@ void addRecordScenarios(ScenarioSet& set) {
         set.add("Z_One", {o}, {{o, set.value(3)}}, [o] { Z_One(o, -1); });
         Z* i = set.destination();
         set.add("Z_Infinity", {i}, {{i, set.value(3)}}, [i] { Z_Infinity(i, 1); });
+        Z* e = set.destination();
+        set.add("Z_Error", {e}, {{e, set.value(5)}}, [e] { Z_Error(e); });
         Z* s = set.destination();
         set.add("Z_Set", {s}, {{s, set.value(2)}}, [s] { Z_Set(s, INT64_MIN); });
         Z* c = set.destination();

@@ -159,10 +159,12 @@ long exhaustFailures(const Scenario& scenario, Source source, bool sticky) {
         if (scenario.reportsFailure) {
             EXPECT_FALSE(succeeded) << "the failure value was not returned";
         }
-        // Without a sticky failure, storage for one limb can always be had
-        // again after the failing request, so the error value has its limb.
+        // Without a sticky failure, storage for one limb can be had again
+        // after the failing request, so the error value has its limb, unless
+        // the failing request was the call's last (Z_Error's own request).
+        const bool limbAvailable = !sticky && requests > position;
         for (const Z* z : scenario.written) {
-            EXPECT_TRUE(holdsErrorValue(*z, !sticky));
+            EXPECT_TRUE(holdsErrorValue(*z, limbAvailable));
         }
         for (size_t i = 0; i < scenario.operands.size(); ++i) {
             bool alsoWritten = false;
