@@ -32,7 +32,7 @@ declare -A maxLength=([decimal_text]=4096 [hex_text]=2048 [binary_record]=4096 [
 declare -A extraOptions=([hex_text]=-detect_leaks=0)
 flags=(-std=c++17 -O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined
        -fno-sanitize-recover=undefined -DQUILLON_LIMB_BITS=64 -DQUILLON_CHUNK_DIGITS=18
-       -I"$root/src" -I"$root/include")
+       -I"$root/src" -I"$root/include" -I"$root/tests")
 
 mkdir -p "$build/objects"
 # The library, compiled once with coverage (fuzzer-no-link instruments it

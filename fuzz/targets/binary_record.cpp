@@ -32,7 +32,7 @@ Header headerAt(const uint8_t* data, size_t size, size_t at) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    Z_Init(fuzzing::hostDim, fuzzing::hostReDim);
+    Z_Init(fuzzing::dim, fuzzing::reDim);
     return 0;
 }
 

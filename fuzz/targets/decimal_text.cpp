@@ -90,7 +90,7 @@ mpz_class valueOf(const Z& z) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    Z_Init(fuzzing::hostDim, fuzzing::hostReDim);
+    Z_Init(fuzzing::dim, fuzzing::reDim);
     return 0;
 }
 

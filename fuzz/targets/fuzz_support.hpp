@@ -9,6 +9,7 @@
 #include <string>
 
 #include "quillon.h"
+#include "support/resilience_support.hpp"
 
 namespace fuzzing {
 
@@ -22,28 +23,11 @@ namespace fuzzing {
         if (!(condition)) ::fuzzing::broken(#condition, (detail)); \
     } while (0)
 
-// Host callbacks on malloc, zero-filling growth; the array size lives in a
-// header word in front of the limbs.
-inline size_t* hostHeader(QuillonLimb* limbs) { return limbs == nullptr ? nullptr : reinterpret_cast<size_t*>(limbs) - 1; }
-inline void hostResize(Z* z, intptr_t upperIndex, bool keep) {
-    size_t* block = hostHeader(z->Limbs);
-    size_t oldBytes = block != nullptr ? block[0] : 0;
-    if (!keep) {
-        std::free(block);
-        block = nullptr;
-        oldBytes = 0;
-    }
-    const size_t bytes = static_cast<size_t>(upperIndex + 1) * sizeof(QuillonLimb);
-    block = static_cast<size_t*>(std::realloc(block, bytes + sizeof(size_t)));
-    if (block == nullptr) std::abort();
-    if (bytes > oldBytes) std::memset(reinterpret_cast<char*>(block + 1) + oldBytes, 0, bytes - oldBytes);
-    block[0] = bytes;
-    z->Limbs = reinterpret_cast<QuillonLimb*>(block + 1);
-}
-inline void QUILLON_CALL hostDim(Z* z, intptr_t upperIndex) { hostResize(z, upperIndex, false); }
-inline void QUILLON_CALL hostReDim(Z* z, intptr_t upperIndex) { hostResize(z, upperIndex, true); }
+// Host storage: the malloc-based callbacks of the resilience tests.
+using qt::host::dim;
+using qt::host::reDim;
 inline void freeHostLimbs(Z* z) {
-    if (z->LocalStorage == 0) std::free(hostHeader(z->Limbs));
+    if (z->LocalStorage == 0) qt::host::freeArray(z->Limbs);
     z->Limbs = nullptr;
 }
 

@@ -239,7 +239,7 @@ bool trace = false;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     trace = std::getenv("FUZZ_TRACE") != nullptr;
-    Z_Init(fuzzing::hostDim, fuzzing::hostReDim);
+    Z_Init(fuzzing::dim, fuzzing::reDim);
     for (int r = 0; r < Registers; ++r) {
         registers[r] = Z{0, 0, r % 2 == 0 ? 1 : 0, 0, nullptr};
         Z_Zero(&registers[r]);

@@ -1,5 +1,7 @@
 #include "fault/fault_harness.hpp"
 
+#include "support/resilience_support.hpp"
+
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -9,18 +11,14 @@ namespace qt::fault {
 
 namespace {
 
-// The host side: arrays with their byte size in a header in front, and a
-// countdown that makes the n-th storage call fail by leaving Limbs null
-// (after freeing the old array, as a host whose allocator gave up would).
+// The host side: a countdown that makes the n-th storage call fail by
+// leaving Limbs null (after freeing the old array, as a host whose allocator
+// gave up would).
 struct HostFailure {
     long countdown = 0;
     bool sticky = false;
     long calls = 0;
 } hostFailure;
-
-size_t* headerOf(QuillonLimb* limbs) { return limbs == nullptr ? nullptr : reinterpret_cast<size_t*>(limbs) - 2; }
-
-void freeHostArray(QuillonLimb* limbs) { std::free(headerOf(limbs)); }
 
 bool hostCallFails() {
     ++hostFailure.calls;
@@ -35,22 +33,11 @@ bool hostCallFails() {
 
 void hostStorage(Z* record, intptr_t upperIndex, bool keep) {
     if (hostCallFails()) {
-        freeHostArray(record->Limbs);
+        host::freeArray(record->Limbs);
         record->Limbs = nullptr;
         return;
     }
-    size_t* block = headerOf(record->Limbs);
-    size_t oldBytes = block != nullptr ? block[0] : 0;
-    if (!keep) {
-        std::free(block);
-        block = nullptr;
-        oldBytes = 0;
-    }
-    const size_t newBytes = static_cast<size_t>(upperIndex + 1) * sizeof(QuillonLimb);
-    block = static_cast<size_t*>(std::realloc(block, newBytes + 2 * sizeof(size_t)));
-    if (newBytes > oldBytes) std::memset(reinterpret_cast<char*>(block + 2) + oldBytes, 0, newBytes - oldBytes);
-    block[0] = newBytes;
-    record->Limbs = reinterpret_cast<QuillonLimb*>(block + 2);
+    host::resizeArray(record, upperIndex, keep);
 }
 
 void QUILLON_CALL failingDim(Z* record, intptr_t upperIndex) { hostStorage(record, upperIndex, false); }
@@ -103,7 +90,7 @@ Record::Record(Storage storage) : z_{0, 0, storage == Storage::Library ? 1 : 0, 
 }
 
 Record::~Record() {
-    if (storage_ == Storage::Host) freeHostArray(z_.Limbs);
+    if (storage_ == Storage::Host) host::freeArray(z_.Limbs);
 }
 
 void installFailingHostCallbacks() { Z_Init(failingDim, failingReDim); }

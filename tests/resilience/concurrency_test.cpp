@@ -1,6 +1,6 @@
 // Several threads at once, each on its own records: arithmetic, decimal and
 // hexadecimal text, random draws, with library storage and with host storage
-// served by thread-safe callbacks. Every thread's results must be exactly
+// served by thread-safe callbacks (malloc and nothing else). Every thread's results must be exactly
 // those of the same work done alone. Built with ThreadSanitizer (the
 // QUILLON_THREAD_SANITIZE configuration), the run also proves that the
 // library's shared state (the heaps, the callback pointers, the per-thread
@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/resilience_support.hpp"
 #include "support/test_support.hpp"
 
 #pragma weak Z_Number
@@ -20,33 +21,12 @@ using namespace qt;
 
 namespace {
 
-// Host storage on malloc, safe from any thread: no shared state beyond the
-// allocator. The array's byte size sits in a header word in front of it.
-size_t* headerOf(QuillonLimb* limbs) { return limbs == nullptr ? nullptr : reinterpret_cast<size_t*>(limbs) - 2; }
-
-void resizeHostArray(Z* record, intptr_t upperIndex, bool keep) {
-    size_t* block = headerOf(record->Limbs);
-    size_t oldBytes = block != nullptr ? block[0] : 0;
-    if (!keep) {
-        std::free(block);
-        block = nullptr;
-        oldBytes = 0;
-    }
-    const size_t bytes = static_cast<size_t>(upperIndex + 1) * sizeof(QuillonLimb);
-    block = static_cast<size_t*>(std::realloc(block, bytes + 2 * sizeof(size_t)));
-    if (bytes > oldBytes) std::memset(reinterpret_cast<char*>(block + 2) + oldBytes, 0, bytes - oldBytes);
-    block[0] = bytes;
-    record->Limbs = reinterpret_cast<QuillonLimb*>(block + 2);
-}
-void QUILLON_CALL threadSafeDim(Z* record, intptr_t upperIndex) { resizeHostArray(record, upperIndex, false); }
-void QUILLON_CALL threadSafeReDim(Z* record, intptr_t upperIndex) { resizeHostArray(record, upperIndex, true); }
-
 // A record of either storage, released at the end of the work.
 struct Record {
     Z z;
     explicit Record(bool hostStorage) : z{0, 0, hostStorage ? 0 : 1, 0, nullptr} { Z_Zero(&z); }
     ~Record() {
-        if (z.LocalStorage == 0) std::free(headerOf(z.Limbs));
+        if (z.LocalStorage == 0) host::freeArray(z.Limbs);
     }
     Record(const Record&) = delete;
     operator Z*() { return &z; }
@@ -113,7 +93,7 @@ std::string work(uint64_t seed, bool hostStorage) {
 }
 
 TEST(Concurrency, ThreadsGiveTheResultsOfTheSameWorkDoneAlone) {
-    Z_Init(threadSafeDim, threadSafeReDim);
+    Z_Init(host::dim, host::reDim);
     constexpr int ThreadCount = 6;
     Random random;
     std::vector<uint64_t> seeds;
