@@ -1,18 +1,34 @@
-// Load and unload of the shared library. At load: the private heap for the
-// limb arrays of library-storage records, then the heap for working blocks.
-// At unload, in reverse: the working heap, then the private heap, which
-// takes every library-managed limb array still alive with it.
+// Load and unload of the shared library.
+//
+// Load, in this order: the private heap for the limb arrays of library-storage
+// records; the text areas (nothing to allocate yet: each thread's area comes
+// from the working heap on its first text result); the table of the library's
+// own files (16 empty entries); the heap for working blocks; the thread-local
+// key of the text areas and the loading thread's area.
+//
+// Unload, in this order: close the file table (always empty); destroy the
+// working heap, which takes every working block still alive with it, the
+// threads' text areas included; release the text areas, that is delete the
+// key, so that no thread ending later runs a release step into the unloaded
+// library; destroy the private heap, which takes every library-managed limb
+// array still alive with it.
 #include "core/platform/heap.hpp"
+#include "text/binary_record.hpp"
+#include "text/text_area.hpp"
 
 namespace {
 
 __attribute__((constructor)) void onLibraryLoad() {
     quillon::privateHeap().create();
+    quillon::setUpFileTable();
     quillon::workingHeap().create();
+    quillon::setUpTextAreas();
 }
 
 __attribute__((destructor)) void onLibraryUnload() {
+    quillon::closeFileTable();
     quillon::workingHeap().destroy();
+    quillon::releaseTextAreas();
     quillon::privateHeap().destroy();
 }
 

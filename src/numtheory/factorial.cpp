@@ -1,0 +1,114 @@
+// Rising factorials as products of a run of consecutive factors.
+//
+// A run of 64 factors or more is split in half and each half computed on its
+// own, the upper half (one factor longer for an odd count) into a temporary
+// first, then the lower half in x itself, and the two multiplied: the result
+// is a balanced product tree whose large multiplications meet operands of
+// similar length, where the split limb product pays off. Shorter runs are
+// multiplied in one factor at a time.
+//
+// Before the product is formed, the outcomes that need no product are
+// settled: a run through 0 is 0, an infinity stays infinite, and a result too
+// large for any record is the error value, found from a cheap lower bound on
+// its size instead of by exhausting memory.
+#include "numtheory/factorial.hpp"
+
+#include <cmath>
+
+#include "arith/addition.hpp"
+#include "arith/multiplication.hpp"
+#include "core/constructors.hpp"
+#include "core/temporary.hpp"
+#include "numtheory/size_bounds.hpp"
+
+namespace quillon {
+
+namespace {
+
+// Runs of this many factors or more are split in two.
+constexpr Word SplitCount = 64;
+
+bool isOdd(Word count) noexcept { return (count & 1) != 0; }
+
+// The product of the run of `count` factors that starts at x, stored in x;
+// x is neither the error value nor 0, and count is at least 1. A finite run
+// reaching 0 is not split (the caller settles it), so no partial product of
+// the tree starts at 0.
+void risingProduct(Z* x, Word count) {
+    if (count >= SplitCount) {
+        const Word lowerCount = count / 2;
+        Temporary upperHalf, offset;
+        copy(upperHalf, x);
+        set(offset, lowerCount);
+        add(upperHalf, offset);
+        risingProduct(upperHalf, count - lowerCount);
+        risingProduct(x, lowerCount);
+        multiply(x, upperHalf);
+        return;
+    }
+    Temporary factor, step;
+    copy(factor, x);
+    one(step, 1);
+    for (Word index = 2; index <= count; ++index) {
+        add(factor, step);
+        multiply(x, factor);
+    }
+}
+
+// A finite x <= 0 whose run x .. x + count - 1 reaches 0.
+bool runReachesZero(const Z* x, Word count) noexcept {
+    if (x->Sign != -1) return false;
+    return x->LastIndex == 0 && readLimbs(x)[0] < static_cast<Limb>(count);
+}
+
+// Bits of n! are at least n * log2(n / e), since n! >= (n / e)^n.
+double factorialBitsLowerBound(double count) noexcept {
+    const double bits = count * (std::log2(count) - 1.4426950408889634);
+    return bits > 0 ? bits : 0;
+}
+
+// For a finite x with a run that avoids 0: every factor's magnitude is at
+// least its index in the run (so the product is at least count!), and for
+// x >= 2 every factor is at least x (so at least x^count).
+bool productExceedsMemory(const Z* x, Word count) noexcept {
+    const double factors = static_cast<double>(count);
+    double bits = factorialBitsLowerBound(factors);
+    if (x->Sign == 1) {
+        const double powerBits = (significantBits(x) - 1) * factors + 1;
+        if (powerBits > bits) bits = powerBits;
+    }
+    return exceedsRecordSize(bits);
+}
+
+}  // namespace
+
+Z* pochhammer(Z* x, Word count) {
+    if (isError(x) || isZeroKind(x)) return x;
+    if (count <= 1) {
+        // Count 0 is the empty product. A negative count has no integer
+        // value in general; x is left as it is, as for the count 1.
+        return count == 0 ? one(x, 1) : x;
+    }
+    if (isInfinite(x)) {
+        // Short runs go through the products (each a sign rule); a long run
+        // of an infinity is settled without forming a tree of them.
+        if (count < SplitCount) risingProduct(x, count);
+        else infinity(x, x->Sign == -1 && isOdd(count) ? -1 : 1);
+        return x;
+    }
+    const bool reachesZero = runReachesZero(x, count);
+    if (reachesZero && count >= SplitCount) return zero(x);
+    if (!reachesZero && productExceedsMemory(x, count)) return error(x);
+    risingProduct(x, count);
+    return x;
+}
+
+Z* factorial(Z* x) {
+    // The count is the machine word of the build: the 32-bit builds keep the
+    // low 32 bits of the 64-bit value.
+    const Word count = static_cast<Word>(get(x));
+    one(x, 1);
+    return pochhammer(x, count);
+}
+
+}  // namespace quillon

@@ -1,0 +1,138 @@
+// Powers. Every combination of special values is settled by a table of rules
+// before any arithmetic (decidePower); what remains is a base of magnitude two
+// or more with a finite positive exponent, raised by left-to-right
+// square-and-multiply (raiseByBits), reducing after every product when a
+// modulus is given.
+#include "numtheory/power.hpp"
+
+#include "arith/division.hpp"
+#include "arith/multiplication.hpp"
+#include "core/constructors.hpp"
+#include "core/temporary.hpp"
+#include "kernel/linear.hpp"
+#include "numtheory/size_bounds.hpp"
+
+namespace quillon {
+
+namespace {
+
+bool isOdd(const Z* z) noexcept { return (readLimbs(z)[0] & 1) != 0; }
+bool isNegative(const Z* z) noexcept { return z->Sign == -1; }
+bool isGeneralNumber(const Z* z) noexcept { return z->Kind == ZKind_Number; }
+
+// Outcome of the rules: either the result is stored, or the loop must run.
+enum class Decision { Stored, Loop };
+
+Decision storeIn(Z* base, Z* (*store)(Z*)) {
+    store(base);
+    return Decision::Stored;
+}
+
+Decision storeOne(Z* base, Word sign) {
+    one(base, sign);
+    return Decision::Stored;
+}
+
+// A negative exponent (finite or -infinity).
+Decision decideNegativeExponent(Z* base, const Z* exponent) {
+    if (isZeroKind(base)) return storeIn(base, error);
+    if (isGeneralNumber(base) || isInfinite(base)) return storeIn(base, zero);
+    // base is +1 or -1
+    if (isInfinite(exponent)) return storeIn(base, error);
+    return storeOne(base, isNegative(base) && isOdd(exponent) ? -1 : 1);
+}
+
+// A positive exponent (finite or +infinity).
+Decision decidePositiveExponent(Z* base, const Z* exponent) {
+    if (isZeroKind(base)) return Decision::Stored;
+    if (isInfinite(exponent)) {
+        if (isGeneralNumber(base) && base->Sign == 1) {
+            infinity(base, 1);
+            return Decision::Stored;
+        }
+        return storeIn(base, error);
+    }
+    if (isGeneralNumber(base)) return Decision::Loop;
+    // +1, -1, +infinity or -infinity keep kind and magnitude; only an even
+    // exponent changes a negative sign.
+    if (isNegative(base) && !isOdd(exponent)) base->Sign = 1;
+    return Decision::Stored;
+}
+
+// The whole table of special cases, in its order; a modulus acts here only
+// when it is the error value, 0 or +-1.
+Decision decidePower(Z* base, const Z* exponent, const Z* modulus) {
+    if (modulus != nullptr) {
+        if (isError(modulus) || isZeroKind(modulus)) return storeIn(base, error);
+        if (isOneKind(modulus)) return storeOne(base, 1);
+    }
+    if (isError(base) || isError(exponent)) return storeIn(base, error);
+    if (isZeroKind(exponent)) {
+        if (isZeroKind(base) || isInfinite(base)) return storeIn(base, error);
+        return storeOne(base, 1);
+    }
+    if (isNegative(exponent)) return decideNegativeExponent(base, exponent);
+    return decidePositiveExponent(base, exponent);
+}
+
+// |base|^exponent has at least (bits(base) - 1) * exponent + 1 bits, for a
+// base of two or more. Without a finite modulus that decides at once whether
+// the power can ever be held.
+bool plainPowerExceedsMemory(const Z* base, const Z* exponent, const Z* modulus) {
+    if (modulus != nullptr && !isInfinite(modulus)) return false;
+    return exceedsRecordSize((significantBits(base) - 1) * magnitudeLowerBound(exponent) + 1);
+}
+
+void reduce(Z* value, const Z* modulus) {
+    if (modulus != nullptr) modulo(value, modulus);
+}
+
+// Left-to-right square-and-multiply. The base record accumulates the power,
+// starting from the base itself for the exponent's highest bit; each lower
+// bit costs one squaring, and a set bit one more product with the saved copy
+// of the base (never reduced, so each such product is as long as the base).
+void raiseByBits(Z* base, const Z* exponent, const Z* modulus) {
+    Temporary savedBase;
+    copy(savedBase, base);
+    // The exponent or the modulus may be the base record itself: from here
+    // on their values are read from the saved copy.
+    if (exponent == base) exponent = savedBase;
+    if (modulus == base) modulus = savedBase;
+    const Limb* exponentLimbs = readLimbs(exponent);
+    const Word highest = highestBit(exponentLimbs, limbCountOf(exponent));
+    if (highest < 0) {
+        one(base, 1);
+        return;
+    }
+    // An exponent of 1 makes no product; the base is still reduced, so every
+    // power computed here with a modulus lies below the modulus in magnitude
+    // and carries its sign, whatever the exponent.
+    if (highest == 0) reduce(base, modulus);
+    for (Word bit = highest - 1; bit >= 0; --bit) {
+        multiply(base, base);
+        reduce(base, modulus);
+        if (getBit(exponentLimbs, bit) != 0) {
+            multiply(base, savedBase);
+            reduce(base, modulus);
+        }
+    }
+}
+
+}  // namespace
+
+Z* power(Z* base, const Z* exponent, const Z* modulus) {
+    if (decidePower(base, exponent, modulus) == Decision::Stored) return base;
+    if (plainPowerExceedsMemory(base, exponent, modulus)) return error(base);
+    raiseByBits(base, exponent, modulus);
+    return base;
+}
+
+Z* ten(Z* destination, std::int64_t exponent) {
+    set(destination, 10);
+    if (exponent == 1) return destination;
+    Temporary exponentRecord;
+    set(exponentRecord, exponent);
+    return power(destination, exponentRecord, nullptr);
+}
+
+}  // namespace quillon

@@ -1,0 +1,237 @@
+#include "text/decimal_format.hpp"
+
+#include <cstdint>
+#include <cstring>
+
+#include "core/record.hpp"
+#include "kernel/division.hpp"
+#include "kernel/linear.hpp"
+#include "kernel/scratch.hpp"
+#include "text/decimal_powers.hpp"
+#include "text/text_area.hpp"
+#include "text/text_units.hpp"
+
+namespace quillon {
+
+namespace {
+
+// Decimal digits one limb can hold: LimbBits x log10(2).
+constexpr double DigitsPerLimb = LimbBits * 0.30102999566398119521;
+
+// Writes the ChunkDigits digits of value < ChunkBase, zero-filled on the left.
+void writeChunk(TextUnit* out, Limb value) noexcept {
+    for (int position = ChunkDigits - 1; position >= 0; --position) {
+        out[position] = static_cast<TextUnit>('0' + value % 10);
+        value /= 10;
+    }
+}
+
+// Division by the constant ChunkBase through its precomputed reciprocal, so
+// that each step of a pass costs two products instead of a hardware division
+// of a double limb (the method of dividing by an invariant integer with a
+// reciprocal v = floor((B^2 - 1) / d) - B for the normalised divisor d).
+//
+// The divisor is normalised by shifting it left until its top bit is set;
+// each step shifts the two limbs (remainder, next limb) left by the same
+// amount, which leaves the quotient limb unchanged and scales the remainder,
+// shifted back afterwards. The estimate (q1 + 1) is at most one too large or
+// one too small, and the two adjustments make it exact.
+class ChunkBaseDivisor {
+public:
+    // limbs := limbs / ChunkBase over count limbs; returns the remainder.
+    static Limb divide(Limb* limbs, Word count) noexcept {
+        Limb remainder = 0;
+        for (Word i = count - 1; i >= 0; --i) limbs[i] = step(remainder, limbs[i], remainder);
+        return remainder;
+    }
+
+private:
+    static constexpr int Shift = [] {
+        int shift = 0;
+        while (((ChunkBase << shift) >> (LimbBits - 1)) == 0) ++shift;
+        return shift;
+    }();
+    // low >> (LimbBits - Shift) needs a shift of 1 to LimbBits - 1 bits.
+    static_assert(Shift > 0 && Shift < LimbBits, "ChunkBase lies below 2^(LimbBits - 1)");
+    static constexpr Limb Normalised = ChunkBase << Shift;
+    static constexpr Limb Reciprocal =
+        static_cast<Limb>(((static_cast<DoubleLimb>(~Normalised) << LimbBits) | ~Limb{0}) / Normalised);
+
+    // (high, low) / ChunkBase with high < ChunkBase; the remainder goes out.
+    static Limb step(Limb high, Limb low, Limb& remainder) noexcept {
+        const Limb top = (high << Shift) | (low >> (LimbBits - Shift));
+        const Limb bottom = low << Shift;
+        const DoubleLimb estimate =
+            static_cast<DoubleLimb>(Reciprocal) * top + ((static_cast<DoubleLimb>(top) << LimbBits) | bottom);
+        Limb quotient = static_cast<Limb>(estimate >> LimbBits) + 1;
+        Limb rest = bottom - quotient * Normalised;
+        if (rest > static_cast<Limb>(estimate)) {
+            --quotient;
+            rest += Normalised;
+        }
+        if (rest >= Normalised) {
+            ++quotient;
+            rest -= Normalised;
+        }
+        remainder = rest >> Shift;
+        return quotient;
+    }
+};
+
+// The quadratic method: each division by ChunkBase yields the lowest chunk of
+// digits that is still missing, from the right end of the field leftwards.
+void writeChunksByDivision(Limb* limbs, Word limbCount, TextUnit* out, std::size_t width) noexcept {
+    Word count = significantLimbs(limbs, limbCount);
+    for (TextUnit* chunk = out + width; chunk > out;) {
+        chunk -= ChunkDigits;
+        Limb remainder = 0;
+        if (count > 0) {
+            remainder = ChunkBaseDivisor::divide(limbs, count);
+            if (limbs[count - 1] == 0) --count;
+        }
+        writeChunk(chunk, remainder);
+    }
+}
+
+const TextUnit* placeAscii(const char* word) {
+    TextUnit* text = reserveResultText(std::strlen(word));
+    copyAscii(text, word);
+    return text;
+}
+
+// Kinds zero and one: the signed 64-bit product Sign x first limb, the limb
+// read as a signed machine word (the product wraps like two's complement).
+const TextUnit* smallValueText(const Z* z) {
+    const auto limb = static_cast<std::int64_t>(static_cast<Word>(readLimbs(z)[0]));
+    const auto sign = static_cast<std::int64_t>(z->Sign);
+    const auto product = static_cast<std::int64_t>(static_cast<std::uint64_t>(sign) * static_cast<std::uint64_t>(limb));
+    std::uint64_t magnitude = product < 0 ? 0 - static_cast<std::uint64_t>(product) : static_cast<std::uint64_t>(product);
+    char digits[24];
+    char* first = digits + sizeof digits;
+    *--first = 0;
+    do {
+        *--first = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (product < 0) *--first = '-';
+    return placeAscii(first);
+}
+
+const TextUnit* magnitudeText(const Z* z) {
+    if (z->Sign != 1 && z->Sign != -1) return emptyText();
+    const Word limbCount = z->Limbs != nullptr ? limbCountOf(z) : 1;
+    ScratchLimbs magnitude(static_cast<std::size_t>(limbCount));
+    std::memcpy(magnitude.data(), readLimbs(z), static_cast<std::size_t>(limbCount) * sizeof(Limb));
+    const std::size_t width = decimalDigitBound(limbCount);
+    TextUnit* text = reserveResultText(width + 1);
+    TextUnit* digits = text + 1;
+    writePaddedDigits(magnitude.data(), limbCount, digits, width);
+    std::size_t leadingZeros = 0;
+    while (leadingZeros < width && digits[leadingZeros] == unitOf('0')) ++leadingZeros;
+    const std::size_t digitCount = width - leadingZeros;
+    TextUnit* start = text;
+    if (z->Sign == -1) *start++ = unitOf('-');
+    std::memmove(start, digits + leadingZeros, digitCount * sizeof(TextUnit));
+    start[digitCount] = 0;
+    return text;
+}
+
+}  // namespace
+
+std::size_t decimalDigitBound(Word limbCount) noexcept {
+    const double chunks = static_cast<double>(limbCount) * DigitsPerLimb / ChunkDigits;
+    return (static_cast<std::size_t>(chunks) + 2) * ChunkDigits;
+}
+
+// Radix conversion by splitting.
+//
+// The quadratic method above spends one single-limb division pass over the
+// whole remaining number per ChunkDigits digits, about 0.53 n^2 dependent
+// divisions for n limbs. Splitting does better: with P = 10^(ChunkDigits x
+// 2^k) taken from the table of squared powers, N = q x P + r with r < P, and
+// the digits of N are the digits of q followed by exactly ChunkDigits x 2^k
+// digits of r, zero-padded. P is the smallest power with at least half of
+// N's limbs, so both parts have at most about half of them and the recursion
+// is about log2(n / SplitConversionThreshold) levels deep. The long powers
+// divide through their reciprocals (DecimalPowers::divide), which makes a
+// split cost two products instead of a long division.
+//
+// Why the field is wide enough: every call gets a field of `width` digits with
+// N < 10^width, so q = floor(N / P) < 10^(width - digits(k)); and P is only
+// used when it has fewer digits than the field. Below the threshold the
+// quadratic method fills the field, padding with zero chunks when N runs out.
+//
+// Scratch: the quotient and remainder of each level live until both halves
+// are written; along one path of the recursion they add up to about twice the
+// number, and the power table with its reciprocals to about twice again.
+namespace {
+
+// Measured with the formatting benchmark (64-bit): between 60 and 250 limbs
+// the two methods are within the noise of a shared machine; 24 limbs was
+// measurably slower at 2,000 to 5,000 digits.
+constexpr Word SplitConversionThreshold = 100;
+
+// The smallest level whose power has at least half of `limbCount` limbs (the
+// largest level when none has), stepped down until the power has fewer
+// digits than the field; -1 when no level fits.
+int splitLevelFor(const DecimalPowers& powers, Word limbCount, std::size_t width) noexcept {
+    int level = 0;
+    while (level + 1 < powers.levels() && 2 * powers.limbCount(level) < limbCount) ++level;
+    while (level >= 0 && (DecimalPowers::digits(level) >= width || powers.limbCount(level) > limbCount)) --level;
+    return level;
+}
+
+void writeDigitsBySplitting(Limb* limbs, Word limbCount, TextUnit* out, std::size_t width,
+                            const DecimalPowers& powers) {
+    const Word count = significantLimbs(limbs, limbCount);
+    const int level = count < SplitConversionThreshold ? -1 : splitLevelFor(powers, count, width);
+    if (level < 0) {
+        writeChunksByDivision(limbs, count, out, width);
+        return;
+    }
+    const Word powerCount = powers.limbCount(level);
+    const Word quotientCount = count - powerCount + 2;
+    ScratchLimbs quotient(static_cast<std::size_t>(quotientCount));
+    ScratchLimbs remainder(static_cast<std::size_t>(powerCount));
+    powers.divide(level, quotient.data(), remainder.data(), limbs, count);
+    const std::size_t lowWidth = DecimalPowers::digits(level);
+    writeDigitsBySplitting(remainder.data(), powerCount, out + (width - lowWidth), lowWidth, powers);
+    writeDigitsBySplitting(quotient.data(), quotientCount, out, width - lowWidth, powers);
+}
+
+}  // namespace
+
+void writePaddedDigits(Limb* limbs, Word limbCount, TextUnit* out, std::size_t width) {
+    const Word count = significantLimbs(limbs, limbCount);
+    if (count < SplitConversionThreshold) {
+        writeChunksByDivision(limbs, count, out, width);
+        return;
+    }
+    const DecimalPowers powers(count + 2, DecimalPowers::Use::Dividing);
+    writeDigitsBySplitting(limbs, count, out, width, powers);
+}
+
+const TextUnit* decimalText(const Z* z) {
+    switch (z->Kind) {
+    case ZKind_Error:
+        return placeAscii("Error");
+    case ZKind_Infinity:
+        return placeAscii(z->Sign == 1 ? "Infinity" : "-Infinity");
+    case ZKind_Zero:
+    case ZKind_One:
+        return smallValueText(z);
+    default:
+        return magnitudeText(z);
+    }
+}
+
+}  // namespace quillon
+
+namespace quillon {
+
+const TextUnit* errorWordText() noexcept {
+    static const TextUnit word[] = {unitOf('E'), unitOf('r'), unitOf('r'), unitOf('o'), unitOf('r'), 0};
+    return word;
+}
+
+}  // namespace quillon

@@ -1,0 +1,175 @@
+#include "text/decimal_parse.hpp"
+
+#include <cmath>
+#include <cstring>
+
+#include "arith/multiplication.hpp"
+#include "core/constructors.hpp"
+#include "core/record.hpp"
+#include "core/temporary.hpp"
+#include "kernel/linear.hpp"
+#include "kernel/multiplication.hpp"
+#include "kernel/scratch.hpp"
+#include "numtheory/power.hpp"
+#include "text/decimal_powers.hpp"
+#include "text/text_units.hpp"
+
+namespace quillon {
+
+namespace {
+
+// The storage estimate for a run of digitCount digits: ceil(digitCount x
+// LimbsPerDigit) + 2 limbs, where LimbsPerDigit is 1 / (LimbBits x log10 2),
+// a double in the 64-bit builds and the single-precision 0.10381025f in the
+// 32-bit builds. The host sees this count in its DimCallback, so it is
+// computed exactly so: the single-precision product of two 24-bit values is
+// exact in double precision and is then rounded once to single precision
+// (the volatile store keeps x87 excess precision out of it).
+Word estimatedLimbs(std::size_t digitCount) noexcept {
+    if constexpr (LimbBits == 64) {
+        const double product = static_cast<double>(digitCount) * 0.051905126482615034;
+        return static_cast<Word>(std::ceil(product)) + 2;
+    } else {
+        const double exact = static_cast<double>(static_cast<float>(digitCount)) * static_cast<double>(0.10381025f);
+        volatile float product = static_cast<float>(exact);
+        return static_cast<Word>(std::ceil(static_cast<double>(product))) + 2;
+    }
+}
+
+Limb groupValue(const TextUnit* digits, std::size_t count) noexcept {
+    Limb value = 0;
+    for (std::size_t i = 0; i < count; ++i) value = value * 10 + decimalValue(digits[i]);
+    return value;
+}
+
+// The quadratic fold: the most significant group holds digitCount mod
+// ChunkDigits digits, every later one ChunkDigits; each group multiplies the
+// limbs filled so far by ChunkBase and adds its value. Before each product
+// limb `top` is still zero, so product and sum stay inside limbs 0..top.
+void foldGroups(Limb* limbs, Word limbCount, const TextUnit* digits, std::size_t digitCount) noexcept {
+    const std::size_t leading = digitCount % ChunkDigits;
+    if (leading > 0) limbs[0] = groupValue(digits, leading);
+    Word top = 1;
+    for (std::size_t position = leading; position < digitCount; position += ChunkDigits) {
+        const Word span = top + 1 < limbCount ? top + 1 : limbCount;
+        multiplyByLimb(limbs, span, ChunkBase);
+        addLimb(limbs, span, groupValue(digits + position, ChunkDigits));
+        if (top < limbCount - 1 && limbs[top] != 0) ++top;
+    }
+}
+
+// Splitting for long runs: the value of D digits is the value of the first
+// D - L digits times 10^L plus the value of the last L digits, where L =
+// ChunkDigits x 2^k is the largest such length below D, and 10^L comes from
+// the table of squared powers. Both halves are converted the same way, so the
+// work is a tree of products handed to the kernel's product (whose split
+// method takes over for long operands) instead of the fold's quadratic
+// sequence of single-limb passes. `out` is zero-filled with room for
+// limbsForDigits(D) limbs; returns the significant limbs written.
+constexpr std::size_t SplitParseThreshold = 1200;  // digits
+
+Word foldedValue(const TextUnit* digits, std::size_t digitCount, Limb* out, Word capacity) noexcept {
+    foldGroups(out, capacity, digits, digitCount);
+    return significantLimbs(out, capacity);
+}
+
+Word valueBySplitting(const TextUnit* digits, std::size_t digitCount, Limb* out, const DecimalPowers& powers) {
+    const Word capacity = limbsForDigits(digitCount);
+    if (digitCount <= SplitParseThreshold) return foldedValue(digits, digitCount, out, capacity);
+    int level = 0;
+    while (level + 1 < powers.levels() && DecimalPowers::digits(level + 1) < digitCount) ++level;
+    const std::size_t lowDigits = DecimalPowers::digits(level);
+    const std::size_t highDigits = digitCount - lowDigits;
+    ScratchLimbs high(static_cast<std::size_t>(limbsForDigits(highDigits)));
+    ScratchLimbs low(static_cast<std::size_t>(limbsForDigits(lowDigits)));
+    const Word highCount = valueBySplitting(digits, highDigits, high.data(), powers);
+    const Word lowCount = valueBySplitting(digits + highDigits, lowDigits, low.data(), powers);
+    if (highCount == 0) {
+        std::memcpy(out, low.data(), static_cast<std::size_t>(lowCount) * sizeof(Limb));
+        return lowCount;
+    }
+    const Word powerCount = powers.limbCount(level);
+    const Word productCount = powerCount + highCount;
+    ScratchLimbs product(static_cast<std::size_t>(productCount));
+    if (powerCount >= highCount) multiplyLimbs(product.data(), powers.limbs(level), powerCount, high.data(), highCount);
+    else multiplyLimbs(product.data(), high.data(), highCount, powers.limbs(level), powerCount);
+    addLimbs(product.data(), productCount, low.data(), lowCount);
+    const Word count = significantLimbs(product.data(), productCount);
+    std::memcpy(out, product.data(), static_cast<std::size_t>(count) * sizeof(Limb));
+    return count;
+}
+
+std::size_t digitRunLength(const TextUnit* run) noexcept {
+    std::size_t length = 0;
+    while (isDecimalDigit(run[length])) ++length;
+    return length;
+}
+
+// True when the (up to) three units at `cursor`, lower-cased, spell `word`.
+bool spellsWord(const TextUnit* cursor, const char (&word)[4]) noexcept {
+    for (int i = 0; i < 3; ++i) {
+        if (cursor[i] == 0 || lowerAscii(cursor[i]) != static_cast<unsigned char>(word[i])) return false;
+    }
+    return true;
+}
+
+bool startsRun(unsigned unit) noexcept { return unit - '1' < 9u; }
+
+}  // namespace
+
+void convertDigitRun(Z* record, const TextUnit* digits, std::size_t digitCount, Word sign) {
+    dimLimbs(record, estimatedLimbs(digitCount), sign, ZKind_Number);
+    // The single-precision estimate of the 32-bit builds falls short of the
+    // value only for runs of hundreds of millions of digits; such a run gets
+    // the limbs it needs before any digit is stored.
+    const Word needed = limbsForDigits(digitCount);
+    if (limbCountOf(record) < needed) reDimLimbs(record, needed);
+    if (digitCount <= SplitParseThreshold) {
+        foldGroups(record->Limbs, limbCountOf(record), digits, digitCount);
+    } else {
+        const DecimalPowers powers(limbsForDigits(digitCount), DecimalPowers::Use::Multiplying);
+        valueBySplitting(digits, digitCount, record->Limbs, powers);
+    }
+    simplify(record);
+}
+
+Z* readDecimal(Z* destination, const TextUnit* text) {
+    zero(destination);
+    if (text == nullptr) return destination;
+    Temporary exponent;
+    Temporary powerOfTen;
+    Word sign = 1;
+    std::size_t runLength = 0;
+    bool exponentMode = false;
+    for (const TextUnit* cursor = text;;) {
+        const unsigned unit = unitValue(*cursor);
+        if (unit == 0) return simplify(destination);
+        if (unit == '-') {
+            sign = -1;
+        } else if (unit == 'e' || unit == 'E') {
+            if (spellsWord(cursor, "err")) return error(destination);
+            if (runLength != 0) {
+                exponentMode = true;
+                runLength = 0;
+            }
+        } else if (unit == 'i' || unit == 'I') {
+            if (spellsWord(cursor, "inf")) return infinity(destination, sign);
+        } else if (startsRun(unit)) {
+            const std::size_t length = digitRunLength(cursor);
+            if (exponentMode) {
+                convertDigitRun(exponent, cursor, length, 1);
+                set(powerOfTen, 10);
+                power(powerOfTen, exponent, nullptr);
+                multiply(destination, powerOfTen);
+                return simplify(destination);
+            }
+            runLength = length;
+            convertDigitRun(destination, cursor, length, sign);
+            cursor += length;
+            continue;
+        }
+        ++cursor;
+    }
+}
+
+}  // namespace quillon

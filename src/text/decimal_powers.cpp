@@ -1,0 +1,213 @@
+#include "text/decimal_powers.hpp"
+
+#include <cstring>
+
+#include "kernel/division.hpp"
+#include "kernel/linear.hpp"
+#include "kernel/multiplication.hpp"
+
+namespace quillon {
+
+// Division by a power through its reciprocal.
+//
+// For the power P of m limbs let s = 2m + GuardLimbs and R = floor(B^s / P)
+// (B = 2^LimbBits). For a number N < B^(2m) the estimate q' = floor(N R /
+// B^s) never exceeds q = floor(N / P), because R <= B^s / P, and falls short
+// of it by less than N / B^s + 1 < 2, so N - q' P needs at most a couple of
+// subtractions of P to become the remainder. The division thus costs two
+// products, which the kernel's split product makes subquadratic, where long
+// division costs m^2 limb products.
+//
+// The reciprocals come from one another: P_k = P_(k-1)^2, so the square of
+// R_(k-1), moved to the scale of P_k, approximates R_k with a relative error
+// of about 2 B^-(m/2 + GuardLimbs). One Newton step, R := R + R (B^s - P R) /
+// B^s, squares that error, leaving R within about 4 B^(1 - GuardLimbs) < 1
+// of R_k; a correction loop then makes it exact (B^s - P R in [0, P)), so
+// the result never depends on that estimate, only the loop count does. The
+// first reciprocal of the table comes from one long division.
+namespace {
+
+constexpr Word GuardLimbs = 2;
+// Powers shorter than this are divided by long division; measured with the
+// formatting benchmark, where the product's split method begins to pay.
+constexpr Word ReciprocalThreshold = 40;
+constexpr Word ReciprocalSlack = GuardLimbs + 5;
+
+// product := first * second (zero-filled, separate), the longer operand first.
+void multiplyInto(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount) {
+    if (firstCount == 0 || secondCount == 0) return;
+    if (firstCount >= secondCount) multiplyLimbs(product, first, firstCount, second, secondCount);
+    else multiplyLimbs(product, second, secondCount, first, firstCount);
+}
+
+// Sign of value - B^shift.
+int compareWithPower(const Limb* value, Word count, Word shift) noexcept {
+    const Word significant = significantLimbs(value, count);
+    if (significant != shift + 1) return significant > shift + 1 ? 1 : -1;
+    if (value[shift] != 1) return 1;
+    return significantLimbs(value, shift) == 0 ? 0 : 1;
+}
+
+void negateLimbs(Limb* limbs, Word count) noexcept {
+    for (Word i = 0; i < count; ++i) limbs[i] = ~limbs[i];
+    addLimb(limbs, count, 1);
+}
+
+void copyLimbs(Limb* destination, const Limb* source, Word count) noexcept {
+    std::memcpy(destination, source, static_cast<std::size_t>(count) * sizeof(Limb));
+}
+
+// reciprocal := floor(B^shift / divisor) exactly, starting from `estimate`
+// (estimateCount limbs); the reciprocal has room for estimateCount + 2 limbs
+// and is zero-filled. Returns its significant limb count.
+Word refineReciprocal(Limb* reciprocal, const Limb* estimate, Word estimateCount, const Limb* divisor,
+                      Word divisorCount, Word shift) {
+    const Word capacity = estimateCount + 2;
+    copyLimbs(reciprocal, estimate, estimateCount);
+    // One Newton step: error := B^shift - divisor x estimate, taken with its sign.
+    const Word productCount = divisorCount + estimateCount;
+    const Word errorCount = (productCount > shift + 1 ? productCount : shift + 1) + 1;
+    ScratchLimbs product(static_cast<std::size_t>(productCount));
+    multiplyInto(product.data(), divisor, divisorCount, estimate, estimateCount);
+    ScratchLimbs error(static_cast<std::size_t>(errorCount));
+    error[static_cast<std::size_t>(shift)] = 1;
+    const bool negative = subtractLimbs(error.data(), errorCount, product.data(), productCount) != 0;
+    if (negative) negateLimbs(error.data(), errorCount);
+    const Word errorSignificant = significantLimbs(error.data(), errorCount);
+    const Word stepCount = estimateCount + errorSignificant;
+    ScratchLimbs step(static_cast<std::size_t>(stepCount));
+    multiplyInto(step.data(), estimate, estimateCount, error.data(), errorSignificant);
+    if (stepCount > shift) {
+        const Word correction = significantLimbs(step.data() + shift, stepCount - shift);
+        if (negative) subtractLimbs(reciprocal, capacity, step.data() + shift, correction);
+        else addLimbs(reciprocal, capacity, step.data() + shift, correction);
+    }
+    if (negative) subtractLimb(reciprocal, capacity, 1);
+    // Correction: bring B^shift - divisor x reciprocal into [0, divisor).
+    const Word checkCount = divisorCount + capacity + 1;
+    ScratchLimbs check(static_cast<std::size_t>(checkCount));
+    multiplyInto(check.data(), divisor, divisorCount, reciprocal, significantLimbs(reciprocal, capacity));
+    while (compareWithPower(check.data(), checkCount, shift) > 0) {
+        subtractLimbs(check.data(), checkCount, divisor, divisorCount);
+        subtractLimb(reciprocal, capacity, 1);
+    }
+    for (;;) {
+        addLimbs(check.data(), checkCount, divisor, divisorCount);
+        if (compareWithPower(check.data(), checkCount, shift) > 0) break;
+        addLimb(reciprocal, capacity, 1);
+    }
+    return significantLimbs(reciprocal, capacity);
+}
+
+}  // namespace
+
+Word DecimalPowers::limbBound(int level) noexcept { return limbsForDigits(digits(level)); }
+
+int DecimalPowers::levelsUpTo(Word largestLimbCount) noexcept {
+    int levels = 1;
+    while (levels < MaximumLevels && limbBound(levels) <= largestLimbCount) ++levels;
+    return levels;
+}
+
+// A reciprocal slot holds limbBound + ReciprocalSlack limbs: R < B^(m + 1 +
+// GuardLimbs), its estimate has at most one limb more, and the refinement
+// works two limbs above the estimate.
+std::size_t DecimalPowers::blockSize(int levels, bool reciprocals) noexcept {
+    std::size_t total = 0;
+    for (int level = 0; level < levels; ++level)
+        total += static_cast<std::size_t>(limbBound(level) + (reciprocals ? ReciprocalSlack : 0));
+    return total;
+}
+
+// Each power slot holds limbBound(level) limbs, enough for the square of the
+// slot below it (twice a bound is at most the bound of twice the digits),
+// and is zero-filled as the product requires.
+DecimalPowers::DecimalPowers(Word largestLimbCount, Use use)
+    : levels_(levelsUpTo(largestLimbCount)),
+      firstReciprocal_(levels_),
+      powers_(blockSize(levels_, false)),
+      reciprocals_(use == Use::Dividing ? blockSize(levels_, true) : 1) {
+    Word offset = 0;
+    Word reciprocalOffset = 0;
+    for (int level = 0; level < levels_; ++level) {
+        offset_[level] = offset;
+        offset += limbBound(level);
+        reciprocalOffset_[level] = reciprocalOffset;
+        reciprocalOffset += limbBound(level) + ReciprocalSlack;
+    }
+    powers_[0] = ChunkBase;
+    count_[0] = 1;
+    for (int level = 1; level < levels_; ++level) {
+        Limb* square = powers_.data() + offset_[level];
+        const Limb* root = limbs(level - 1);
+        multiplyLimbs(square, root, count_[level - 1], root, count_[level - 1]);
+        count_[level] = significantLimbs(square, 2 * count_[level - 1]);
+        if (use == Use::Dividing && firstReciprocal_ == levels_ && count_[level] >= ReciprocalThreshold)
+            firstReciprocal_ = level;
+    }
+    for (int level = firstReciprocal_; level < levels_; ++level) computeReciprocal(level);
+}
+
+void DecimalPowers::computeReciprocal(int level) {
+    const Word powerCount = count_[level];
+    const Word shift = 2 * powerCount + GuardLimbs;
+    Limb* reciprocal = reciprocals_.data() + reciprocalOffset_[level];
+    if (level == firstReciprocal_) {
+        ScratchLimbs numerator(static_cast<std::size_t>(shift + 1));
+        numerator[static_cast<std::size_t>(shift)] = 1;
+        const Word quotientCount = shift + 2 - powerCount;
+        ScratchLimbs quotient(static_cast<std::size_t>(quotientCount));
+        divideLimbs(quotient.data(), numerator.data(), shift + 1, limbs(level), powerCount, nullptr, 0);
+        reciprocalCount_[level] = significantLimbs(quotient.data(), quotientCount);
+        copyLimbs(reciprocal, quotient.data(), reciprocalCount_[level]);
+        return;
+    }
+    // The square of the reciprocal below, on the scale of this level:
+    // R_(k-1)^2 ~ B^(4m' + 2 GuardLimbs) / P_k, and this level's scale is
+    // B^(2m + GuardLimbs).
+    const Word lowerCount = reciprocalCount_[level - 1];
+    const Word lowerShift = 2 * count_[level - 1] + GuardLimbs;
+    const Word squareCount = 2 * lowerCount;
+    ScratchLimbs square(static_cast<std::size_t>(squareCount));
+    const Limb* lower = reciprocals_.data() + reciprocalOffset_[level - 1];
+    multiplyLimbs(square.data(), lower, lowerCount, lower, lowerCount);
+    const Word dropped = 2 * lowerShift - shift;
+    const Word estimateCount = significantLimbs(square.data() + dropped, squareCount - dropped);
+    reciprocalCount_[level] =
+        refineReciprocal(reciprocal, square.data() + dropped, estimateCount, limbs(level), powerCount, shift);
+}
+
+void DecimalPowers::divide(int level, Limb* quotient, Limb* remainder, const Limb* number, Word numberCount) const {
+    const Word powerCount = count_[level];
+    const Limb* power = limbs(level);
+    if (level < firstReciprocal_ || numberCount > 2 * powerCount) {
+        divideLimbs(quotient, number, numberCount, power, powerCount, remainder, 0);
+        return;
+    }
+    const Word shift = 2 * powerCount + GuardLimbs;
+    const Limb* reciprocal = reciprocals_.data() + reciprocalOffset_[level];
+    const Word reciprocalCount = reciprocalCount_[level];
+    const Word quotientCapacity = numberCount - powerCount + 2;
+    const Word productCount = numberCount + reciprocalCount;
+    ScratchLimbs product(static_cast<std::size_t>(productCount));
+    multiplyInto(product.data(), number, numberCount, reciprocal, reciprocalCount);
+    Word estimateCount = productCount > shift ? significantLimbs(product.data() + shift, productCount - shift) : 0;
+    if (estimateCount > quotientCapacity) estimateCount = quotientCapacity;  // cannot happen: q' <= q
+    copyLimbs(quotient, product.data() + shift, estimateCount);
+    // N - q' P, then the few subtractions that make it the remainder.
+    const Word restCount = numberCount + 1;
+    ScratchLimbs rest(static_cast<std::size_t>(restCount));
+    copyLimbs(rest.data(), number, numberCount);
+    if (estimateCount > 0) {
+        ScratchLimbs estimateTimesPower(static_cast<std::size_t>(estimateCount + powerCount));
+        multiplyInto(estimateTimesPower.data(), quotient, estimateCount, power, powerCount);
+        subtractLimbs(rest.data(), restCount, estimateTimesPower.data(), estimateCount + powerCount);
+    }
+    while (compareLimbs(rest.data(), restCount, power, powerCount) >= 0) {
+        subtractLimbs(rest.data(), restCount, power, powerCount);
+        addLimb(quotient, quotientCapacity, 1);
+    }
+    copyLimbs(remainder, rest.data(), powerCount);
+}
+
+}  // namespace quillon

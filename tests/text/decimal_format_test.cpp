@@ -1,0 +1,140 @@
+// Decimal text of records: the words of the special kinds, the small kinds,
+// the general conversion against GMP, and the lifetime of text results.
+#include <thread>
+
+#include "support/text_support.hpp"
+
+using namespace qt;
+
+namespace {
+
+std::string textOfRaw(intptr_t sign, intptr_t kind, const Limbs& limbs) {
+    LibraryZ z;
+    assignRaw(&z, sign, kind, limbs);
+    return decimalOf(&z);
+}
+
+}  // namespace
+
+TEST(DecimalFormat, SpecialKindsAndUnusualFields) {
+    struct Case {
+        intptr_t sign, kind;
+        Limbs limbs;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, ZKind_Error, {0}, "Error"},
+        {1, ZKind_Error, {5, 7}, "Error"},
+        {1, ZKind_Infinity, {0}, "Infinity"},
+        {-1, ZKind_Infinity, {0}, "-Infinity"},
+        {0, ZKind_Infinity, {0}, "-Infinity"},
+        {0, ZKind_Zero, {0}, "0"},
+        {1, ZKind_One, {1}, "1"},
+        {-1, ZKind_One, {1}, "-1"},
+        {-1, ZKind_One, {7}, "-7"},       // kinds 0 and 1 print Sign x first limb
+        {3, ZKind_Zero, {5}, "15"},
+        {1, ZKind_One, {AllOnes}, "-1"},  // the limb read as a signed word
+        {0, ZKind_Number, {12345}, ""},   // no sign, no text
+        {1, ZKind_Number, {0, 0, 0}, ""}, // all-zero limbs give no digits
+        {-1, ZKind_Number, {0, 0}, "-"},
+        {-1, ZKind_Number, {42, 0, 0}, "-42"},
+        {1, 7, {42}, "42"},               // an undefined kind converts its limbs
+    };
+    for (const auto& c : cases) EXPECT_EQ(textOfRaw(c.sign, c.kind, c.limbs), c.text) << "kind " << c.kind;
+}
+
+TEST(DecimalFormat, ChunkBoundaries) {
+    if (LimbBits == 64) {
+        EXPECT_EQ(textOfRaw(1, ZKind_Number, {static_cast<QuillonLimb>(1000000000000000000ull)}), "1" + std::string(18, '0'));
+        EXPECT_EQ(textOfRaw(1, ZKind_Number, {0, 1}), "18446744073709551616");
+        EXPECT_EQ(textOfRaw(-1, ZKind_Number, {static_cast<QuillonLimb>(999999999999999999ull)}), "-" + std::string(18, '9'));
+    } else {
+        EXPECT_EQ(textOfRaw(1, ZKind_Number, {1000000000u}), "1000000000");
+        EXPECT_EQ(textOfRaw(1, ZKind_Number, {0, 1}), "4294967296");
+        EXPECT_EQ(textOfRaw(1, ZKind_Number, {999999999u}), "999999999");
+    }
+    // Powers of ten around every chunk boundary keep all their digits.
+    Mpz value;
+    for (unsigned exponent = 1; exponent < 80; ++exponent) {
+        for (long delta : {-1L, 0L, 1L}) {
+            mpz_ui_pow_ui(value, 10, exponent);
+            if (delta < 0) mpz_sub_ui(value, value, 1);
+            if (delta > 0) mpz_add_ui(value, value, 1);
+            LibraryZ z;
+            assign(&z, value);
+            EXPECT_EQ(decimalOf(&z), decimal(value)) << "10^" << exponent << " + " << delta;
+        }
+    }
+}
+
+// Values next to the powers of ten that split long conversions, where a
+// quotient or remainder of the split is zero, all nines, or one short.
+TEST(DecimalFormat, ValuesAtTheSplittingPowers) {
+    const unsigned chunkDigits = LimbBits == 64 ? 18 : 9;
+    Mpz value, power;
+    for (unsigned doubling = 0; doubling <= 9; ++doubling) {
+        const unsigned exponent = chunkDigits << doubling;
+        for (unsigned e : {exponent - 1, exponent, exponent + 1, 2 * exponent, 3 * exponent - 1}) {
+            mpz_ui_pow_ui(power, 10, e);
+            for (int variant = 0; variant < 4; ++variant) {
+                mpz_set(value, power);
+                if (variant == 1) mpz_sub_ui(value, value, 1);
+                if (variant == 2) mpz_add_ui(value, value, 1);
+                if (variant == 3) mpz_mul(value, value, power);  // a zero low half
+                LibraryZ z;
+                assign(&z, value);
+                ASSERT_EQ(decimalOf(&z), decimal(value)) << "10^" << e << " variant " << variant;
+            }
+        }
+    }
+}
+
+TEST(DecimalFormat, MatchesGmpOnRandomValues) {
+    Random random;
+    Mpz value;
+    for (size_t limbCount : {1, 2, 3, 5, 17, 39, 40, 41, 79, 80, 81, 99, 100, 101, 199, 200, 201, 260, 1000, 3000, 6000}) {
+        for (int round = 0; round < 4; ++round) {
+            random.number(value, limbCount);
+            LibraryZ z;
+            assign(&z, value);
+            const Limbs before = limbsOf(z);
+            ASSERT_EQ(decimalOf(&z), decimal(value)) << limbCount << " limbs, " << random.trace();
+            EXPECT_EQ(limbsOf(z), before) << "the record must stay unchanged";
+        }
+    }
+}
+
+TEST(DecimalFormat, ResultStaysUntilTheNextTextCall) {
+    LibraryZ a(-123456789), b(42), sum(0);
+    const QuillonText* text = Z_String_DLL(&a);
+    // Exports without text leave the result intact.
+    Z_Set(&sum, 987654321);
+    Z_Copy(&sum, &a);
+    Z_Compare(&a, &b);
+    EXPECT_EQ(fromText(text), "-123456789");
+    const std::string again = decimalOf(&a);
+    EXPECT_EQ(again, "-123456789");
+}
+
+TEST(DecimalFormat, ThreadsKeepTheirOwnResults) {
+    // Each thread converts its own value over and over and checks the text
+    // it got while the other threads convert theirs.
+    std::vector<std::thread> threads;
+    std::vector<int> failures(6, 0);
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([t, &failures] {
+            Mpz value;
+            mpz_ui_pow_ui(value, 7, 100 + 37 * t);
+            LibraryZ z;
+            assign(&z, value);
+            const std::string expected = decimal(value);
+            for (int i = 0; i < 300; ++i) {
+                const QuillonText* text = Z_String_DLL(&z);
+                std::this_thread::yield();
+                if (fromText(text) != expected) ++failures[t];
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    for (int t = 0; t < 6; ++t) EXPECT_EQ(failures[t], 0) << "thread " << t;
+}

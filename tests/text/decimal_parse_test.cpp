@@ -1,0 +1,148 @@
+// Reading decimal text: the lenient scanner's table of texts, the storage
+// calls a host sees, and round trips of every text that formatting gives.
+#include "support/text_support.hpp"
+
+using namespace qt;
+
+namespace {
+
+// What a text must read as: a finite value, or a special kind and sign.
+struct Reading {
+    const char* text;
+    const char* value;  // decimal value, or null for a special kind
+    intptr_t kind = ZKind_Number;
+    intptr_t sign = 0;
+};
+
+::testing::AssertionResult readsAs(const Reading& reading) {
+    LibraryZ z(99);
+    if (readNumber(&z, reading.text) != &z) return ::testing::AssertionFailure() << "wrong result address";
+    if (reading.value == nullptr) {
+        auto result = holdsKind(z, reading.kind, reading.sign);
+        return result ? result : result << " for the text \"" << reading.text << "\"";
+    }
+    Mpz expected;
+    mpz_set_str(expected, reading.value, 10);
+    auto result = holdsValue(z, expected);
+    return result ? result : result << " for the text \"" << reading.text << "\"";
+}
+
+}  // namespace
+
+TEST(DecimalParse, LenientScannerTable) {
+    const Reading readings[] = {
+        {"", "0"}, {"-", "0"}, {"abc", "0"}, {"0", "0"}, {"000", "0"}, {"nan", "0"},
+        {"007", "7"}, {"-42", "-42"}, {"--42", "-42"}, {"-x42", "-42"}, {"- 42", "-42"},
+        {"+42", "42"}, {"42-", "42"}, {"1", "1"}, {"-1", "-1"},
+        {"1e3", "1000"}, {"1E3", "1000"}, {"1e-3", "1000"}, {"-1e-3", "-1000"},
+        {"1e0", "1"}, {"1e", "1"}, {"2e3e4", "2000"}, {"1e05", "100000"}, {"5 e3", "5000"},
+        {"e5", "5"}, {"0e5", "5"}, {"2e3 and 7", "2000"},
+        {"1.5", "5"}, {"1,234", "234"}, {"1,000", "1"}, {"12 / -7", "-7"}, {"12 then 7", "120000000"},
+        {"123456789012345678901234567890", "123456789012345678901234567890"},
+        {"3e40", "30000000000000000000000000000000000000000"},
+        {"Error", nullptr, ZKind_Error, 0}, {"ERR", nullptr, ZKind_Error, 0},
+        {"5err", nullptr, ZKind_Error, 0}, {"the eRrOr", nullptr, ZKind_Error, 0},
+        {"Infinity", nullptr, ZKind_Infinity, 1}, {"INF", nullptr, ZKind_Infinity, 1},
+        {"5inf", nullptr, ZKind_Infinity, 1}, {"-Infinity", nullptr, ZKind_Infinity, -1},
+        {"-inf", nullptr, ZKind_Infinity, -1}, {"12-inf", nullptr, ZKind_Infinity, -1},
+        {"in", "0"}, {"er", "0"}, {"e", "0"}, {"i", "0"},
+    };
+    for (const auto& reading : readings) EXPECT_TRUE(readsAs(reading));
+}
+
+TEST(DecimalParse, RunsAtChunkBoundaries) {
+    for (size_t length : {1, 8, 9, 10, 17, 18, 19, 20, 36, 37, 200, 1000}) {
+        for (char first : {'1', '9'}) {
+            std::string digits(length, '0');
+            digits[0] = first;
+            for (size_t i = 1; i < length; i += 3) digits[i] = static_cast<char>('0' + i % 10);
+            Reading reading{digits.c_str(), digits.c_str()};
+            EXPECT_TRUE(readsAs(reading)) << length << " digits";
+        }
+    }
+}
+
+TEST(DecimalParse, NullTextGivesZero) {
+    LibraryZ z(5);
+    EXPECT_EQ(Z_Number(&z, nullptr), &z);
+    EXPECT_TRUE(holdsKind(z, ZKind_Zero, 0));
+}
+
+TEST(DecimalParse, HostSeesTheStorageCallsOfTheScan) {
+    installHostCallbacks();
+    struct Case {
+        std::string text;
+        std::vector<StorageCall> calls;  // with record filled in below
+    };
+    // Zero first, then the estimate ceil(D x LimbsPerDigit) + 2, then the trim.
+    const intptr_t hundredDigitEstimate = LimbBits == 64 ? 7 : 12;  // ceil(5.19) + 1, ceil(10.38) + 1
+    const intptr_t hundredDigitLimbs = LimbBits == 64 ? 5 : 10;     // 10^99 needs 329 bits
+    const std::string hundred = "1" + std::string(99, '0');
+    HostZ z;
+    clearStorageCalls();
+    readNumber(&z, "x123");
+    EXPECT_EQ(storageCalls(), (std::vector<StorageCall>{{'D', &z, 0}, {'D', &z, 2}, {'R', &z, 0}}));
+    clearStorageCalls();
+    readNumber(&z, "-" + hundred);
+    EXPECT_EQ(storageCalls(), (std::vector<StorageCall>{{'D', &z, 0}, {'D', &z, hundredDigitEstimate},
+                                                         {'R', &z, hundredDigitLimbs}}));
+    clearStorageCalls();
+    readNumber(&z, "7 / 8");  // each run dimensions afresh
+    EXPECT_EQ(storageCalls(), (std::vector<StorageCall>{{'D', &z, 0}, {'D', &z, 2}, {'R', &z, 0}, {'D', &z, 2},
+                                                         {'R', &z, 0}}));
+    clearStorageCalls();
+    readNumber(&z, "inf");
+    EXPECT_EQ(storageCalls(), (std::vector<StorageCall>{{'D', &z, 0}, {'D', &z, 0}}));
+    Mpz expected;
+    mpz_set_str(expected, "7000", 10);
+    readNumber(&z, "7e3");
+    EXPECT_TRUE(holdsValue(z, expected));
+}
+
+TEST(DecimalParse, EveryFormattedTextReadsBack) {
+    Random random;
+    Mpz value;
+    std::vector<size_t> sizes;
+    for (size_t count = 1; count <= 64; ++count) sizes.push_back(count);
+    for (size_t count : {100, 255, 256, 257, 1000, 2500}) sizes.push_back(count);
+    for (size_t count : sizes) {
+        random.number(value, count);
+        LibraryZ original, back;
+        assign(&original, value);
+        // The text result is passed straight back as the argument.
+        ASSERT_EQ(Z_Number(&back, Z_String_DLL(&original)), &back);
+        ASSERT_TRUE(holdsValue(back, value)) << count << " limbs, " << random.trace();
+        EXPECT_EQ(limbsOf(back), limbsOf(original));
+    }
+    LibraryZ special, back;
+    for (auto make : {+[](Z* z) { Z_Error(z); }, +[](Z* z) { Z_Infinity(z, 1); }, +[](Z* z) { Z_Infinity(z, -1); },
+                      +[](Z* z) { Z_Zero(z); }, +[](Z* z) { Z_One(z, -1); }, +[](Z* z) { Z_One(z, 1); }}) {
+        make(&special);
+        Z_Number(&back, Z_String_DLL(&special));
+        EXPECT_EQ(back.Kind, special.Kind);
+        EXPECT_EQ(back.Sign, special.Sign);
+        EXPECT_EQ(limbsOf(back), limbsOf(special));
+    }
+}
+
+// Long runs, around the lengths where the conversion splits, against GMP.
+TEST(DecimalParse, LongRunsMatchGmp) {
+    Random random;
+    const size_t chunkDigits = LimbBits == 64 ? 18 : 9;
+    std::vector<size_t> lengths = {1199, 1200, 1201, 2400, 2401, 30000, 77777};
+    for (size_t doubling = 6; doubling <= 12; ++doubling)
+        for (long delta : {-1L, 0L, 1L}) lengths.push_back((chunkDigits << doubling) + delta);
+    for (size_t length : lengths) {
+        std::string digits(length, '0');
+        const int pattern = static_cast<int>(random.below(3));
+        for (auto& digit : digits)
+            digit = pattern == 0 ? static_cast<char>('0' + random.below(10)) : (pattern == 1 ? '9' : (random.below(50) ? '0' : '7'));
+        digits[0] = '1' + static_cast<char>(random.below(9));
+        Mpz expected;
+        mpz_set_str(expected, digits.c_str(), 10);
+        LibraryZ z;
+        readNumber(&z, "-" + digits);
+        mpz_neg(expected, expected);
+        ASSERT_TRUE(holdsValue(z, expected)) << length << " digits, " << random.trace();
+    }
+}
