@@ -171,7 +171,9 @@ namespace quillon {
 namespace {
 
 // Divisors (and quotients) shorter than this take the long division; the
-// recursive halving below also stops under it. Measured with bench_arith.
+// recursive halving below also stops under it. Chosen with bench_arith
+// (Divide): on our shared machine 40, 80 and 120 limbs came out within the
+// noise of each other, far ahead of the long division alone.
 constexpr Word RecursionThreshold = 80;
 
 void clearLimbs(Limb* destination, Word count) noexcept {
