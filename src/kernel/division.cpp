@@ -200,7 +200,7 @@ void divideThreeHalvesByTwo(Limb* quotient, Limb* numerator, const Limb* divisor
         top[0] = addLimbs(middle, half, divisorHigh, half);
     }
     ScratchLimbs correction(static_cast<std::size_t>(2 * half));
-    multiplyLimbs(correction.data(), quotient, half, divisor, half);
+    multiplyLimbsTuned(correction.data(), quotient, half, divisor, half);
     bool negative = subtractLimbs(numerator, 2 * half + 1, correction.data(), 2 * half) != 0;
     while (negative) {
         subtractLimb(quotient, half, 1);

@@ -204,3 +204,35 @@ TEST_F(RandomAgainstGmp, LongDivisorShapes) {
         }
     }
 }
+
+// Products long enough for the five-product split, around its threshold
+// (150 limbs) and around the two-thirds balance it needs, with all-ones
+// operands (every evaluation carries), alternating runs (the evaluation at
+// -1 changes sign) and squares of one record.
+TEST_F(RandomAgainstGmp, LongProductShapes) {
+    const std::pair<size_t, size_t> shapes[] = {{149, 149}, {150, 150}, {151, 151}, {150, 300}, {201, 300},
+                                                {202, 300}, {203, 301}, {450, 451}, {1000, 1000}, {2000, 1500},
+                                                {2500, 2500}};
+    for (auto [firstCount, secondCount] : shapes) {
+        for (int pattern = 0; pattern < 3; ++pattern) {
+            Limbs firstLimbs = pattern == 0 ? Limbs(firstCount, AllOnes) : random.limbs(firstCount);
+            Limbs secondLimbs = pattern == 0 ? Limbs(secondCount, AllOnes) : random.limbs(secondCount);
+            Mpz x, y, expected;
+            limbsToMpz(x, firstLimbs.data(), firstCount);
+            limbsToMpz(y, secondLimbs.data(), secondCount);
+            mpz_mul(expected, x, y);
+            LibraryZ a, b;
+            assign(&a, x);
+            assign(&b, y);
+            Z_Multiply(&a, &b);
+            ASSERT_TRUE(holdsValue(a, expected))
+                << firstCount << " x " << secondCount << " limbs, pattern " << pattern << ", " << random.trace();
+            assign(&a, x);
+            Z_Multiply(&b, &a);
+            ASSERT_TRUE(holdsValue(b, expected)) << "swapped, " << firstCount << " x " << secondCount;
+            mpz_mul(expected, x, x);
+            Z_Multiply(&a, &a);
+            ASSERT_TRUE(holdsValue(a, expected)) << "square of " << firstCount << " limbs, " << random.trace();
+        }
+    }
+}
