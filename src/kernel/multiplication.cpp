@@ -79,6 +79,23 @@ void schoolbookProduct(Limb* product, const Limb* first, Word firstCount, const 
     if (i < shorterCount) product[i + longerCount] = multiplyAddRow(product + i, longer, longerCount, shorter[i]);
 }
 
+// Schoolbook square of operand[0 .. count) into a zero-filled product of
+// 2 count limbs: each cross product a_i a_j (i < j) is formed once, the sum
+// of them doubled by a one-bit shift, and the squares a_i^2 added on the
+// diagonal; about half the limb products of the general method.
+void schoolbookSquare(Limb* product, const Limb* operand, Word count) noexcept {
+    for (Word i = 0; i + 1 < count; ++i)
+        product[i + count] = multiplyAddRow(product + 2 * i + 1, operand + i + 1, count - i - 1, operand[i]);
+    shiftLimbs(product, 2 * count, 1);
+    Limb carry = 0;
+    for (Word i = 0; i < count; ++i) {
+        Limb high;
+        Limb low = multiplyFull(operand[i], operand[i], high);
+        product[2 * i] = addWithCarry(product[2 * i], low, carry);
+        product[2 * i + 1] = addWithCarry(product[2 * i + 1], high, carry);
+    }
+}
+
 // Limbs of the low half when the longer operand has `longerCount` limbs: the
 // low half takes the extra limb of an odd count.
 Word splitPointFor(Word longerCount) noexcept { return (longerCount + 1) / 2; }
@@ -143,6 +160,12 @@ void subtractScaled(Limb* destination, Word destinationCount, const Limb* operan
     subtractLimbs(destination, destinationCount, work, destinationCount);
 }
 
+// One array passed twice: its square. The splits keep a square a square
+// by passing their half sums and evaluations twice as well.
+bool isSquare(const Limb* first, Word firstCount, const Limb* second, Word secondCount) noexcept {
+    return first == second && firstCount == secondCount;
+}
+
 // Which methods a product may use below its top: the documented product
 // uses the schoolbook rows and the three-product split only; the tuned one
 // adds the five-product split for long, roughly balanced operands.
@@ -163,7 +186,9 @@ bool toomProduct(Limb* product, const Limb* first, Word firstCount, const Limb* 
 void productOf(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount,
                const Methods& methods) {
     if (firstCount < SplitThreshold || secondCount < SplitThreshold)
-        schoolbookProduct(product, first, firstCount, second, secondCount);
+        isSquare(first, firstCount, second, secondCount)
+            ? schoolbookSquare(product, first, firstCount)
+            : schoolbookProduct(product, first, firstCount, second, secondCount);
     else if (!toomProduct(product, first, firstCount, second, secondCount, methods))
         splitProduct(product, first, firstCount, second, secondCount, methods);
 }
@@ -218,6 +243,7 @@ void splitProduct(Limb* product, const Limb* first, Word firstCount, const Limb*
     Limb* secondSum = product + splitPoint + 1;
     formHalfSum(firstSum, a);
     formHalfSum(secondSum, b);
+    if (isSquare(first, firstCount, second, secondCount)) secondSum = firstSum;
     productOf(sums.data(), firstSum, a.lowCount + 1, secondSum, b.lowCount + 1, methods);
 
     clearLimbs(product, 2 * splitPoint + 2);
@@ -279,6 +305,11 @@ bool toomProduct(Limb* product, const Limb* first, Word firstCount, const Limb* 
 
     const bool firstNegative = evaluate(firstAtOne, firstAtMinusOne, firstAtTwo, first, firstCount, part);
     const bool secondNegative = evaluate(secondAtOne, secondAtMinusOne, secondAtTwo, second, secondCount, part);
+    if (isSquare(first, firstCount, second, secondCount)) {
+        secondAtOne = firstAtOne;
+        secondAtMinusOne = firstAtMinusOne;
+        secondAtTwo = firstAtTwo;
+    }
     productOf(valueAtOne, firstAtOne, evaluation, secondAtOne, evaluation, methods);
     productOf(valueAtMinusOne, firstAtMinusOne, evaluation, secondAtMinusOne, evaluation, methods);
     productOf(valueAtTwo, firstAtTwo, evaluation, secondAtTwo, evaluation, methods);
