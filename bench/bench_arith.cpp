@@ -1,5 +1,5 @@
-// Z_Multiply (n by n limbs), Z_Divide (2n by n limbs) and Z_Add (n and n
-// limbs) against GMP's mpz on the same operands.
+// Z_Multiply (n by n limbs, and squares), Z_Divide (2n by n limbs) and Z_Add
+// (n and n limbs) against GMP's mpz on the same operands.
 #include "bench_support.hpp"
 
 namespace {
@@ -36,6 +36,31 @@ void multiplyGmp(benchmark::State& state) {
         benchmark::DoNotOptimize(a->_mp_d);
     }
     mpz_clears(x, y, a, nullptr);
+}
+
+// Squares of one record (the product of an array with itself).
+void squareQuillon(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    qb::BenchZ x, a;
+    qb::assign(&x, qb::randomLimbs(count, 7));
+    for (auto _ : state) {
+        Z_Copy(&a, &x);
+        Z_Multiply(&a, &a);
+        benchmark::DoNotOptimize(a.Limbs);
+    }
+}
+
+void squareGmp(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    mpz_t x, a;
+    mpz_inits(x, a, nullptr);
+    qb::assign(x, qb::randomLimbs(count, 7));
+    for (auto _ : state) {
+        mpz_set(a, x);
+        mpz_mul(a, a, a);
+        benchmark::DoNotOptimize(a->_mp_d);
+    }
+    mpz_clears(x, a, nullptr);
 }
 
 void divideQuillon(benchmark::State& state) {
@@ -94,6 +119,8 @@ void addGmp(benchmark::State& state) {
 
 BENCHMARK(multiplyQuillon)->Name("Multiply/Quillon")->Apply(sizes);
 BENCHMARK(multiplyGmp)->Name("Multiply/GMP")->Apply(sizes);
+BENCHMARK(squareQuillon)->Name("Square/Quillon")->Apply(sizes);
+BENCHMARK(squareGmp)->Name("Square/GMP")->Apply(sizes);
 BENCHMARK(divideQuillon)->Name("Divide/Quillon")->Apply(sizes);
 BENCHMARK(divideGmp)->Name("Divide/GMP")->Apply(sizes);
 BENCHMARK(addQuillon)->Name("Add/Quillon")->Apply(sizes);
