@@ -174,8 +174,9 @@ struct Methods {
 };
 constexpr Methods DocumentedMethods{static_cast<Word>(~static_cast<std::size_t>(0) >> 1)};
 // Both operands need this many limbs for the five-product split, and the
-// shorter must reach past two thirds of the split point. Chosen with
-// bench_arith (Multiply) on a shared machine.
+// shorter must be longer than two of the three parts the longer is cut into.
+// Chosen with bench_arith (Multiply); on our shared machine 100, 150 and
+// 250 limbs were within the noise of each other.
 constexpr Methods TunedMethods{150};
 
 void splitProduct(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount,
@@ -185,10 +186,11 @@ bool toomProduct(Limb* product, const Limb* first, Word firstCount, const Limb* 
 
 void productOf(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount,
                const Methods& methods) {
-    if (firstCount < SplitThreshold || secondCount < SplitThreshold)
-        isSquare(first, firstCount, second, secondCount)
-            ? schoolbookSquare(product, first, firstCount)
-            : schoolbookProduct(product, first, firstCount, second, secondCount);
+    const bool schoolbook = firstCount < SplitThreshold || secondCount < SplitThreshold;
+    if (schoolbook && isSquare(first, firstCount, second, secondCount))
+        schoolbookSquare(product, first, firstCount);
+    else if (schoolbook)
+        schoolbookProduct(product, first, firstCount, second, secondCount);
     else if (!toomProduct(product, first, firstCount, second, secondCount, methods))
         splitProduct(product, first, firstCount, second, secondCount, methods);
 }
