@@ -8,8 +8,8 @@ namespace quillon {
 
 // a := a / b; remainder, when not null, := the remainder. remainder may be
 // b (decisions use b's value on entry); a remainder that is a itself is
-// treated as none. A divisor whose limbs are all zero, whatever its kind,
-// gives the error value in a and in the remainder.
+// treated as none. A divisor of kind number whose limbs are all zero (out
+// of normal form) gives the error value in a and in the remainder.
 Z* divide(Z* a, const Z* b, Z* remainder);
 Z* modulo(Z* a, const Z* b);
 
