@@ -10,21 +10,23 @@ namespace quillon {
 
 // Division by a power through its reciprocal.
 //
-// For the power P of m limbs let s = 2m + GuardLimbs and R = floor(B^s / P)
-// (B = 2^LimbBits). For a number N < B^(2m) the estimate q' = floor(N R /
-// B^s) never exceeds q = floor(N / P), because R <= B^s / P, and falls short
-// of it by less than N / B^s + 1 < 2, so N - q' P needs at most a couple of
-// subtractions of P to become the remainder. The division thus costs two
-// products, which the kernel's split product makes subquadratic, where long
-// division costs m^2 limb products.
+// For the power P of m limbs let s = 2m + GuardLimbs and R ~ B^s / P (B =
+// 2^LimbBits), within a few units. For a number N < B^(2m) the estimate q' =
+// floor(N R / B^s) then differs from q = floor(N / P) by a few units at most
+// (N / B^s < B^-GuardLimbs), so N - q' P needs only a couple of additions or
+// subtractions of P to become the remainder; those corrections make the
+// result exact whatever R's error. The division thus costs two products,
+// which the kernel's split product makes subquadratic, where long division
+// costs m^2 limb products.
 //
 // The reciprocals come from one another: P_k = P_(k-1)^2, so the square of
 // R_(k-1), moved to the scale of P_k, approximates R_k with a relative error
 // of about 2 B^-(m/2 + GuardLimbs). One Newton step, R := R + R (B^s - P R) /
-// B^s, squares that error, leaving R within about 4 B^(1 - GuardLimbs) < 1
-// of R_k; a correction loop then makes it exact (B^s - P R in [0, P)), so
-// the result never depends on that estimate, only the loop count does. The
-// first reciprocal of the table comes from one long division.
+// B^s, squares that error, leaving R within about 4 B^(1 - GuardLimbs) plus
+// the truncations, a few units, of B^s / P_k. The corrections of divide()
+// absorb that, so the quotients never depend on the estimate, only the
+// number of corrections does. The first reciprocal of the table comes from
+// one long division.
 namespace {
 
 constexpr Word GuardLimbs = 2;
@@ -40,14 +42,6 @@ void multiplyInto(Limb* product, const Limb* first, Word firstCount, const Limb*
     else multiplyLimbs(product, second, secondCount, first, firstCount);
 }
 
-// Sign of value - B^shift.
-int compareWithPower(const Limb* value, Word count, Word shift) noexcept {
-    const Word significant = significantLimbs(value, count);
-    if (significant != shift + 1) return significant > shift + 1 ? 1 : -1;
-    if (value[shift] != 1) return 1;
-    return significantLimbs(value, shift) == 0 ? 0 : 1;
-}
-
 void negateLimbs(Limb* limbs, Word count) noexcept {
     for (Word i = 0; i < count; ++i) limbs[i] = ~limbs[i];
     addLimb(limbs, count, 1);
@@ -57,8 +51,9 @@ void copyLimbs(Limb* destination, const Limb* source, Word count) noexcept {
     std::memcpy(destination, source, static_cast<std::size_t>(count) * sizeof(Limb));
 }
 
-// reciprocal := floor(B^shift / divisor) exactly, starting from `estimate`
-// (estimateCount limbs); the reciprocal has room for estimateCount + 2 limbs
+// reciprocal := floor(B^shift / divisor) within a few units, by one Newton
+// step from `estimate` (estimateCount limbs, relative error well below
+// B^-(divisorCount / 2)); the reciprocal has room for estimateCount + 2 limbs
 // and is zero-filled. Returns its significant limb count.
 Word refineReciprocal(Limb* reciprocal, const Limb* estimate, Word estimateCount, const Limb* divisor,
                       Word divisorCount, Word shift) {
@@ -83,19 +78,6 @@ Word refineReciprocal(Limb* reciprocal, const Limb* estimate, Word estimateCount
         else addLimbs(reciprocal, capacity, step.data() + shift, correction);
     }
     if (negative) subtractLimb(reciprocal, capacity, 1);
-    // Correction: bring B^shift - divisor x reciprocal into [0, divisor).
-    const Word checkCount = divisorCount + capacity + 1;
-    ScratchLimbs check(static_cast<std::size_t>(checkCount));
-    multiplyInto(check.data(), divisor, divisorCount, reciprocal, significantLimbs(reciprocal, capacity));
-    while (compareWithPower(check.data(), checkCount, shift) > 0) {
-        subtractLimbs(check.data(), checkCount, divisor, divisorCount);
-        subtractLimb(reciprocal, capacity, 1);
-    }
-    for (;;) {
-        addLimbs(check.data(), checkCount, divisor, divisorCount);
-        if (compareWithPower(check.data(), checkCount, shift) > 0) break;
-        addLimb(reciprocal, capacity, 1);
-    }
     return significantLimbs(reciprocal, capacity);
 }
 
@@ -198,10 +180,17 @@ void DecimalPowers::divide(int level, Limb* quotient, Limb* remainder, const Lim
     const Word restCount = numberCount + 1;
     ScratchLimbs rest(static_cast<std::size_t>(restCount));
     copyLimbs(rest.data(), number, numberCount);
+    bool negative = false;
     if (estimateCount > 0) {
         ScratchLimbs estimateTimesPower(static_cast<std::size_t>(estimateCount + powerCount));
         multiplyInto(estimateTimesPower.data(), quotient, estimateCount, power, powerCount);
-        subtractLimbs(rest.data(), restCount, estimateTimesPower.data(), estimateCount + powerCount);
+        negative = subtractLimbs(rest.data(), restCount, estimateTimesPower.data(), estimateCount + powerCount) != 0;
+    }
+    // A carry out of the top limb while adding the power back means the
+    // two's-complement difference has crossed back to non-negative.
+    while (negative) {
+        negative = addLimbs(rest.data(), restCount, power, powerCount) == 0;
+        subtractLimb(quotient, quotientCapacity, 1);
     }
     while (compareLimbs(rest.data(), restCount, power, powerCount) >= 0) {
         subtractLimbs(rest.data(), restCount, power, powerCount);
