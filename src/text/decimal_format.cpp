@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "core/record.hpp"
-#include "kernel/division.hpp"
 #include "kernel/linear.hpp"
 #include "kernel/scratch.hpp"
 #include "text/decimal_powers.hpp"
@@ -147,12 +146,13 @@ std::size_t decimalDigitBound(Word limbCount) noexcept {
 //
 // The quadratic method above spends one single-limb division pass over the
 // whole remaining number per ChunkDigits digits, about 0.53 n^2 dependent
-// divisions for n limbs. Splitting does better: with P = 10^(ChunkDigits x
+// division steps for n limbs. Splitting does better: with P = 10^(ChunkDigits x
 // 2^k) taken from the table of squared powers, N = q x P + r with r < P, and
 // the digits of N are the digits of q followed by exactly ChunkDigits x 2^k
 // digits of r, zero-padded. P is the smallest power with at least half of
-// N's limbs, so both parts have at most about half of them and the recursion
-// is about log2(n / SplitConversionThreshold) levels deep. The long powers
+// N's limbs: the quotient gets at most about half of N's limbs and the
+// remainder at most P's, below N's, and as the powers double the parts
+// shrink geometrically, so the recursion is logarithmically deep. The long powers
 // divide through their reciprocals (DecimalPowers::divide), which makes a
 // split cost two products instead of a long division.
 //
@@ -224,10 +224,6 @@ const TextUnit* decimalText(const Z* z) {
         return magnitudeText(z);
     }
 }
-
-}  // namespace quillon
-
-namespace quillon {
 
 const TextUnit* errorWordText() noexcept {
     static const TextUnit word[] = {unitOf('E'), unitOf('r'), unitOf('r'), unitOf('o'), unitOf('r'), 0};

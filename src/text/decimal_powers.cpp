@@ -101,9 +101,11 @@ std::size_t DecimalPowers::blockSize(int levels, bool reciprocals) noexcept {
     return total;
 }
 
-// Each power slot holds limbBound(level) limbs, enough for the square of the
-// slot below it (twice a bound is at most the bound of twice the digits),
-// and is zero-filled as the product requires.
+// Each power slot holds limbBound(level) limbs and is zero-filled, as the
+// product requires. It holds the square of the power below: a power below
+// 10^d has at most floor(d c) + 1 limbs (c = log2(10) / LimbBits), so its
+// square is written over at most 2 floor(d c) + 2 <= floor(2 d c) + 2 limbs,
+// the bound of 2d digits.
 DecimalPowers::DecimalPowers(Word largestLimbCount, Use use)
     : levels_(levelsUpTo(largestLimbCount)),
       firstReciprocal_(levels_),
