@@ -12,12 +12,14 @@ namespace quillon {
 //
 // For the power P of m limbs let s = 2m + GuardLimbs and R ~ B^s / P (B =
 // 2^LimbBits), within a few units. For a number N < B^(2m) the estimate q' =
-// floor(N R / B^s) then differs from q = floor(N / P) by a few units at most
-// (N / B^s < B^-GuardLimbs), so N - q' P needs only a couple of additions or
-// subtractions of P to become the remainder; those corrections make the
-// result exact whatever R's error. The division thus costs two products,
-// which the kernel's split product makes subquadratic, where long division
-// costs m^2 limb products.
+// floor(floor(N / B^(m-1)) R / B^(s-m+1)) then differs from q = floor(N / P)
+// by a few units at most: R's error moves it by less than N / B^s <
+// B^-GuardLimbs, and the dropped low limbs of N by at most B^(m-1) / P <= 1.
+// So N - q' P needs only a couple of additions or subtractions of P to become
+// the remainder; those corrections make the result exact whatever the error.
+// The division thus costs two products of about m by m limbs, which the
+// kernel's split product makes subquadratic, where long division costs m^2
+// limb products.
 //
 // The reciprocals come from one another: P_k = P_(k-1)^2, so the square of
 // R_(k-1), moved to the scale of P_k, approximates R_k with a relative error
@@ -172,13 +174,19 @@ void DecimalPowers::divide(int level, Limb* quotient, Limb* remainder, const Lim
     const Limb* reciprocal = reciprocals_.data() + reciprocalOffset_[level];
     const Word reciprocalCount = reciprocalCount_[level];
     const Word quotientCapacity = numberCount - powerCount + 2;
-    const Word productCount = numberCount + reciprocalCount;
+    // q' from the top limbs of N only: N's lowest m - 1 limbs change q' by
+    // at most B^(m-1) / P <= 1.
+    const Word dropped = powerCount - 1;
+    const Word topCount = numberCount - dropped;
+    const Word topShift = shift - dropped;
+    const Word productCount = topCount + reciprocalCount;
     ScratchLimbs product(static_cast<std::size_t>(productCount));
-    multiplyInto(product.data(), number, numberCount, reciprocal, reciprocalCount);
-    Word estimateCount = productCount > shift ? significantLimbs(product.data() + shift, productCount - shift) : 0;
-    if (estimateCount > quotientCapacity) estimateCount = quotientCapacity;  // cannot happen: q' <= q
-    copyLimbs(quotient, product.data() + shift, estimateCount);
-    // N - q' P, then the few subtractions that make it the remainder.
+    multiplyInto(product.data(), number + dropped, topCount, reciprocal, reciprocalCount);
+    Word estimateCount =
+        productCount > topShift ? significantLimbs(product.data() + topShift, productCount - topShift) : 0;
+    if (estimateCount > quotientCapacity) estimateCount = quotientCapacity;  // q' <= q + a few never needs more
+    copyLimbs(quotient, product.data() + topShift, estimateCount);
+    // N - q' P, then the few corrections that make it the remainder.
     const Word restCount = numberCount + 1;
     ScratchLimbs rest(static_cast<std::size_t>(restCount));
     copyLimbs(rest.data(), number, numberCount);
