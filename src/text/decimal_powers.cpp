@@ -35,7 +35,7 @@ constexpr Word GuardLimbs = 2;
 // Powers shorter than this are divided by long division; measured with the
 // formatting benchmark, where the product's split method begins to pay.
 constexpr Word ReciprocalThreshold = 40;
-constexpr Word ReciprocalSlack = GuardLimbs + 5;
+constexpr Word ReciprocalSlack = GuardLimbs + 8;
 
 // product := first * second (zero-filled, separate), the longer operand first.
 void multiplyInto(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount) {
@@ -85,53 +85,75 @@ Word refineReciprocal(Limb* reciprocal, const Limb* estimate, Word estimateCount
 
 }  // namespace
 
-Word DecimalPowers::limbBound(int level) noexcept { return limbsForDigits(digits(level)); }
-
-int DecimalPowers::levelsUpTo(Word largestLimbCount) noexcept {
-    int levels = 1;
-    while (levels < MaximumLevels && limbBound(levels) <= largestLimbCount) ++levels;
-    return levels;
+DecimalPowers::Chain DecimalPowers::chainUpTo(std::size_t topDigits) noexcept {
+    constexpr std::size_t chunk = ChunkDigits;
+    std::size_t top = (topDigits + chunk - 1) / chunk * chunk;
+    if (top < chunk) top = chunk;
+    std::size_t downward[MaximumLevels];
+    int levels = 0;
+    for (std::size_t digits = top; levels < MaximumLevels; digits = (digits + 2 * chunk - 1) / (2 * chunk) * chunk) {
+        downward[levels++] = digits;
+        if (digits == chunk) break;
+    }
+    Chain chain{levels, {}};
+    for (int level = 0; level < levels; ++level) chain.digits[level] = downward[levels - 1 - level];
+    return chain;
 }
 
+Word DecimalPowers::limbBound(std::size_t digits) noexcept { return limbsForDigits(digits); }
+
 // A reciprocal slot holds limbBound + ReciprocalSlack limbs: R < B^(m + 1 +
-// GuardLimbs), its estimate has at most one limb more, and the refinement
+// GuardLimbs), its estimate has a few limbs more at most, and the refinement
 // works two limbs above the estimate.
-std::size_t DecimalPowers::blockSize(int levels, bool reciprocals) noexcept {
+std::size_t DecimalPowers::blockSize(const Chain& chain, Word slack) noexcept {
     std::size_t total = 0;
-    for (int level = 0; level < levels; ++level)
-        total += static_cast<std::size_t>(limbBound(level) + (reciprocals ? ReciprocalSlack : 0));
+    for (int level = 0; level < chain.levels; ++level)
+        total += static_cast<std::size_t>(limbBound(chain.digits[level]) + slack);
     return total;
 }
 
-// Each power slot holds limbBound(level) limbs and is zero-filled, as the
-// product requires. It holds the square of the power below: a power below
-// 10^d has at most floor(d c) + 1 limbs (c = log2(10) / LimbBits), so its
-// square is written over at most 2 floor(d c) + 2 <= floor(2 d c) + 2 limbs,
-// the bound of 2d digits.
-DecimalPowers::DecimalPowers(Word largestLimbCount, Use use)
-    : levels_(levelsUpTo(largestLimbCount)),
-      firstReciprocal_(levels_),
-      powers_(blockSize(levels_, false)),
-      reciprocals_(use == Use::Dividing ? blockSize(levels_, true) : 1) {
+// Each power slot holds limbBound(digits) + 1 limbs, zero-filled as the
+// product requires, which takes the square of the power below before any
+// division by ChunkBase: a power below 10^d has at most floor(d c) + 1 limbs
+// (c = log2(10) / LimbBits), so its square takes at most 2 floor(d c) + 2,
+// while the level above, of 2d or 2d - ChunkDigits digits, gets at least
+// floor((2d - ChunkDigits) c) + 3 >= floor(2 d c) + 2, as ChunkDigits c < 1.
+DecimalPowers::DecimalPowers(std::size_t topDigits, Use use)
+    : chain_(chainUpTo(topDigits)),
+      firstReciprocal_(chain_.levels),
+      powers_(blockSize(chain_, 1)),
+      reciprocals_(use == Use::Dividing ? blockSize(chain_, ReciprocalSlack) : 1) {
     Word offset = 0;
     Word reciprocalOffset = 0;
-    for (int level = 0; level < levels_; ++level) {
+    for (int level = 0; level < levels(); ++level) {
         offset_[level] = offset;
-        offset += limbBound(level);
+        offset += limbBound(digits(level)) + 1;
         reciprocalOffset_[level] = reciprocalOffset;
-        reciprocalOffset += limbBound(level) + ReciprocalSlack;
+        reciprocalOffset += limbBound(digits(level)) + ReciprocalSlack;
     }
     powers_[0] = ChunkBase;
     count_[0] = 1;
-    for (int level = 1; level < levels_; ++level) {
-        Limb* square = powers_.data() + offset_[level];
-        const Limb* root = limbs(level - 1);
-        multiplyLimbs(square, root, count_[level - 1], root, count_[level - 1]);
-        count_[level] = significantLimbs(square, 2 * count_[level - 1]);
-        if (use == Use::Dividing && firstReciprocal_ == levels_ && count_[level] >= ReciprocalThreshold)
+    for (int level = 1; level < levels(); ++level) {
+        computePower(level);
+        if (use == Use::Dividing && firstReciprocal_ == levels() && count_[level] >= ReciprocalThreshold)
             firstReciprocal_ = level;
     }
-    for (int level = firstReciprocal_; level < levels_; ++level) computeReciprocal(level);
+    for (int level = firstReciprocal_; level < levels(); ++level) computeReciprocal(level);
+}
+
+int DecimalPowers::splittingLevel(std::size_t digitCount) const noexcept {
+    int level = 0;
+    while (level + 1 < levels() && 2 * digits(level) < digitCount) ++level;
+    return level;
+}
+
+void DecimalPowers::computePower(int level) {
+    Limb* square = powers_.data() + offset_[level];
+    const Limb* root = limbs(level - 1);
+    const Word squareCount = 2 * count_[level - 1];
+    multiplyLimbs(square, root, count_[level - 1], root, count_[level - 1]);
+    if (dropsChunk(level)) divideByLimb(square, squareCount, ChunkBase);  // exact: 10^(2d) / 10^ChunkDigits
+    count_[level] = significantLimbs(square, squareCount);
 }
 
 void DecimalPowers::computeReciprocal(int level) {
@@ -148,15 +170,17 @@ void DecimalPowers::computeReciprocal(int level) {
         copyLimbs(reciprocal, quotient.data(), reciprocalCount_[level]);
         return;
     }
-    // The square of the reciprocal below, on the scale of this level:
-    // R_(k-1)^2 ~ B^(4m' + 2 GuardLimbs) / P_k, and this level's scale is
-    // B^(2m + GuardLimbs).
+    // The square of the reciprocal below, times ChunkBase where this level
+    // dropped a chunk, on the scale of this level: R_(k-1)^2 ~ B^(4m' + 2
+    // GuardLimbs) / P_(k-1)^2, P_k = P_(k-1)^2 (/ ChunkBase), and this level's
+    // scale is B^(2m + GuardLimbs).
     const Word lowerCount = reciprocalCount_[level - 1];
     const Word lowerShift = 2 * count_[level - 1] + GuardLimbs;
-    const Word squareCount = 2 * lowerCount;
+    const Word squareCount = 2 * lowerCount + 1;
     ScratchLimbs square(static_cast<std::size_t>(squareCount));
     const Limb* lower = reciprocals_.data() + reciprocalOffset_[level - 1];
     multiplyLimbs(square.data(), lower, lowerCount, lower, lowerCount);
+    if (dropsChunk(level)) square[static_cast<std::size_t>(squareCount - 1)] = multiplyByLimb(square.data(), squareCount - 1, ChunkBase);
     const Word dropped = 2 * lowerShift - shift;
     const Word estimateCount = significantLimbs(square.data() + dropped, squareCount - dropped);
     reciprocalCount_[level] =
