@@ -67,8 +67,9 @@ TEST(DecimalFormat, ChunkBoundaries) {
     }
 }
 
-// Values next to the powers of ten that split long conversions, where a
-// quotient or remainder of the split is zero, all nines, or one short.
+// Values next to powers of ten of whole chunks, which is where long
+// conversions split: a quotient or remainder of a split is then zero, all
+// nines, or one short.
 TEST(DecimalFormat, ValuesAtTheSplittingPowers) {
     const unsigned chunkDigits = LimbBits == 64 ? 18 : 9;
     Mpz value, power;
