@@ -20,7 +20,8 @@ Word compareMagnitudes(const Z* a, const Z* b) noexcept {
 // by one limb for a carry out of its top.
 Z* addMagnitudes(Z* a, const Z* b, Word operandSign) {
     Temporary exchanged;
-    if (a->Sign != operandSign) {
+    const bool likeSigns = a->Sign == operandSign;
+    if (!likeSigns) {
         Word order = compareMagnitudes(a, b);
         if (order == 0) return zero(a);
         if (order < 0) {
@@ -30,7 +31,6 @@ Z* addMagnitudes(Z* a, const Z* b, Word operandSign) {
             b = exchanged;
         }
     }
-    const bool likeSigns = a->Sign == operandSign;
     if (b->LastIndex > a->LastIndex) reDimLimbs(a, b->LastIndex + 1);
     a->Kind = ZKind_Number;
     if (likeSigns) {

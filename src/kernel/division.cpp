@@ -55,9 +55,21 @@ Limb reduceWindow(Limb* window, const Limb* divisor, Word divisorCount, Limb est
     return quotientLimb;
 }
 
+// A one-limb divisor needs no normalisation and no work areas: the
+// single-limb division runs over the dividend, placed offsetLimbs limbs up
+// inside the quotient buffer (which holds dividendCount + offsetLimbs limbs
+// here), and its remainder is the whole remainder.
+void divideByOneLimb(Limb* quotient, const Limb* dividend, Word dividendCount, Limb divisor, Limb* remainder,
+                     Word offsetLimbs) noexcept {
+    copyLimbs(quotient + offsetLimbs, dividend, dividendCount);
+    Limb rest = divideByLimb(quotient, dividendCount + offsetLimbs, divisor);
+    if (remainder != nullptr && dividendCount > 0) remainder[0] = rest;
+}
+
 }  // namespace
 
-// Long division with a normalised divisor.
+// Long division with a normalised divisor (divisors of two limbs or more; a
+// one-limb divisor takes the single-limb division above).
 //
 // Write b = 2^LimbBits and let d be the divisor trimmed to its t significant
 // limbs. Both d and the dividend (placed `offsetLimbs` limbs up) are shifted
@@ -88,11 +100,13 @@ Limb reduceWindow(Limb* window, const Limb* divisor, Word divisorCount, Limb est
 // borrow out of the window's top says q^ was too large, and adding D back
 // (at most twice, each time lowering q^ by one) repairs window and limb.
 //
-// Buffers: R needs dividendCount + offsetLimbs + 2 limbs, the spare limb and
-// the zero limb above it; quotient limbs are stored only at indices
-// o - t + 1 for o from dividendCount + offsetLimbs - 1 down to t - 1 (the
-// very first window always estimates 0), hence dividendCount + offsetLimbs -
-// t + 1 quotient limbs are enough. After the last window (o = t - 1) the
+// Buffers: one zero-filled working block holds R, dividendCount +
+// offsetLimbs + 2 limbs with the spare limb and the zero limb above it,
+// followed by D (t limbs); the caller's arrays are only read at the start.
+// Quotient limbs are stored only at indices o - t + 1 for o from
+// dividendCount + offsetLimbs - 1 down to t - 1 (the very first window
+// always estimates 0), hence dividendCount + offsetLimbs - t + 1 quotient
+// limbs are enough. After the last window (o = t - 1) the
 // shifted remainder occupies R[0 .. t) with R[t] zero.
 //
 // The remainder delivered is the low min(dividendCount, t) limbs of R
@@ -106,32 +120,36 @@ bool divideLimbs(Limb* quotient, const Limb* dividend, Word dividendCount, const
                  Limb* remainder, Word offsetLimbs) {
     const Word trimmed = significantLimbs(divisor, divisorCount);
     if (trimmed == 0) return false;
+    if (trimmed == 1) {
+        divideByOneLimb(quotient, dividend, dividendCount, divisor[0], remainder, offsetLimbs);
+        return true;
+    }
     const int shift = leadingZeros(divisor[trimmed - 1]);
     const Word windowTop = dividendCount + offsetLimbs;
 
-    ScratchLimbs window(static_cast<std::size_t>(windowTop + 2));
-    ScratchLimbs normalised(static_cast<std::size_t>(trimmed));
-    copyLimbs(window.data() + offsetLimbs, dividend, dividendCount);
-    copyLimbs(normalised.data(), divisor, trimmed);
+    // One working block: the window R, then the normalised divisor D.
+    ScratchLimbs work(static_cast<std::size_t>(windowTop + 2 + trimmed));
+    Limb* window = work.data();
+    Limb* normalised = window + windowTop + 2;
+    copyLimbs(window + offsetLimbs, dividend, dividendCount);
+    copyLimbs(normalised, divisor, trimmed);
     if (shift > 0) {
-        shiftLimbs(window.data() + offsetLimbs, dividendCount + 1, shift);
-        shiftLimbs(normalised.data(), trimmed, shift);
+        shiftLimbs(window + offsetLimbs, dividendCount + 1, shift);
+        shiftLimbs(normalised, trimmed, shift);
     }
-    const Limb divisorTop = normalised[static_cast<std::size_t>(trimmed - 1)];
+    const Limb divisorTop = normalised[trimmed - 1];
 
     for (Word top = windowTop; top >= trimmed - 1; --top) {
-        Limb* current = window.data() + (top - trimmed + 1);
-        Limb estimate = estimateQuotientLimb(window[static_cast<std::size_t>(top + 1)],
-                                             window[static_cast<std::size_t>(top)], divisorTop);
+        Limb estimate = estimateQuotientLimb(window[top + 1], window[top], divisorTop);
         if (estimate == 0) continue;
-        Limb quotientLimb = reduceWindow(current, normalised.data(), trimmed, estimate);
+        Limb quotientLimb = reduceWindow(window + (top - trimmed + 1), normalised, trimmed, estimate);
         if (quotientLimb != 0) quotient[top - trimmed + 1] = quotientLimb;
     }
 
     if (remainder != nullptr) {
         const Word remainderCount = dividendCount < trimmed ? dividendCount : trimmed;
-        if (shift > 0) shiftLimbs(window.data(), remainderCount + 1, -shift);
-        copyLimbs(remainder, window.data(), remainderCount);
+        if (shift > 0) shiftLimbs(window, remainderCount + 1, -shift);
+        copyLimbs(remainder, window, remainderCount);
     }
     return true;
 }

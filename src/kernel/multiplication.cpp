@@ -39,11 +39,33 @@ Limb multiplyAddRow(Limb* row, const Limb* operand, Word count, Limb factor) noe
     return carry;
 }
 
-// Schoolbook product: one row per limb of the shorter operand (the rows are
-// then as long as possible), each row adding shorter[i] * longer into the
-// product from limb i up and storing its final carry as limb i + longerCount,
-// which no earlier row has reached, so on a zero-filled product the store and
-// an addition agree.
+// row[0 .. count + 1] := row[0 .. count) + operand * (low + high * 2^LimbBits),
+// two rows of the schoolbook product in one pass: row[count] and
+// row[count + 1] are stored, not added to. At limb j the pending value from
+// the previous limb (two limbs) is added; low * operand[j] + row[j] + the
+// pending low limb is at most (2^LimbBits - 1)^2 + 2 (2^LimbBits - 1), so it
+// fits two limbs, and so does high * operand[j] plus the two carries that
+// form the next pending value.
+void multiplyAddTwoRows(Limb* row, const Limb* operand, Word count, Limb low, Limb high) noexcept {
+    Limb pendingLow = 0;
+    Limb pendingHigh = 0;
+    for (Word j = 0; j < count; ++j) {
+        DoubleLimb first = static_cast<DoubleLimb>(operand[j]) * low + row[j] + pendingLow;
+        row[j] = static_cast<Limb>(first);
+        DoubleLimb next = static_cast<DoubleLimb>(operand[j]) * high + static_cast<Limb>(first >> LimbBits) +
+                          pendingHigh;
+        pendingLow = static_cast<Limb>(next);
+        pendingHigh = static_cast<Limb>(next >> LimbBits);
+    }
+    row[count] = pendingLow;
+    row[count + 1] = pendingHigh;
+}
+
+// Schoolbook product, two limbs of the shorter operand per pass (the rows
+// are then as long as possible). The pass for limbs i and i + 1 adds into
+// product limbs i to i + longerCount - 1 and stores the two limbs above,
+// which no earlier pass has reached, so on a zero-filled product the stores
+// and additions agree.
 void schoolbookProduct(Limb* product, const Limb* first, Word firstCount, const Limb* second,
                        Word secondCount) noexcept {
     const bool firstIsLonger = firstCount >= secondCount;
@@ -51,8 +73,10 @@ void schoolbookProduct(Limb* product, const Limb* first, Word firstCount, const 
     const Limb* shorter = firstIsLonger ? second : first;
     const Word longerCount = firstIsLonger ? firstCount : secondCount;
     const Word shorterCount = firstIsLonger ? secondCount : firstCount;
-    for (Word i = 0; i < shorterCount; ++i)
-        product[i + longerCount] = multiplyAddRow(product + i, longer, longerCount, shorter[i]);
+    Word i = 0;
+    for (; i + 2 <= shorterCount; i += 2)
+        multiplyAddTwoRows(product + i, longer, longerCount, shorter[i], shorter[i + 1]);
+    if (i < shorterCount) product[i + longerCount] = multiplyAddRow(product + i, longer, longerCount, shorter[i]);
 }
 
 // Limbs of the low half when the longer operand has `longerCount` limbs: the

@@ -1,0 +1,168 @@
+// Every signed operation against GMP on seeded random operands from one limb
+// to several thousand, with long runs of one and zero bits, zero and one
+// among them, both signs, host and library storage, and the aliasing the
+// operations allow.
+#include <cmath>
+#include <memory>
+
+#include "support/arith_support.hpp"
+
+using namespace qt;
+
+namespace {
+
+constexpr size_t LargestLimbCount = 3000;
+
+class RandomAgainstGmp : public ::testing::Test {
+protected:
+    void SetUp() override { installHostCallbacks(); }
+    void TearDown() override { clearStorageCalls(); }
+
+    // Limb counts spread evenly on a logarithmic scale up to `largest`.
+    size_t limbCount(size_t largest = LargestLimbCount) {
+        double fraction = static_cast<double>(random.below(1 << 20)) / (1 << 20);
+        size_t count = static_cast<size_t>(std::pow(static_cast<double>(largest), fraction));
+        return (count == 0 ? 1 : count) + (random.below(4) == 0 ? random.below(3) : 0);
+    }
+
+    // A random value of about `count` limbs; now and then 0 or +-1.
+    void operand(mpz_t out, size_t count) {
+        switch (random.below(16)) {
+        case 0: mpz_set_ui(out, 0); return;
+        case 1: mpz_set_si(out, random.below(2) == 0 ? 1 : -1); return;
+        default: random.number(out, count);
+        }
+    }
+
+    // A record with host or library storage, at random.
+    std::unique_ptr<Z, void (*)(Z*)> record() {
+        if (random.below(2) == 0) return {new LibraryZ, [](Z* z) { delete static_cast<LibraryZ*>(z); }};
+        return {new HostZ, [](Z* z) { delete static_cast<HostZ*>(z); }};
+    }
+
+    std::string where(int round, const mpz_t x, const mpz_t y) const {
+        std::ostringstream out;
+        out << "round " << round << ", operands of " << mpz_size(x) << " and " << mpz_size(y) << " GMP limbs, "
+            << random.trace();
+        return out.str();
+    }
+
+    Random random;
+};
+
+// c := x op y for the three ring operations, by name.
+enum class Ring { Add, Subtract, Multiply };
+
+void expectedRing(mpz_t out, Ring operation, const mpz_t x, const mpz_t y) {
+    switch (operation) {
+    case Ring::Add: mpz_add(out, x, y); break;
+    case Ring::Subtract: mpz_sub(out, x, y); break;
+    case Ring::Multiply: mpz_mul(out, x, y); break;
+    }
+}
+
+Z* applyRing(Ring operation, Z* a, Z* b) {
+    switch (operation) {
+    case Ring::Add: return Z_Add(a, b);
+    case Ring::Subtract: return Z_Subtract(a, b);
+    case Ring::Multiply: return Z_Multiply(a, b);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+TEST_F(RandomAgainstGmp, AddSubtractMultiply) {
+    for (Ring operation : {Ring::Add, Ring::Subtract, Ring::Multiply}) {
+        for (int round = 0; round < 150; ++round) {
+            Mpz x, y, expected;
+            size_t count = limbCount();
+            operand(x, count);
+            // Equal or nearby lengths half the time, so carries and
+            // cancellations between similar magnitudes are common.
+            operand(y, random.below(2) == 0 ? count : limbCount());
+            if (round % 7 == 0) mpz_set(y, x);
+            if (round % 7 == 1) mpz_neg(y, x);
+            auto a = record();
+            auto b = record();
+            assign(a.get(), x);
+            assign(b.get(), y);
+            expectedRing(expected, operation, x, y);
+            ASSERT_EQ(applyRing(operation, a.get(), b.get()), a.get());
+            ASSERT_TRUE(holdsValue(*a, expected)) << where(round, x, y);
+            ASSERT_TRUE(holdsValue(*b, y)) << "second operand changed, " << where(round, x, y);
+            // The same record as both operands.
+            assign(a.get(), x);
+            expectedRing(expected, operation, x, x);
+            applyRing(operation, a.get(), a.get());
+            ASSERT_TRUE(holdsValue(*a, expected)) << "one record twice, " << where(round, x, x);
+            clearStorageCalls();
+        }
+    }
+}
+
+TEST_F(RandomAgainstGmp, Shift) {
+    for (int round = 0; round < 300; ++round) {
+        Mpz x, expected;
+        size_t count = limbCount(1000);
+        operand(x, count);
+        intptr_t span = static_cast<intptr_t>(count + 2) * LimbBits;
+        intptr_t bitCount = static_cast<intptr_t>(random.below(2 * span + 1)) - span;
+        auto z = record();
+        assign(z.get(), x);
+        if (bitCount >= 0) mpz_mul_2exp(expected, x, static_cast<mp_bitcnt_t>(bitCount));
+        else mpz_tdiv_q_2exp(expected, x, static_cast<mp_bitcnt_t>(-bitCount));
+        ASSERT_EQ(Z_Shift(z.get(), bitCount), z.get());
+        ASSERT_TRUE(holdsValue(*z, expected)) << "shift by " << bitCount << ", " << where(round, x, x);
+        clearStorageCalls();
+    }
+}
+
+// Quotient toward zero, remainder with the divisor's sign: GMP's truncating
+// quotient and flooring remainder.
+TEST_F(RandomAgainstGmp, DivideAndModulo) {
+    for (int round = 0; round < 400; ++round) {
+        Mpz x, y, quotient, remainder;
+        size_t divisorCount = limbCount();
+        operand(y, divisorCount);
+        if (mpz_sgn(y.value) == 0) mpz_set_ui(y, 3);
+        size_t extra = random.below(3) == 0 ? random.below(3) : limbCount(LargestLimbCount);
+        operand(x, random.below(8) == 0 ? limbCount() : divisorCount + extra - 1);
+        if (round % 5 == 2) {
+            // Just above or below a multiple of the divisor.
+            Mpz factor;
+            random.number(factor, extra);
+            mpz_mul(x, y, factor);
+            if (random.below(2) == 0) mpz_add_ui(x, x, 1);
+            else mpz_sub_ui(x, x, 1);
+        }
+        mpz_tdiv_q(quotient, x, y);
+        mpz_fdiv_r(remainder, x, y);
+
+        auto a = record();
+        auto b = record();
+        auto r = record();
+        assign(a.get(), x);
+        assign(b.get(), y);
+        assign(r.get(), x);
+        ASSERT_EQ(Z_Divide(a.get(), b.get(), r.get()), a.get());
+        ASSERT_TRUE(holdsValue(*a, quotient)) << "quotient, " << where(round, x, y);
+        ASSERT_TRUE(holdsValue(*r, remainder)) << "remainder, " << where(round, x, y);
+        ASSERT_TRUE(holdsValue(*b, y)) << "divisor changed, " << where(round, x, y);
+
+        assign(a.get(), x);
+        Z_Divide(a.get(), b.get(), nullptr);
+        ASSERT_TRUE(holdsValue(*a, quotient)) << "quotient alone, " << where(round, x, y);
+
+        assign(a.get(), x);
+        Z_Divide(a.get(), b.get(), b.get());
+        ASSERT_TRUE(holdsValue(*a, quotient)) << "divisor as remainder destination, " << where(round, x, y);
+        ASSERT_TRUE(holdsValue(*b, remainder)) << "divisor as remainder destination, " << where(round, x, y);
+
+        assign(a.get(), x);
+        assign(b.get(), y);
+        ASSERT_EQ(Z_Modulo(a.get(), b.get()), a.get());
+        ASSERT_TRUE(holdsValue(*a, remainder)) << "modulo, " << where(round, x, y);
+        clearStorageCalls();
+    }
+}
