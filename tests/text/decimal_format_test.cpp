@@ -1,7 +1,5 @@
 // Decimal text of records: the words of the special kinds, the small kinds,
 // the general conversion against GMP, and the lifetime of text results.
-#include <thread>
-
 #include "support/text_support.hpp"
 
 using namespace qt;
@@ -120,22 +118,19 @@ TEST(DecimalFormat, ResultStaysUntilTheNextTextCall) {
 TEST(DecimalFormat, ThreadsKeepTheirOwnResults) {
     // Each thread converts its own value over and over and checks the text
     // it got while the other threads convert theirs.
-    std::vector<std::thread> threads;
-    std::vector<int> failures(6, 0);
-    for (int t = 0; t < 6; ++t) {
-        threads.emplace_back([t, &failures] {
-            Mpz value;
-            mpz_ui_pow_ui(value, 7, 100 + 37 * t);
-            LibraryZ z;
-            assign(&z, value);
-            const std::string expected = decimal(value);
-            for (int i = 0; i < 300; ++i) {
-                const QuillonText* text = Z_String_DLL(&z);
-                std::this_thread::yield();
-                if (fromText(text) != expected) ++failures[t];
-            }
-        });
-    }
-    for (auto& thread : threads) thread.join();
-    for (int t = 0; t < 6; ++t) EXPECT_EQ(failures[t], 0) << "thread " << t;
+    const auto failures = failuresInThreads(6, [](int t) {
+        Mpz value;
+        mpz_ui_pow_ui(value, 7, 100 + 37 * t);
+        LibraryZ z;
+        assign(&z, value);
+        const std::string expected = decimal(value);
+        int wrong = 0;
+        for (int i = 0; i < 300; ++i) {
+            const QuillonText* text = Z_String_DLL(&z);
+            std::this_thread::yield();
+            if (fromText(text) != expected) ++wrong;
+        }
+        return wrong;
+    });
+    EXPECT_EQ(failures, std::vector<int>(6, 0));
 }

@@ -1,7 +1,5 @@
 // Reading decimal text: the lenient scanner's table of texts, the storage
 // calls a host sees, and round trips of every text that formatting gives.
-#include <thread>
-
 #include "support/text_support.hpp"
 
 using namespace qt;
@@ -158,21 +156,18 @@ TEST(DecimalParse, LongRunsMatchGmp) {
 // Threads format and read back at once; each hands its own text results
 // straight back, which must stay intact while the other threads convert.
 TEST(DecimalParse, ThreadsRoundTripAtOnce) {
-    std::vector<std::thread> threads;
-    std::vector<int> failures(6, 0);
-    for (int t = 0; t < 6; ++t) {
-        threads.emplace_back([t, &failures] {
-            Mpz value;
-            mpz_ui_pow_ui(value, 3, 500 + 401 * t);
-            if (t % 2 == 1) mpz_neg(value, value);
-            LibraryZ original, back;
-            assign(&original, value);
-            for (int i = 0; i < 100; ++i) {
-                Z_Number(&back, Z_String_DLL(&original));
-                if (!holdsValue(back, value)) ++failures[t];
-            }
-        });
-    }
-    for (auto& thread : threads) thread.join();
-    for (int t = 0; t < 6; ++t) EXPECT_EQ(failures[t], 0) << "thread " << t;
+    const auto failures = failuresInThreads(6, [](int t) {
+        Mpz value;
+        mpz_ui_pow_ui(value, 3, 500 + 401 * t);
+        if (t % 2 == 1) mpz_neg(value, value);
+        LibraryZ original, back;
+        assign(&original, value);
+        int wrong = 0;
+        for (int i = 0; i < 100; ++i) {
+            Z_Number(&back, Z_String_DLL(&original));
+            if (!holdsValue(back, value)) ++wrong;
+        }
+        return wrong;
+    });
+    EXPECT_EQ(failures, std::vector<int>(6, 0));
 }
