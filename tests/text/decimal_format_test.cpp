@@ -115,6 +115,23 @@ TEST(DecimalFormat, ResultStaysUntilTheNextTextCall) {
     EXPECT_EQ(again, "-123456789");
 }
 
+TEST(DecimalFormat, AnotherThreadsTextCallsLeaveTheResultIntact) {
+    LibraryZ mine(-987654321);
+    const QuillonText* text = Z_String_DLL(&mine);
+    std::thread other([] {
+        Mpz value;
+        mpz_ui_pow_ui(value, 10, 5000);
+        LibraryZ big;
+        assign(&big, value);
+        for (int i = 0; i < 20; ++i) Z_String_DLL(&big);
+        const QuillonLimb limbs[2] = {1, 2};
+        MemoryArithmetic_String(limbs, sizeof limbs);
+        readNumber(&big, "123");
+    });
+    other.join();
+    EXPECT_EQ(fromText(text), "-987654321");
+}
+
 TEST(DecimalFormat, ThreadsKeepTheirOwnResults) {
     // Each thread converts its own value over and over and checks the text
     // it got while the other threads convert theirs.
