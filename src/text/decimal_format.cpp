@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "core/record.hpp"
-#include "kernel/division.hpp"
 #include "kernel/linear.hpp"
 #include "kernel/scratch.hpp"
 #include "text/decimal_powers.hpp"
@@ -147,18 +146,20 @@ std::size_t decimalDigitBound(Word limbCount) noexcept {
 //
 // The quadratic method above spends one single-limb division pass over the
 // whole remaining number per ChunkDigits digits, about 0.53 n^2 dependent
-// divisions for n limbs. Splitting does better: with P = 10^(ChunkDigits x
+// division steps for n limbs. Splitting does better: with P = 10^(ChunkDigits x
 // 2^k) taken from the table of squared powers, N = q x P + r with r < P, and
 // the digits of N are the digits of q followed by exactly ChunkDigits x 2^k
-// digits of r, zero-padded. P is the smallest power with at least half of
-// N's limbs, so both parts have at most about half of them and the recursion
-// is about log2(n / SplitConversionThreshold) levels deep. The long powers
+// digits of r, zero-padded. For a field of w digits P is the power of the
+// halving chain (DecimalPowers) with the fewest digits d >= w / 2, so both
+// parts get fields of at most d digits, about half of w, and split at the
+// next power down: the recursion is balanced and logarithmically deep. The
+// dividend is below 10^w <= P^2, as the division through a reciprocal needs. The long powers
 // divide through their reciprocals (DecimalPowers::divide), which makes a
 // split cost two products instead of a long division.
 //
 // Why the field is wide enough: every call gets a field of `width` digits with
-// N < 10^width, so q = floor(N / P) < 10^(width - digits(k)); and P is only
-// used when it has fewer digits than the field. Below the threshold the
+// N < 10^width, so q = floor(N / P) < 10^(width - d), and d < width once
+// the field is longer than one chunk. Below the threshold the
 // quadratic method fills the field, padding with zero chunks when N runs out.
 //
 // Scratch: the quotient and remainder of each level live until both halves
@@ -171,30 +172,30 @@ namespace {
 // measurably slower at 2,000 to 5,000 digits.
 constexpr Word SplitConversionThreshold = 100;
 
-// The smallest level whose power has at least half of `limbCount` limbs (the
-// largest level when none has), stepped down until the power has fewer
-// digits than the field; -1 when no level fits.
-int splitLevelFor(const DecimalPowers& powers, Word limbCount, std::size_t width) noexcept {
-    int level = 0;
-    while (level + 1 < powers.levels() && 2 * powers.limbCount(level) < limbCount) ++level;
-    while (level >= 0 && (DecimalPowers::digits(level) >= width || powers.limbCount(level) > limbCount)) --level;
-    return level;
+void writeZeros(TextUnit* out, std::size_t count) noexcept {
+    for (std::size_t i = 0; i < count; ++i) out[i] = unitOf('0');
 }
 
 void writeDigitsBySplitting(Limb* limbs, Word limbCount, TextUnit* out, std::size_t width,
                             const DecimalPowers& powers) {
     const Word count = significantLimbs(limbs, limbCount);
-    const int level = count < SplitConversionThreshold ? -1 : splitLevelFor(powers, count, width);
-    if (level < 0) {
+    if (count < SplitConversionThreshold || width <= static_cast<std::size_t>(ChunkDigits)) {
         writeChunksByDivision(limbs, count, out, width);
         return;
     }
+    const int level = powers.splittingLevel(width);
+    const std::size_t lowWidth = powers.digits(level);
     const Word powerCount = powers.limbCount(level);
+    if (count < powerCount) {
+        // N < B^(m-1) <= P: no quotient digits.
+        writeZeros(out, width - lowWidth);
+        writeDigitsBySplitting(limbs, count, out + (width - lowWidth), lowWidth, powers);
+        return;
+    }
     const Word quotientCount = count - powerCount + 2;
     ScratchLimbs quotient(static_cast<std::size_t>(quotientCount));
     ScratchLimbs remainder(static_cast<std::size_t>(powerCount));
     powers.divide(level, quotient.data(), remainder.data(), limbs, count);
-    const std::size_t lowWidth = DecimalPowers::digits(level);
     writeDigitsBySplitting(remainder.data(), powerCount, out + (width - lowWidth), lowWidth, powers);
     writeDigitsBySplitting(quotient.data(), quotientCount, out, width - lowWidth, powers);
 }
@@ -207,7 +208,7 @@ void writePaddedDigits(Limb* limbs, Word limbCount, TextUnit* out, std::size_t w
         writeChunksByDivision(limbs, count, out, width);
         return;
     }
-    const DecimalPowers powers(count + 2, DecimalPowers::Use::Dividing);
+    const DecimalPowers powers((width + 1) / 2, DecimalPowers::Use::Dividing);
     writeDigitsBySplitting(limbs, count, out, width, powers);
 }
 
@@ -224,10 +225,6 @@ const TextUnit* decimalText(const Z* z) {
         return magnitudeText(z);
     }
 }
-
-}  // namespace quillon
-
-namespace quillon {
 
 const TextUnit* errorWordText() noexcept {
     static const TextUnit word[] = {unitOf('E'), unitOf('r'), unitOf('r'), unitOf('o'), unitOf('r'), 0};

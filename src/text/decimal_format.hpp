@@ -20,13 +20,9 @@ std::size_t decimalDigitBound(Word limbCount) noexcept;
 
 // Writes exactly `width` digits of the magnitude limbs[0..limbCount) into
 // out[0..width), zero-padded on the left; width is a multiple of ChunkDigits
-// and the magnitude below 10^width. `limbs` is overwritten (it ends as 0).
+// and the magnitude below 10^width. `limbs` may be overwritten.
 // Throws AllocationFailure.
 void writePaddedDigits(Limb* limbs, Word limbCount, TextUnit* out, std::size_t width);
-
-}  // namespace quillon
-
-namespace quillon {
 
 // The constant text "Error", for a result that could not be built.
 const TextUnit* errorWordText() noexcept;

@@ -59,9 +59,9 @@ void foldGroups(Limb* limbs, Word limbCount, const TextUnit* digits, std::size_t
 }
 
 // Splitting for long runs: the value of D digits is the value of the first
-// D - L digits times 10^L plus the value of the last L digits, where L =
-// ChunkDigits x 2^k is the largest such length below D, and 10^L comes from
-// the table of squared powers. Both halves are converted the same way, so the
+// D - L digits times 10^L plus the value of the last L digits, where 10^L is
+// the power of the halving chain (DecimalPowers) with the fewest digits L >=
+// D / 2, so both parts have at most about half of the digits. Both halves are converted the same way, so the
 // work is a tree of products handed to the kernel's product (whose split
 // method takes over for long operands) instead of the fold's quadratic
 // sequence of single-limb passes. `out` is zero-filled with room for
@@ -76,9 +76,8 @@ Word foldedValue(const TextUnit* digits, std::size_t digitCount, Limb* out, Word
 Word valueBySplitting(const TextUnit* digits, std::size_t digitCount, Limb* out, const DecimalPowers& powers) {
     const Word capacity = limbsForDigits(digitCount);
     if (digitCount <= SplitParseThreshold) return foldedValue(digits, digitCount, out, capacity);
-    int level = 0;
-    while (level + 1 < powers.levels() && DecimalPowers::digits(level + 1) < digitCount) ++level;
-    const std::size_t lowDigits = DecimalPowers::digits(level);
+    const int level = powers.splittingLevel(digitCount);
+    const std::size_t lowDigits = powers.digits(level);
     const std::size_t highDigits = digitCount - lowDigits;
     ScratchLimbs high(static_cast<std::size_t>(limbsForDigits(highDigits)));
     ScratchLimbs low(static_cast<std::size_t>(limbsForDigits(lowDigits)));
@@ -127,7 +126,7 @@ void convertDigitRun(Z* record, const TextUnit* digits, std::size_t digitCount, 
     if (digitCount <= SplitParseThreshold) {
         foldGroups(record->Limbs, limbCountOf(record), digits, digitCount);
     } else {
-        const DecimalPowers powers(limbsForDigits(digitCount), DecimalPowers::Use::Multiplying);
+        const DecimalPowers powers((digitCount + 1) / 2, DecimalPowers::Use::Multiplying);
         valueBySplitting(digits, digitCount, record->Limbs, powers);
     }
     simplify(record);

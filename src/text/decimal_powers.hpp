@@ -1,7 +1,14 @@
-// The powers of ten that split decimal conversions: 10^(ChunkDigits x 2^k)
-// for k = 0, 1, 2, ..., each the square of the one before, and, for the
-// long ones, their scaled reciprocals, which turn the division by a power
-// into two products (see divide()).
+// The powers of ten that split decimal conversions, and, for the long ones,
+// their scaled reciprocals, which turn the division by a power into two
+// products (see divide()).
+//
+// The digit counts of the powers form a halving chain from the top down:
+// d, then ChunkDigits x ceil(d / (2 ChunkDigits)), and so on down to
+// ChunkDigits. A conversion of w digits splits at the smallest power of at
+// least w / 2 digits, so its parts have at most half of its digits (rounded
+// up to whole chunks) and split again at the next power down: the recursion
+// stays balanced whatever the length. Each power is the square of the one
+// below it, divided by ChunkBase where the chain rounded up a chunk.
 #pragma once
 
 #include <cstddef>
@@ -16,17 +23,22 @@ public:
     static constexpr int MaximumLevels = 48;
     enum class Use { Multiplying, Dividing };
 
-    // Every power whose limb count can stay at or below `largestLimbCount`;
-    // for Use::Dividing also the reciprocals of the long ones. Throws
-    // AllocationFailure.
-    DecimalPowers(Word largestLimbCount, Use use);
+    // The chain of powers up to one of at least `topDigits` digits (and at
+    // least ChunkDigits); for Use::Dividing also the reciprocals of the long
+    // ones. Throws AllocationFailure.
+    DecimalPowers(std::size_t topDigits, Use use);
     DecimalPowers(const DecimalPowers&) = delete;
     DecimalPowers& operator=(const DecimalPowers&) = delete;
 
-    int levels() const noexcept { return levels_; }
+    int levels() const noexcept { return chain_.levels; }
     const Limb* limbs(int level) const noexcept { return powers_.data() + offset_[level]; }
     Word limbCount(int level) const noexcept { return count_[level]; }
-    static std::size_t digits(int level) noexcept { return static_cast<std::size_t>(ChunkDigits) << level; }
+    std::size_t digits(int level) const noexcept { return chain_.digits[level]; }
+    // The level that splits a conversion of `digitCount` digits: the
+    // smallest whose power has at least digitCount / 2 digits (the top level
+    // when none has); its power then has fewer than digitCount digits
+    // whenever digitCount exceeds ChunkDigits.
+    int splittingLevel(std::size_t digitCount) const noexcept;
 
     // quotient := floor(number / power), remainder := number mod power, for
     // the power of `level` (m limbs). quotient is zero-filled with room for
@@ -36,12 +48,19 @@ public:
     void divide(int level, Limb* quotient, Limb* remainder, const Limb* number, Word numberCount) const;
 
 private:
-    static Word limbBound(int level) noexcept;
-    static int levelsUpTo(Word largestLimbCount) noexcept;
-    static std::size_t blockSize(int levels, bool reciprocals) noexcept;
+    // The digit counts of the powers, smallest first.
+    struct Chain {
+        int levels;
+        std::size_t digits[MaximumLevels];
+    };
+    static Chain chainUpTo(std::size_t topDigits) noexcept;
+    static Word limbBound(std::size_t digits) noexcept;
+    static std::size_t blockSize(const Chain& chain, Word slack) noexcept;
+    bool dropsChunk(int level) const noexcept { return digits(level) < 2 * digits(level - 1); }
+    void computePower(int level);
     void computeReciprocal(int level);
 
-    int levels_;
+    const Chain chain_;
     int firstReciprocal_;  // levels from here on have a reciprocal
     ScratchLimbs powers_;
     ScratchLimbs reciprocals_;

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "support/test_support.hpp"
 
@@ -34,6 +36,18 @@ inline std::string decimalOf(Z* z) { return fromText(Z_String_DLL(z)); }
 inline Z* readNumber(Z* destination, const std::string& ascii) {
     const Text text = toText(ascii);
     return Z_Number(destination, text.c_str());
+}
+
+// Runs failuresOf(t) on `threadCount` threads at once, t = 0, 1, ...; returns
+// the failure count each thread reported.
+template <typename Body>
+std::vector<int> failuresInThreads(int threadCount, Body failuresOf) {
+    std::vector<int> failures(static_cast<size_t>(threadCount), 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < threadCount; ++t)
+        threads.emplace_back([t, &failures, &failuresOf] { failures[static_cast<size_t>(t)] = failuresOf(t); });
+    for (auto& thread : threads) thread.join();
+    return failures;
 }
 
 }  // namespace qt

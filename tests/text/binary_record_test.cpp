@@ -196,3 +196,13 @@ TEST(BinaryRecord, HugeLengthWithoutTheBytesFailsCheaply) {
         std::fclose(stream);
     }
 }
+
+TEST(BinaryRecord, RefusesLimbBlocksTheLengthCannotDescribe) {
+    // A record claiming 2^31 limb bytes (its array is never read: the length
+    // is refused first) writes nothing at all.
+    QuillonLimb limb = 5;
+    Z huge{1, ZKind_Number, 0, static_cast<intptr_t>((uint64_t{1} << 31) / LimbBytes) - 1, &limb};
+    TemporaryFile file;
+    EXPECT_EQ(Z_Write(file.handle(), &huge), 0);
+    EXPECT_TRUE(file.contents().empty());
+}

@@ -1,7 +1,5 @@
 // Decimal text of records: the words of the special kinds, the small kinds,
 // the general conversion against GMP, and the lifetime of text results.
-#include <thread>
-
 #include "support/text_support.hpp"
 
 using namespace qt;
@@ -67,8 +65,9 @@ TEST(DecimalFormat, ChunkBoundaries) {
     }
 }
 
-// Values next to the powers of ten that split long conversions, where a
-// quotient or remainder of the split is zero, all nines, or one short.
+// Values next to powers of ten of whole chunks, which is where long
+// conversions split: a quotient or remainder of a split is then zero, all
+// nines, or one short.
 TEST(DecimalFormat, ValuesAtTheSplittingPowers) {
     const unsigned chunkDigits = LimbBits == 64 ? 18 : 9;
     Mpz value, power;
@@ -116,25 +115,39 @@ TEST(DecimalFormat, ResultStaysUntilTheNextTextCall) {
     EXPECT_EQ(again, "-123456789");
 }
 
+TEST(DecimalFormat, AnotherThreadsTextCallsLeaveTheResultIntact) {
+    LibraryZ mine(-987654321);
+    const QuillonText* text = Z_String_DLL(&mine);
+    std::thread other([] {
+        Mpz value;
+        mpz_ui_pow_ui(value, 10, 5000);
+        LibraryZ big;
+        assign(&big, value);
+        for (int i = 0; i < 20; ++i) Z_String_DLL(&big);
+        const QuillonLimb limbs[2] = {1, 2};
+        MemoryArithmetic_String(limbs, sizeof limbs);
+        readNumber(&big, "123");
+    });
+    other.join();
+    EXPECT_EQ(fromText(text), "-987654321");
+}
+
 TEST(DecimalFormat, ThreadsKeepTheirOwnResults) {
     // Each thread converts its own value over and over and checks the text
     // it got while the other threads convert theirs.
-    std::vector<std::thread> threads;
-    std::vector<int> failures(6, 0);
-    for (int t = 0; t < 6; ++t) {
-        threads.emplace_back([t, &failures] {
-            Mpz value;
-            mpz_ui_pow_ui(value, 7, 100 + 37 * t);
-            LibraryZ z;
-            assign(&z, value);
-            const std::string expected = decimal(value);
-            for (int i = 0; i < 300; ++i) {
-                const QuillonText* text = Z_String_DLL(&z);
-                std::this_thread::yield();
-                if (fromText(text) != expected) ++failures[t];
-            }
-        });
-    }
-    for (auto& thread : threads) thread.join();
-    for (int t = 0; t < 6; ++t) EXPECT_EQ(failures[t], 0) << "thread " << t;
+    const auto failures = failuresInThreads(6, [](int t) {
+        Mpz value;
+        mpz_ui_pow_ui(value, 7, 100 + 37 * t);
+        LibraryZ z;
+        assign(&z, value);
+        const std::string expected = decimal(value);
+        int wrong = 0;
+        for (int i = 0; i < 300; ++i) {
+            const QuillonText* text = Z_String_DLL(&z);
+            std::this_thread::yield();
+            if (fromText(text) != expected) ++wrong;
+        }
+        return wrong;
+    });
+    EXPECT_EQ(failures, std::vector<int>(6, 0));
 }

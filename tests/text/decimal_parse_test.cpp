@@ -86,6 +86,12 @@ TEST(DecimalParse, HostSeesTheStorageCallsOfTheScan) {
     readNumber(&z, "-" + hundred);
     EXPECT_EQ(storageCalls(), (std::vector<StorageCall>{{'D', &z, 0}, {'D', &z, hundredDigitEstimate},
                                                          {'R', &z, hundredDigitLimbs}}));
+    // A run whose estimate rounds differently in single precision: the 32-bit
+    // builds take ceil(float(19815 x 0.10381025f)) = 2057, not 2058.
+    clearStorageCalls();
+    readNumber(&z, std::string(19815, '9'));
+    ASSERT_GE(storageCalls().size(), 2u);
+    EXPECT_EQ(storageCalls()[1], (StorageCall{'D', &z, LimbBits == 64 ? 1030 : 2058}));
     clearStorageCalls();
     readNumber(&z, "7 / 8");  // each run dimensions afresh
     EXPECT_EQ(storageCalls(), (std::vector<StorageCall>{{'D', &z, 0}, {'D', &z, 2}, {'R', &z, 0}, {'D', &z, 2},
@@ -145,4 +151,23 @@ TEST(DecimalParse, LongRunsMatchGmp) {
         mpz_neg(expected, expected);
         ASSERT_TRUE(holdsValue(z, expected)) << length << " digits, " << random.trace();
     }
+}
+
+// Threads format and read back at once; each hands its own text results
+// straight back, which must stay intact while the other threads convert.
+TEST(DecimalParse, ThreadsRoundTripAtOnce) {
+    const auto failures = failuresInThreads(6, [](int t) {
+        Mpz value;
+        mpz_ui_pow_ui(value, 3, 500 + 401 * t);
+        if (t % 2 == 1) mpz_neg(value, value);
+        LibraryZ original, back;
+        assign(&original, value);
+        int wrong = 0;
+        for (int i = 0; i < 100; ++i) {
+            Z_Number(&back, Z_String_DLL(&original));
+            if (!holdsValue(back, value)) ++wrong;
+        }
+        return wrong;
+    });
+    EXPECT_EQ(failures, std::vector<int>(6, 0));
 }

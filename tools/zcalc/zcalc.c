@@ -78,6 +78,12 @@ static Z *freshRecord(Pool *pool) {
     return Z_Zero(pool->records[pool->used++]);
 }
 
+/* The records themselves are the host's; their limbs go with the library. */
+static void releasePool(Pool *pool) {
+    for (size_t i = 0; i < pool->count; ++i) free(pool->records[i]);
+    free(pool->records);
+}
+
 static void fail(Parser *parser, size_t position, const char *format, ...) {
     va_list arguments;
     va_start(arguments, format);
@@ -309,6 +315,7 @@ int main(int argc, char **argv) {
     int status = 0;
     if (argc > 1) {
         for (int i = 1; i < argc; ++i) status |= evaluate(&pool, argv[i]);
+        releasePool(&pool);
         return status;
     }
     char *line = NULL;
@@ -319,5 +326,6 @@ int main(int argc, char **argv) {
         if (!isBlank(line)) status |= evaluate(&pool, line);
     }
     free(line);
+    releasePool(&pool);
     return status;
 }
