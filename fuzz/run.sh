@@ -64,10 +64,13 @@ for target in "${targets[@]}"; do
   artifacts="$build/artifacts/$target"
   mkdir -p "$corpus" "$artifacts" "$root/fuzz/corpus/$target"
   log="$build/$target.log"
+  # Several workers each write a fuzz-<n>.log into the working directory.
+  parallel=()
+  [ "$jobs" -gt 1 ] && parallel=(-jobs="$jobs" -workers="$jobs")
   set +e
-  "$binary" "$corpus" "$root/fuzz/corpus/$target" -max_total_time="$seconds" -max_len="${maxLength[$target]}" \
-    -timeout=10 -rss_limit_mb=3072 -print_final_stats=1 -jobs="$jobs" -workers="$jobs" \
-    -artifact_prefix="$artifacts/" ${extraOptions[$target]:-} > "$log" 2>&1
+  (cd "$build" && "$binary" "$corpus" "$root/fuzz/corpus/$target" -max_total_time="$seconds" \
+    -max_len="${maxLength[$target]}" -timeout=10 -rss_limit_mb=3072 -print_final_stats=1 "${parallel[@]}" \
+    -artifact_prefix="$artifacts/" ${extraOptions[$target]:-}) > "$log" 2>&1
   result=$?
   set -e
   line=$(grep -E "^#[0-9]+.*(DONE|pulse|NEW|REDUCE)" "$log" | tail -1 || true)
