@@ -20,7 +20,7 @@ seconds=${1:-25}
 shift || true
 build=${FUZZ_BUILD:-$root/build-fuzz}
 jobs=${FUZZ_JOBS:-1}
-cxx=${FUZZ_CXX:-clang++-14}
+cxx=${FUZZ_CXX:-$(command -v clang++-14 || command -v clang++)}
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   targets=(decimal_text hex_text binary_record operations)
