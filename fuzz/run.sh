@@ -19,6 +19,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-25}
 shift || true
 build=${FUZZ_BUILD:-$root/build-fuzz}
+mkdir -p "$build"
+build=$(cd "$build" && pwd)
 jobs=${FUZZ_JOBS:-1}
 cxx=${FUZZ_CXX:-$(command -v clang++-14 || command -v clang++)}
 targets=("$@")
@@ -79,7 +81,7 @@ for target in "${targets[@]}"; do
   if [ $result -ne 0 ]; then
     status=1
     tail -40 "$log"
-    ls -l "$artifacts"
+    ls -l "$artifacts" || true
   fi
 done
 printf '%s\n' "${summary[@]}"
