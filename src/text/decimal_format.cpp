@@ -17,11 +17,32 @@ namespace {
 // Decimal digits one limb can hold: LimbBits x log10(2).
 constexpr double DigitsPerLimb = LimbBits * 0.30102999566398119521;
 
+// Writes the nine digits of value < 10^9, zero-filled on the left, two at a
+// time so that the chain of divisions is half as long.
+void writeNineDigits(TextUnit* out, std::uint32_t value) noexcept {
+    static const char pairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    for (int position = 7; position > 0; position -= 2) {
+        const std::uint32_t pair = value % 100;
+        value /= 100;
+        out[position] = unitOf(pairs[2 * pair]);
+        out[position + 1] = unitOf(pairs[2 * pair + 1]);
+    }
+    out[0] = static_cast<TextUnit>('0' + value);
+}
+
+static_assert(ChunkDigits == 18 || ChunkDigits == 9, "a chunk is one or two groups of nine digits");
+
 // Writes the ChunkDigits digits of value < ChunkBase, zero-filled on the left.
 void writeChunk(TextUnit* out, Limb value) noexcept {
-    for (int position = ChunkDigits - 1; position >= 0; --position) {
-        out[position] = static_cast<TextUnit>('0' + value % 10);
-        value /= 10;
+    if constexpr (ChunkDigits == 18) {
+        const auto wide = static_cast<std::uint64_t>(value);
+        writeNineDigits(out, static_cast<std::uint32_t>(wide / 1000000000u));
+        writeNineDigits(out + 9, static_cast<std::uint32_t>(wide % 1000000000u));
+    } else {
+        writeNineDigits(out, static_cast<std::uint32_t>(value));
     }
 }
 
