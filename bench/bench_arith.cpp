@@ -1,5 +1,5 @@
-// Z_Multiply (n by n limbs), Z_Divide (2n by n limbs) and Z_Add (n and n
-// limbs) against GMP's mpz on the same operands.
+// Z_Multiply (n by n limbs, and squares), Z_Divide (2n by n limbs) and Z_Add
+// (n and n limbs) against GMP's mpz on the same operands.
 #include "bench_support.hpp"
 
 namespace {
@@ -11,32 +11,40 @@ void sizes(benchmark::internal::Benchmark* benchmark) {
 }
 
 // Each product starts from a fresh copy of the first operand, since both
-// libraries multiply in place here; the copy is timed on both sides.
-void multiplyQuillon(benchmark::State& state) {
+// libraries multiply in place here; the copy is timed on both sides. A
+// square multiplies the copy by itself.
+void productQuillon(benchmark::State& state, bool square) {
     const auto count = static_cast<std::size_t>(state.range(0));
     qb::BenchZ x, y, a;
     qb::assign(&x, qb::randomLimbs(count, 1));
     qb::assign(&y, qb::randomLimbs(count, 2));
+    Z* factor = square ? &a : &y;
     for (auto _ : state) {
         Z_Copy(&a, &x);
-        Z_Multiply(&a, &y);
+        Z_Multiply(&a, factor);
         benchmark::DoNotOptimize(a.Limbs);
     }
 }
 
-void multiplyGmp(benchmark::State& state) {
+void productGmp(benchmark::State& state, bool square) {
     const auto count = static_cast<std::size_t>(state.range(0));
     mpz_t x, y, a;
     mpz_inits(x, y, a, nullptr);
     qb::assign(x, qb::randomLimbs(count, 1));
     qb::assign(y, qb::randomLimbs(count, 2));
+    mpz_ptr factor = square ? a : y;
     for (auto _ : state) {
         mpz_set(a, x);
-        mpz_mul(a, a, y);
+        mpz_mul(a, a, factor);
         benchmark::DoNotOptimize(a->_mp_d);
     }
     mpz_clears(x, y, a, nullptr);
 }
+
+void multiplyQuillon(benchmark::State& state) { productQuillon(state, false); }
+void multiplyGmp(benchmark::State& state) { productGmp(state, false); }
+void squareQuillon(benchmark::State& state) { productQuillon(state, true); }
+void squareGmp(benchmark::State& state) { productGmp(state, true); }
 
 void divideQuillon(benchmark::State& state) {
     const auto count = static_cast<std::size_t>(state.range(0));
@@ -94,6 +102,8 @@ void addGmp(benchmark::State& state) {
 
 BENCHMARK(multiplyQuillon)->Name("Multiply/Quillon")->Apply(sizes);
 BENCHMARK(multiplyGmp)->Name("Multiply/GMP")->Apply(sizes);
+BENCHMARK(squareQuillon)->Name("Square/Quillon")->Apply(sizes);
+BENCHMARK(squareGmp)->Name("Square/GMP")->Apply(sizes);
 BENCHMARK(divideQuillon)->Name("Divide/Quillon")->Apply(sizes);
 BENCHMARK(divideGmp)->Name("Divide/GMP")->Apply(sizes);
 BENCHMARK(addQuillon)->Name("Add/Quillon")->Apply(sizes);

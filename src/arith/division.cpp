@@ -33,11 +33,12 @@ Z* generalQuotient(Z* a, const Z* divisor, Z* remainder) {
     const Word dividendSign = dividend->Sign;
     dimLimbs(a, limbCountOf(dividend), dividendSign * divisor->Sign, ZKind_Number);
     if (remainder != nullptr) dimLimbs(remainder, limbCountOf(divisor), dividendSign, ZKind_Number);
-    const bool done = divideLimbs(a->Limbs, readLimbs(dividend), limbCountOf(dividend), readLimbs(divisor),
-                                  limbCountOf(divisor), remainder != nullptr ? remainder->Limbs : nullptr, 0);
-    // Only a divisor out of normal form (a non-zero kind over zero limbs)
-    // is refused; the remainder record, already re-dimensioned, must not be
-    // left out of normal form, so it receives the error value as well.
+    const bool done = divideLimbsBlockwise(a->Limbs, readLimbs(dividend), limbCountOf(dividend), readLimbs(divisor),
+                                           limbCountOf(divisor), remainder != nullptr ? remainder->Limbs : nullptr);
+    // The kernel refuses only a divisor whose limbs are all zero, which
+    // divideFinite has already turned away; should it refuse, the remainder
+    // record, already re-dimensioned, must not be left out of normal form,
+    // so it receives the error value as well.
     if (!done) return failBoth(a, remainder);
     if (remainder != nullptr) {
         simplify(remainder);

@@ -25,7 +25,7 @@ Z* generalProduct(Z* a, const Z* b) {
         shorter = swap;
     }
     dimLimbs(a, longer->LastIndex + shorter->LastIndex + 2, longer->Sign * shorter->Sign, ZKind_Number);
-    multiplyLimbs(a->Limbs, readLimbs(longer), limbCountOf(longer), readLimbs(shorter), limbCountOf(shorter));
+    multiplyLimbsTuned(a->Limbs, readLimbs(longer), limbCountOf(longer), readLimbs(shorter), limbCountOf(shorter));
     return simplify(a);
 }
 

@@ -4,6 +4,7 @@
 
 #include "kernel/limb_ops.hpp"
 #include "kernel/linear.hpp"
+#include "kernel/multiplication.hpp"
 #include "kernel/scratch.hpp"
 
 namespace quillon {
@@ -29,13 +30,43 @@ Limb multiplySubtractRow(Limb* row, const Limb* operand, Word count, Limb factor
     return carry;
 }
 
+// The divisor's top limb d (highest bit set) with its reciprocal
+// v = floor((b^2 - 1) / d) - b, which turns each double-by-single division
+// by d into two products and a few corrections (Moller and Granlund's
+// division by an invariant integer), instead of a full double-width
+// division per quotient limb.
+struct DivisorTop {
+    Limb limb;
+    Limb reciprocal;
+};
+
+DivisorTop divisorTopOf(Limb limb) noexcept {
+    Limb ignored;
+    return {limb, divideDouble(~limb, AllOnes, limb, ignored)};
+}
+
+// floor((high b + low) / d) for high < d.
+Limb divideByTop(Limb high, Limb low, const DivisorTop& top) noexcept {
+    Limb productHigh;
+    Limb productLow = multiplyFull(top.reciprocal, high, productHigh);
+    Limb carry = 0;
+    productLow = addWithCarry(productLow, low, carry);
+    Limb quotient = productHigh + high + carry + 1;
+    Limb remainder = low - quotient * top.limb;
+    if (remainder > productLow) {
+        --quotient;
+        remainder += top.limb;
+    }
+    if (remainder >= top.limb) ++quotient;
+    return quotient;
+}
+
 // First guess at the quotient limb of a window whose two top limbs are
 // (high, low), against the normalised divisor top limb: never too small, and
 // at most two too large.
-Limb estimateQuotientLimb(Limb high, Limb low, Limb divisorTop) noexcept {
-    if (high >= divisorTop) return AllOnes;
-    Limb ignored;
-    return divideDouble(high, low, divisorTop, ignored);
+Limb estimateQuotientLimb(Limb high, Limb low, const DivisorTop& top) noexcept {
+    if (high >= top.limb) return AllOnes;
+    return divideByTop(high, low, top);
 }
 
 // window[0 .. divisorCount] -= q * divisor for the largest q not above the
@@ -53,6 +84,21 @@ Limb reduceWindow(Limb* window, const Limb* divisor, Word divisorCount, Limb est
         negative = addLimbs(window, divisorCount + 1, divisor, divisorCount) == 0;
     }
     return quotientLimb;
+}
+
+// The long division proper (see the essay below): numerator[0 .. count),
+// whose top divisorCount limbs are below the normalised divisor, is reduced
+// to the remainder in numerator[0 .. divisorCount), the limbs above ending
+// zero; quotient limb i, for i below count - divisorCount, is stored into
+// quotient[i] when it is not zero (the quotient must be zero-filled).
+void schoolbookDivide(Limb* numerator, Word count, const Limb* divisor, Word divisorCount, Limb* quotient) noexcept {
+    const DivisorTop divisorTop = divisorTopOf(divisor[divisorCount - 1]);
+    for (Word top = count - 2; top >= divisorCount - 1; --top) {
+        Limb estimate = estimateQuotientLimb(numerator[top + 1], numerator[top], divisorTop);
+        if (estimate == 0) continue;
+        Limb quotientLimb = reduceWindow(numerator + (top - divisorCount + 1), divisor, divisorCount, estimate);
+        if (quotientLimb != 0) quotient[top - divisorCount + 1] = quotientLimb;
+    }
 }
 
 // A one-limb divisor needs no normalisation and no work areas: the
@@ -137,19 +183,143 @@ bool divideLimbs(Limb* quotient, const Limb* dividend, Word dividendCount, const
         shiftLimbs(window + offsetLimbs, dividendCount + 1, shift);
         shiftLimbs(normalised, trimmed, shift);
     }
-    const Limb divisorTop = normalised[trimmed - 1];
 
-    for (Word top = windowTop; top >= trimmed - 1; --top) {
-        Limb estimate = estimateQuotientLimb(window[top + 1], window[top], divisorTop);
-        if (estimate == 0) continue;
-        Limb quotientLimb = reduceWindow(window + (top - trimmed + 1), normalised, trimmed, estimate);
-        if (quotientLimb != 0) quotient[top - trimmed + 1] = quotientLimb;
-    }
+    schoolbookDivide(window, windowTop + 2, normalised, trimmed, quotient);
 
     if (remainder != nullptr) {
         const Word remainderCount = dividendCount < trimmed ? dividendCount : trimmed;
         if (shift > 0) shiftLimbs(window, remainderCount + 1, -shift);
         copyLimbs(remainder, window, remainderCount);
+    }
+    return true;
+}
+
+}  // namespace quillon
+
+namespace quillon {
+
+namespace {
+
+// Divisors (and quotients) shorter than this take the long division; the
+// recursive halving below also stops under it. Chosen with bench_arith
+// (Divide): on our shared machine 40, 80 and 120 limbs came out within the
+// noise of each other, far ahead of the long division alone.
+constexpr Word RecursionThreshold = 80;
+
+void clearLimbs(Limb* destination, Word count) noexcept {
+    std::memset(destination, 0, static_cast<std::size_t>(count) * sizeof(Limb));
+}
+
+void divideTwoByOne(Limb* quotient, Limb* numerator, const Limb* divisor, Word count);
+
+// numerator[0 .. 3 half) below divisor * b^half, the divisor of 2 half limbs
+// normalised: quotient[0 .. half) := the quotient, the remainder left in
+// numerator[0 .. 2 half), the limbs above it cleared.
+void divideThreeHalvesByTwo(Limb* quotient, Limb* numerator, const Limb* divisor, Word half) {
+    const Limb* divisorHigh = divisor + half;
+    Limb* middle = numerator + half;
+    Limb* top = numerator + 2 * half;
+    if (compareLimbs(top, half, divisorHigh, half) < 0) {
+        divideTwoByOne(quotient, middle, divisorHigh, half);
+    } else {
+        // The top half cannot exceed the divisor's, so it equals it: the
+        // estimate is b^half - 1, and the top two thirds minus the estimate
+        // times the divisor's high half leave middle + divisorHigh.
+        for (Word i = 0; i < half; ++i) quotient[i] = AllOnes;
+        clearLimbs(top, half);
+        top[0] = addLimbs(middle, half, divisorHigh, half);
+    }
+    ScratchLimbs correction(static_cast<std::size_t>(2 * half));
+    multiplyLimbsTuned(correction.data(), quotient, half, divisor, half);
+    bool negative = subtractLimbs(numerator, 2 * half + 1, correction.data(), 2 * half) != 0;
+    while (negative) {
+        subtractLimb(quotient, half, 1);
+        negative = addLimbs(numerator, 2 * half + 1, divisor, 2 * half) == 0;
+    }
+}
+
+// numerator[0 .. 2 count) below divisor * b^count, the divisor of count
+// limbs normalised: quotient[0 .. count) := the quotient, the remainder left
+// in numerator[0 .. count), the limbs above it cleared.
+void divideTwoByOne(Limb* quotient, Limb* numerator, const Limb* divisor, Word count) {
+    if (count < RecursionThreshold || count % 2 != 0) {
+        clearLimbs(quotient, count);
+        schoolbookDivide(numerator, 2 * count, divisor, count, quotient);
+        return;
+    }
+    const Word half = count / 2;
+    divideThreeHalvesByTwo(quotient + half, numerator + half, divisor, half);
+    divideThreeHalvesByTwo(quotient, numerator, divisor, half);
+}
+
+// The block length for a divisor of `count` limbs: count rounded up to
+// m * 2^k with m below RecursionThreshold, so that halving k times stays
+// even and ends under the threshold.
+Word blockLengthFor(Word count) noexcept {
+    Word halvings = 0;
+    Word base = count;
+    while (base >= RecursionThreshold) {
+        base = (base + 1) / 2;
+        ++halvings;
+    }
+    return base << halvings;
+}
+
+}  // namespace
+
+// Block division. The normalised divisor D (t limbs) is padded with e zero
+// limbs below it to a block length T = t + e that can be halved down to the
+// threshold, and the shifted dividend is placed e limbs up as well, which
+// leaves the quotient unchanged and moves the remainder e limbs up. The
+// numerator is cut in blocks of T limbs; from the top, each block together
+// with the remainder so far (below D, so the pair is below D b^T) is divided
+// by D, giving T quotient limbs and the next remainder.
+//
+// Dividing 2T limbs by T limbs works on halves: with D = D1 b^h + D0
+// (h = T / 2), the top three halves of the numerator are divided by D,
+// then the remaining three halves. For three halves [A2 A1 A0] below D b^h
+// the quotient block is estimated from [A2 A1] / D1 (recursively, or b^h - 1
+// when A2 = D1) and the remainder [R1 A0] - estimate * D0 formed with one
+// product; as with single limbs, a normalised D makes the estimate never too
+// small and at most two too large, so at most two additions of D repair a
+// negative remainder. Work space: one product of 2h limbs per step, from the
+// working heap.
+bool divideLimbsBlockwise(Limb* quotient, const Limb* dividend, Word dividendCount, const Limb* divisor,
+                          Word divisorCount, Limb* remainder) {
+    const Word trimmed = significantLimbs(divisor, divisorCount);
+    if (trimmed < RecursionThreshold || dividendCount - trimmed < RecursionThreshold)
+        return divideLimbs(quotient, dividend, dividendCount, divisor, divisorCount, remainder, 0);
+    const int shift = leadingZeros(divisor[trimmed - 1]);
+    const Word blockLength = blockLengthFor(trimmed);
+    const Word padding = blockLength - trimmed;
+    const Word blocks = (padding + dividendCount + 1 + blockLength - 1) / blockLength;
+
+    ScratchLimbs numerator(static_cast<std::size_t>((blocks + 1) * blockLength));
+    ScratchLimbs normalised(static_cast<std::size_t>(blockLength));
+    ScratchLimbs quotientBlock(static_cast<std::size_t>(blockLength));
+    copyLimbs(numerator.data() + padding, dividend, dividendCount);
+    copyLimbs(normalised.data() + padding, divisor, trimmed);
+    if (shift > 0) {
+        shiftLimbs(numerator.data() + padding, dividendCount + 1, shift);
+        shiftLimbs(normalised.data() + padding, trimmed, shift);
+    }
+
+    const Word quotientCount = dividendCount - trimmed + 1;
+    for (Word block = blocks - 1; block >= 0; --block) {
+        Limb* part = numerator.data() + block * blockLength;
+        if (compareLimbs(part, 2 * blockLength, normalised.data(), blockLength) < 0) continue;
+        divideTwoByOne(quotientBlock.data(), part, normalised.data(), blockLength);
+        const Word start = block * blockLength;
+        if (start < quotientCount) {
+            Word count = quotientCount - start < blockLength ? quotientCount - start : blockLength;
+            copyLimbs(quotient + start, quotientBlock.data(), count);
+        }
+    }
+
+    if (remainder != nullptr) {
+        Limb* rest = numerator.data() + padding;
+        if (shift > 0) shiftLimbs(rest, trimmed + 1, -shift);
+        copyLimbs(remainder, rest, trimmed);
     }
     return true;
 }

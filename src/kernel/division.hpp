@@ -15,4 +15,11 @@ namespace quillon {
 bool divideLimbs(Limb* quotient, const Limb* dividend, Word dividendCount, const Limb* divisor, Word divisorCount,
                  Limb* remainder, Word offsetLimbs);
 
+// The same quotient and remainder as divideLimbs with offset 0, into the same
+// buffers, for callers that see only the values: long divisors with long
+// quotients are divided block by block, recursively, with the limb product
+// doing most of the work (scratch from the working heap throughout).
+bool divideLimbsBlockwise(Limb* quotient, const Limb* dividend, Word dividendCount, const Limb* divisor,
+                          Word divisorCount, Limb* remainder);
+
 }  // namespace quillon

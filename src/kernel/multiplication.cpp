@@ -79,6 +79,23 @@ void schoolbookProduct(Limb* product, const Limb* first, Word firstCount, const 
     if (i < shorterCount) product[i + longerCount] = multiplyAddRow(product + i, longer, longerCount, shorter[i]);
 }
 
+// Schoolbook square of operand[0 .. count) into a zero-filled product of
+// 2 count limbs: each cross product a_i a_j (i < j) is formed once, the sum
+// of them doubled by a one-bit shift, and the squares a_i^2 added on the
+// diagonal; about half the limb products of the general method.
+void schoolbookSquare(Limb* product, const Limb* operand, Word count) noexcept {
+    for (Word i = 0; i + 1 < count; ++i)
+        product[i + count] = multiplyAddRow(product + 2 * i + 1, operand + i + 1, count - i - 1, operand[i]);
+    shiftLimbs(product, 2 * count, 1);
+    Limb carry = 0;
+    for (Word i = 0; i < count; ++i) {
+        Limb high;
+        Limb low = multiplyFull(operand[i], operand[i], high);
+        product[2 * i] = addWithCarry(product[2 * i], low, carry);
+        product[2 * i + 1] = addWithCarry(product[2 * i + 1], high, carry);
+    }
+}
+
 // Limbs of the low half when the longer operand has `longerCount` limbs: the
 // low half takes the extra limb of an odd count.
 Word splitPointFor(Word longerCount) noexcept { return (longerCount + 1) / 2; }
@@ -104,13 +121,98 @@ void formHalfSum(Limb* destination, const Halves& halves) noexcept {
     if (halves.highCount > 0) addLimbs(destination, halves.lowCount + 1, halves.high, halves.highCount);
 }
 
-void splitProduct(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount);
+// An operand cut in three parts of `part` limbs (the top one shorter), at
+// 1, -1 and 2: atOne = a0 + a1 + a2, atMinusOne = |a0 - a1 + a2| (returns
+// whether a0 - a1 + a2 is negative), atTwo = a0 + 2 a1 + 4 a2, each
+// part + 1 limbs, zero on entry.
+bool evaluate(Limb* atOne, Limb* atMinusOne, Limb* atTwo, const Limb* operand, Word count, Word part) noexcept {
+    const Word evaluation = part + 1;
+    const Limb* low = operand;
+    const Limb* middle = operand + part;
+    const Limb* top = operand + 2 * part;
+    const Word topCount = count - 2 * part;
+    copyLimbs(atOne, low, part);
+    addLimbs(atOne, evaluation, top, topCount);  // a0 + a2 for now
+    bool negative = compareLimbs(atOne, evaluation, middle, part) < 0;
+    if (negative) {
+        copyLimbs(atMinusOne, middle, part);
+        subtractLimbs(atMinusOne, evaluation, atOne, evaluation);
+    } else {
+        copyLimbs(atMinusOne, atOne, evaluation);
+        subtractLimbs(atMinusOne, evaluation, middle, part);
+    }
+    addLimbs(atOne, evaluation, middle, part);
+    copyLimbs(atTwo, top, topCount);
+    shiftLimbs(atTwo, evaluation, 1);
+    addLimbs(atTwo, evaluation, middle, part);
+    shiftLimbs(atTwo, evaluation, 1);
+    addLimbs(atTwo, evaluation, low, part);
+    return negative;
+}
 
-void productOf(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount) {
-    if (firstCount < SplitThreshold || secondCount < SplitThreshold)
+// destination -= operand * 2^bits, through `work` (destinationCount limbs);
+// the scaled operand must fit destinationCount limbs.
+void subtractScaled(Limb* destination, Word destinationCount, const Limb* operand, Word operandCount, int bits,
+                    Limb* work) noexcept {
+    clearLimbs(work, destinationCount);
+    copyLimbs(work, operand, operandCount);
+    shiftLimbs(work, destinationCount, bits);
+    subtractLimbs(destination, destinationCount, work, destinationCount);
+}
+
+// array[0 .. count) := array / 3, for an array known to be a multiple of 3:
+// each quotient limb is the remainder-free limb times the inverse of 3
+// modulo 2^LimbBits, and what it owes the next limb up is the high limb of
+// that quotient limb times 3. No division instruction is involved.
+void divideExactlyByThree(Limb* array, Word count) noexcept {
+    constexpr Limb inverseOfThree = AllOnes / 3 * 2 + 1;
+    static_assert(static_cast<Limb>(inverseOfThree * 3) == 1, "3 times its inverse is 1");
+    Limb owed = 0;
+    for (Word i = 0; i < count; ++i) {
+        const Limb limb = array[i];
+        const Limb reduced = limb - owed;
+        owed = reduced > limb;
+        const Limb quotient = reduced * inverseOfThree;
+        array[i] = quotient;
+        Limb high;
+        multiplyFull(quotient, 3, high);
+        owed += high;
+    }
+}
+
+// One array passed twice: its square. The splits keep a square a square
+// by passing their half sums and evaluations twice as well.
+bool isSquare(const Limb* first, Word firstCount, const Limb* second, Word secondCount) noexcept {
+    return first == second && firstCount == secondCount;
+}
+
+// Which methods a product may use below its top: the documented product
+// uses the schoolbook rows and the three-product split only; the tuned one
+// adds the five-product split for long, roughly balanced operands.
+struct Methods {
+    Word toomThreshold;
+};
+constexpr Methods DocumentedMethods{static_cast<Word>(~static_cast<std::size_t>(0) >> 1)};
+// Both operands need this many limbs for the five-product split, and the
+// shorter must be longer than two of the three parts the longer is cut into.
+// Chosen with bench_arith (Multiply); on our shared machine 100, 150 and
+// 250 limbs were within the noise of each other.
+constexpr Methods TunedMethods{150};
+
+void splitProduct(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount,
+                  const Methods& methods);
+bool toomProduct(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount,
+                 const Methods& methods);
+
+void productOf(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount,
+               const Methods& methods) {
+    const bool schoolbook = firstCount < SplitThreshold || secondCount < SplitThreshold;
+    if (schoolbook && isSquare(first, firstCount, second, secondCount))
+        schoolbookSquare(product, first, firstCount);
+    else if (schoolbook)
         schoolbookProduct(product, first, firstCount, second, secondCount);
-    else
-        splitProduct(product, first, firstCount, second, secondCount);
+    else if (!toomProduct(product, first, firstCount, second, secondCount, methods))
+        splitProduct(product, first, firstCount, second, secondCount, methods);
 }
 
 // The three-product split.
@@ -151,7 +253,8 @@ void productOf(Limb* product, const Limb* first, Word firstCount, const Limb* se
 // schoolbook method once one side falls below SplitThreshold. The scratch
 // block is owned by this step alone and is released on every path, including
 // an AllocationFailure thrown by a deeper step.
-void splitProduct(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount) {
+void splitProduct(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount,
+                  const Methods& methods) {
     const Word productCount = firstCount + secondCount;
     const Word splitPoint = splitPointFor(firstCount > secondCount ? firstCount : secondCount);
     const Halves a = cut(first, firstCount, splitPoint);
@@ -162,24 +265,124 @@ void splitProduct(Limb* product, const Limb* first, Word firstCount, const Limb*
     Limb* secondSum = product + splitPoint + 1;
     formHalfSum(firstSum, a);
     formHalfSum(secondSum, b);
-    productOf(sums.data(), firstSum, a.lowCount + 1, secondSum, b.lowCount + 1);
+    if (isSquare(first, firstCount, second, secondCount)) secondSum = firstSum;
+    productOf(sums.data(), firstSum, a.lowCount + 1, secondSum, b.lowCount + 1, methods);
 
     clearLimbs(product, 2 * splitPoint + 2);
     const Word middleCount = a.lowCount + b.lowCount + 1;
-    productOf(product, a.low, a.lowCount, b.low, b.lowCount);
+    productOf(product, a.low, a.lowCount, b.low, b.lowCount, methods);
     subtractLimbs(sums.data(), middleCount, product, a.lowCount + b.lowCount);
     if (a.highCount > 0 && b.highCount > 0) {
         Limb* highProduct = product + 2 * splitPoint;
-        productOf(highProduct, a.high, a.highCount, b.high, b.highCount);
+        productOf(highProduct, a.high, a.highCount, b.high, b.highCount, methods);
         subtractLimbs(sums.data(), middleCount, highProduct, a.highCount + b.highCount);
     }
     addLimbs(product + splitPoint, productCount - splitPoint, sums.data(), middleCount);
 }
 
+// The five-product split (evaluation at 0, 1, -1, 2 and infinity).
+//
+// With k = ceil(longer / 3) limbs and X = 2^(LimbBits k), cut
+// first = a2 X^2 + a1 X + a0 and second = b2 X^2 + b1 X + b0 (the top parts
+// shorter, but not empty: the shorter operand must exceed 2k limbs). The
+// product c(X) = c4 X^4 + ... + c0 has the values
+//     v0 = a0 b0 = c0,  vinf = a2 b2 = c4,
+//     v1 = (a0 + a1 + a2)(b0 + b1 + b2),
+//     vm1 = (a0 - a1 + a2)(b0 - b1 + b2)   (the only signed one),
+//     v2 = (a0 + 2 a1 + 4 a2)(b0 + 2 b1 + 4 b2).
+// They give the coefficients with every intermediate value non-negative:
+//     (v1 + vm1) / 2 - v0 - vinf = c2,
+//     (v1 - vm1) / 2 = c1 + c3,
+//     (v2 - v0 - 4 c2 - 16 vinf) / 2 = c1 + 4 c3,
+//     c3 = ((c1 + 4 c3) - (c1 + c3)) / 3,   c1 = (c1 + c3) - c3,
+// the divisions by 2 and 3 being exact. v0 and vinf are formed straight
+// into the product (limbs 0 to 2k - 1 and 4k up, which the zero-filled
+// product keeps apart), the middle coefficients are added in at k, 2k and 3k.
+// Evaluations have k + 1 limbs (values below 7 X), the three middle products
+// and every coefficient fit 2k + 2 limbs; all of it lives in one zero-filled
+// scratch block from the working heap, released on every path.
+//
+// Returns false, touching nothing, when the operands do not suit the split.
+bool toomProduct(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount,
+                 const Methods& methods) {
+    const Word longer = firstCount > secondCount ? firstCount : secondCount;
+    const Word shorter = firstCount > secondCount ? secondCount : firstCount;
+    const Word part = (longer + 2) / 3;
+    if (shorter < methods.toomThreshold || shorter <= 2 * part) return false;
+
+    const Word productCount = firstCount + secondCount;
+    const Word evaluation = part + 1;
+    const Word wide = 2 * part + 2;
+    ScratchLimbs scratch(static_cast<std::size_t>(6 * evaluation + 4 * wide));
+    Limb* firstAtOne = scratch.data();
+    Limb* secondAtOne = firstAtOne + evaluation;
+    Limb* firstAtMinusOne = secondAtOne + evaluation;
+    Limb* secondAtMinusOne = firstAtMinusOne + evaluation;
+    Limb* firstAtTwo = secondAtMinusOne + evaluation;
+    Limb* secondAtTwo = firstAtTwo + evaluation;
+    Limb* valueAtOne = secondAtTwo + evaluation;
+    Limb* valueAtMinusOne = valueAtOne + wide;
+    Limb* valueAtTwo = valueAtMinusOne + wide;
+    Limb* work = valueAtTwo + wide;
+
+    const bool firstNegative = evaluate(firstAtOne, firstAtMinusOne, firstAtTwo, first, firstCount, part);
+    const bool secondNegative = evaluate(secondAtOne, secondAtMinusOne, secondAtTwo, second, secondCount, part);
+    if (isSquare(first, firstCount, second, secondCount)) {
+        secondAtOne = firstAtOne;
+        secondAtMinusOne = firstAtMinusOne;
+        secondAtTwo = firstAtTwo;
+    }
+    productOf(valueAtOne, firstAtOne, evaluation, secondAtOne, evaluation, methods);
+    productOf(valueAtMinusOne, firstAtMinusOne, evaluation, secondAtMinusOne, evaluation, methods);
+    productOf(valueAtTwo, firstAtTwo, evaluation, secondAtTwo, evaluation, methods);
+    Limb* lowProduct = product;
+    Limb* highProduct = product + 4 * part;
+    const Word highCount = productCount - 4 * part;
+    productOf(lowProduct, first, part, second, part, methods);
+    productOf(highProduct, first + 2 * part, firstCount - 2 * part, second + 2 * part, secondCount - 2 * part,
+              methods);
+
+    // valueAtOne becomes (v1 + vm1) / 2, valueAtMinusOne (v1 - vm1) / 2.
+    copyLimbs(work, valueAtOne, wide);
+    if (firstNegative == secondNegative) {
+        addLimbs(valueAtOne, wide, valueAtMinusOne, wide);
+        subtractLimbs(work, wide, valueAtMinusOne, wide);
+    } else {
+        subtractLimbs(valueAtOne, wide, valueAtMinusOne, wide);
+        addLimbs(work, wide, valueAtMinusOne, wide);
+    }
+    copyLimbs(valueAtMinusOne, work, wide);
+    shiftLimbs(valueAtOne, wide, -1);
+    shiftLimbs(valueAtMinusOne, wide, -1);
+    Limb* middle = valueAtOne;       // c2
+    Limb* oddSum = valueAtMinusOne;  // c1 + c3
+    subtractLimbs(middle, wide, lowProduct, 2 * part);
+    subtractLimbs(middle, wide, highProduct, highCount);
+
+    // valueAtTwo becomes c1 + 4 c3, then 3 c3, then c3.
+    subtractLimbs(valueAtTwo, wide, lowProduct, 2 * part);
+    subtractScaled(valueAtTwo, wide, middle, wide, 2, work);
+    subtractScaled(valueAtTwo, wide, highProduct, highCount, 4, work);
+    shiftLimbs(valueAtTwo, wide, -1);
+    subtractLimbs(valueAtTwo, wide, oddSum, wide);
+    divideExactlyByThree(valueAtTwo, wide);
+    Limb* third = valueAtTwo;  // c3
+    subtractLimbs(oddSum, wide, third, wide);
+
+    addLimbs(product + part, productCount - part, oddSum, wide);
+    addLimbs(product + 2 * part, productCount - 2 * part, middle, wide);
+    addLimbs(product + 3 * part, productCount - 3 * part, third, wide);
+    return true;
+}
+
 }  // namespace
 
 void multiplyLimbs(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount) {
-    productOf(product, first, firstCount, second, secondCount);
+    productOf(product, first, firstCount, second, secondCount, DocumentedMethods);
+}
+
+void multiplyLimbsTuned(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount) {
+    productOf(product, first, firstCount, second, secondCount, TunedMethods);
 }
 
 }  // namespace quillon

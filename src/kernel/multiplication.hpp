@@ -16,4 +16,9 @@ constexpr Word SplitThreshold = 52;
 // cannot be had (the product is then unspecified).
 void multiplyLimbs(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount);
 
+// The same product, under the same contract, for callers that see only its
+// value: long, roughly balanced operands may also take a five-product split.
+void multiplyLimbsTuned(Limb* product, const Limb* first, Word firstCount, const Limb* second,
+                        Word secondCount);
+
 }  // namespace quillon

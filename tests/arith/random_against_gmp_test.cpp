@@ -166,3 +166,73 @@ TEST_F(RandomAgainstGmp, DivideAndModulo) {
         clearStorageCalls();
     }
 }
+
+// Long divisors and quotients, around the lengths where the division
+// switches to halving blocks (80 limbs, odd lengths padded, two and three
+// blocks), with all-ones operands and divisors that are a top bit over
+// zeros, where quotient estimates of b^h - 1 and corrections are common.
+TEST_F(RandomAgainstGmp, LongDivisorShapes) {
+    const size_t divisorCounts[] = {79, 80, 81, 159, 160, 161, 320, 333, 700};
+    for (size_t divisorCount : divisorCounts) {
+        const size_t dividendCounts[] = {divisorCount + 79, divisorCount + 80, 2 * divisorCount,
+                                         2 * divisorCount + 1, 3 * divisorCount + 7};
+        for (size_t dividendCount : dividendCounts) {
+            for (int pattern = 0; pattern < 4; ++pattern) {
+                Limbs dividendLimbs = pattern == 1 ? Limbs(dividendCount, AllOnes) : random.limbs(dividendCount);
+                Limbs divisorLimbs = random.limbs(divisorCount);
+                if (pattern == 1 || pattern == 3) divisorLimbs.assign(divisorCount, AllOnes);
+                if (pattern == 2) {
+                    divisorLimbs.assign(divisorCount, 0);
+                    divisorLimbs.back() = TopBit >> random.below(3);
+                    divisorLimbs[0] = random.below(2);
+                }
+                Mpz x, y, quotient, remainder;
+                limbsToMpz(x, dividendLimbs.data(), dividendCount);
+                limbsToMpz(y, divisorLimbs.data(), divisorCount);
+                if (random.below(2) == 0) mpz_neg(x, x);
+                mpz_tdiv_q(quotient, x, y);
+                mpz_fdiv_r(remainder, x, y);
+                LibraryZ a, b, r;
+                assign(&a, x);
+                assign(&b, y);
+                Z_Divide(&a, &b, &r);
+                ASSERT_TRUE(holdsValue(a, quotient)) << dividendCount << " / " << divisorCount << " limbs, pattern "
+                                                     << pattern << ", " << random.trace();
+                ASSERT_TRUE(holdsValue(r, remainder)) << dividendCount << " / " << divisorCount << " limbs, pattern "
+                                                      << pattern << ", " << random.trace();
+            }
+        }
+    }
+}
+
+// Products long enough for the five-product split, around its threshold
+// (150 limbs) and around the two-thirds balance it needs, with all-ones
+// operands (every evaluation carries), alternating runs (the evaluation at
+// -1 changes sign) and squares of one record.
+TEST_F(RandomAgainstGmp, LongProductShapes) {
+    const std::pair<size_t, size_t> shapes[] = {{149, 149}, {150, 150}, {151, 151}, {150, 300}, {201, 300},
+                                                {202, 300}, {203, 301}, {450, 451}, {1000, 1000}, {2000, 1500},
+                                                {2500, 2500}};
+    for (auto [firstCount, secondCount] : shapes) {
+        for (int pattern = 0; pattern < 3; ++pattern) {
+            Limbs firstLimbs = pattern == 0 ? Limbs(firstCount, AllOnes) : random.limbs(firstCount);
+            Limbs secondLimbs = pattern == 0 ? Limbs(secondCount, AllOnes) : random.limbs(secondCount);
+            Mpz x, y, expected;
+            limbsToMpz(x, firstLimbs.data(), firstCount);
+            limbsToMpz(y, secondLimbs.data(), secondCount);
+            mpz_mul(expected, x, y);
+            LibraryZ a, b;
+            assign(&a, x);
+            assign(&b, y);
+            Z_Multiply(&a, &b);
+            ASSERT_TRUE(holdsValue(a, expected))
+                << firstCount << " x " << secondCount << " limbs, pattern " << pattern << ", " << random.trace();
+            assign(&a, x);
+            Z_Multiply(&b, &a);
+            ASSERT_TRUE(holdsValue(b, expected)) << "swapped, " << firstCount << " x " << secondCount;
+            mpz_mul(expected, x, x);
+            Z_Multiply(&a, &a);
+            ASSERT_TRUE(holdsValue(a, expected)) << "square of " << firstCount << " limbs, " << random.trace();
+        }
+    }
+}

@@ -114,8 +114,7 @@ TEST(LimbProduct, RandomShapesAgainstGmp) {
     }
 }
 
-// Lengths that are not whole limbs are rounded down, and an empty operand
-// leaves the destination alone.
+// An empty operand leaves the destination alone.
 TEST(LimbProduct, EmptyOperandTouchesNothing) {
     Limbs operand{5, 7};
     GuardedLimbs product(2, 0x77);
