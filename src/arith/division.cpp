@@ -35,9 +35,10 @@ Z* generalQuotient(Z* a, const Z* divisor, Z* remainder) {
     if (remainder != nullptr) dimLimbs(remainder, limbCountOf(divisor), dividendSign, ZKind_Number);
     const bool done = divideLimbsBlockwise(a->Limbs, readLimbs(dividend), limbCountOf(dividend), readLimbs(divisor),
                                            limbCountOf(divisor), remainder != nullptr ? remainder->Limbs : nullptr);
-    // Only a divisor out of normal form (a non-zero kind over zero limbs)
-    // is refused; the remainder record, already re-dimensioned, must not be
-    // left out of normal form, so it receives the error value as well.
+    // The kernel refuses only a divisor whose limbs are all zero, which
+    // divideFinite has already turned away; should it refuse, the remainder
+    // record, already re-dimensioned, must not be left out of normal form,
+    // so it receives the error value as well.
     if (!done) return failBoth(a, remainder);
     if (remainder != nullptr) {
         simplify(remainder);

@@ -6,7 +6,11 @@
 
 namespace quillon {
 
-Z* divide(Z* a, const Z* b, Z* remainder);  // remainder may be null or b, never a
+// a := a / b; remainder, when not null, := the remainder. remainder may be
+// b (decisions use b's value on entry); a remainder that is a itself is
+// treated as none. A divisor of kind number whose limbs are all zero (out
+// of normal form) gives the error value in a and in the remainder.
+Z* divide(Z* a, const Z* b, Z* remainder);
 Z* modulo(Z* a, const Z* b);
 
 }  // namespace quillon

@@ -43,6 +43,7 @@ public:
     std::size_t liveBlocks() const noexcept;
 
 private:
+    void* allocateFor(std::size_t bytes, const void* site);
     void link(Header* header) noexcept;
     void unlink(Header* header) noexcept;
 

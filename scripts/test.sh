@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Builds the four libraries and runs every test suite against each of them,
+# then the 64-bit suites again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, then the extra resilience checks.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+
+jobs=$(nproc)
+[ "$jobs" -gt 8 ] && jobs=8
+
+echo "== four deliverables"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build -j "$jobs"
+(cd build && ctest -j "$jobs" --output-on-failure)
+
+echo "== 64-bit deliverables under AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_SANITIZE=ON -DQUILLON_ONLY_64=ON >/dev/null
+cmake --build build-sanitize -j "$jobs"
+(cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 ctest -j "$jobs" --output-on-failure -E '^abi/')
+
+if [ -f scripts/resilience.sh ]; then
+  echo "== resilience"
+  bash scripts/resilience.sh
+fi
