@@ -160,6 +160,26 @@ void subtractScaled(Limb* destination, Word destinationCount, const Limb* operan
     subtractLimbs(destination, destinationCount, work, destinationCount);
 }
 
+// array[0 .. count) := array / 3, for an array known to be a multiple of 3:
+// each quotient limb is the remainder-free limb times the inverse of 3
+// modulo 2^LimbBits, and what it owes the next limb up is the high limb of
+// that quotient limb times 3. No division instruction is involved.
+void divideExactlyByThree(Limb* array, Word count) noexcept {
+    constexpr Limb inverseOfThree = AllOnes / 3 * 2 + 1;
+    static_assert(static_cast<Limb>(inverseOfThree * 3) == 1, "3 times its inverse is 1");
+    Limb owed = 0;
+    for (Word i = 0; i < count; ++i) {
+        const Limb limb = array[i];
+        const Limb reduced = limb - owed;
+        owed = reduced > limb;
+        const Limb quotient = reduced * inverseOfThree;
+        array[i] = quotient;
+        Limb high;
+        multiplyFull(quotient, 3, high);
+        owed += high;
+    }
+}
+
 // One array passed twice: its square. The splits keep a square a square
 // by passing their half sums and evaluations twice as well.
 bool isSquare(const Limb* first, Word firstCount, const Limb* second, Word secondCount) noexcept {
@@ -345,7 +365,7 @@ bool toomProduct(Limb* product, const Limb* first, Word firstCount, const Limb* 
     subtractScaled(valueAtTwo, wide, highProduct, highCount, 4, work);
     shiftLimbs(valueAtTwo, wide, -1);
     subtractLimbs(valueAtTwo, wide, oddSum, wide);
-    divideByLimb(valueAtTwo, wide, 3);
+    divideExactlyByThree(valueAtTwo, wide);
     Limb* third = valueAtTwo;  // c3
     subtractLimbs(oddSum, wide, third, wide);
 
