@@ -306,9 +306,4 @@ const TextUnit* decimalText(const Z* z) {
     }
 }
 
-const TextUnit* errorWordText() noexcept {
-    static const TextUnit word[] = {unitOf('E'), unitOf('r'), unitOf('r'), unitOf('o'), unitOf('r'), 0};
-    return word;
-}
-
 }  // namespace quillon
