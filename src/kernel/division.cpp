@@ -30,43 +30,13 @@ Limb multiplySubtractRow(Limb* row, const Limb* operand, Word count, Limb factor
     return carry;
 }
 
-// The divisor's top limb d (highest bit set) with its reciprocal
-// v = floor((b^2 - 1) / d) - b, which turns each double-by-single division
-// by d into two products and a few corrections (Moller and Granlund's
-// division by an invariant integer), instead of a full double-width
-// division per quotient limb.
-struct DivisorTop {
-    Limb limb;
-    Limb reciprocal;
-};
-
-DivisorTop divisorTopOf(Limb limb) noexcept {
-    Limb ignored;
-    return {limb, divideDouble(~limb, AllOnes, limb, ignored)};
-}
-
-// floor((high b + low) / d) for high < d.
-Limb divideByTop(Limb high, Limb low, const DivisorTop& top) noexcept {
-    Limb productHigh;
-    Limb productLow = multiplyFull(top.reciprocal, high, productHigh);
-    Limb carry = 0;
-    productLow = addWithCarry(productLow, low, carry);
-    Limb quotient = productHigh + high + carry + 1;
-    Limb remainder = low - quotient * top.limb;
-    if (remainder > productLow) {
-        --quotient;
-        remainder += top.limb;
-    }
-    if (remainder >= top.limb) ++quotient;
-    return quotient;
-}
-
 // First guess at the quotient limb of a window whose two top limbs are
 // (high, low), against the normalised divisor top limb: never too small, and
 // at most two too large.
-Limb estimateQuotientLimb(Limb high, Limb low, const DivisorTop& top) noexcept {
-    if (high >= top.limb) return AllOnes;
-    return divideByTop(high, low, top);
+Limb estimateQuotientLimb(Limb high, Limb low, const LimbReciprocal& top) noexcept {
+    if (high >= top.divisor) return AllOnes;
+    Limb ignored;
+    return divideByReciprocal(high, low, top, ignored);
 }
 
 // window[0 .. divisorCount] -= q * divisor for the largest q not above the
@@ -92,7 +62,7 @@ Limb reduceWindow(Limb* window, const Limb* divisor, Word divisorCount, Limb est
 // zero; quotient limb i, for i below count - divisorCount, is stored into
 // quotient[i] when it is not zero (the quotient must be zero-filled).
 void schoolbookDivide(Limb* numerator, Word count, const Limb* divisor, Word divisorCount, Limb* quotient) noexcept {
-    const DivisorTop divisorTop = divisorTopOf(divisor[divisorCount - 1]);
+    const LimbReciprocal divisorTop = reciprocalOf(divisor[divisorCount - 1]);
     for (Word top = count - 2; top >= divisorCount - 1; --top) {
         Limb estimate = estimateQuotientLimb(numerator[top + 1], numerator[top], divisorTop);
         if (estimate == 0) continue;
