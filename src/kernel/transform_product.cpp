@@ -28,15 +28,15 @@ namespace quillon {
 // operand) and 2^89.2 in 32-bit limbs (enough for 2^25). The shortest 2-power
 // among them, with a cap on memory, bounds N.
 //
-// Arithmetic modulo p is Montgomery's: reduce(t) = t / b mod p for t < p b,
-// from one limb product to find the multiple of p that clears t's low limb
-// and one more to add it. Products of two residues therefore come out
-// divided by b; the twiddle factors are kept multiplied by b (so multiplying
-// by one leaves a residue as it is), and the pointwise products, which lose
-// one factor b, and the loaded limbs, which lose another (they are reduced
-// from a whole limb by reduce() alone), are made good by one constant
-// applied in the pointwise step, which also takes out the factor N that the
-// inverse transform leaves.
+// Arithmetic modulo p. The butterflies multiply by fixed roots of unity w,
+// each stored with floor(w b / p), so that a w mod p costs one high and two
+// low limb products (Shoup's method). Everything else uses Montgomery's
+// reduction, reduce(t) = t / b mod p for t < p b, from one limb product to
+// find the multiple of p that clears t's low limb and one more to add it:
+// it reduces a whole limb of an operand (which then stands divided by b)
+// and the pointwise products (which lose one more factor b). The constant
+// b^3 / N, applied in the pointwise step, makes good both and takes out
+// the factor N that the inverse transform leaves.
 //
 // The transforms. The forward one is decimation in frequency (butterflies
 // (u, v) -> (u + v, (u - v) w^j), halves of N, N/2, ..., 2), which leaves
@@ -82,7 +82,8 @@ constexpr int LongestTransformBits = 24;
 
 class Modulus {
 public:
-    explicit Modulus(Limb prime) noexcept : prime_(prime) {
+    explicit Modulus(Limb prime) noexcept
+        : prime_(prime), shift_(leadingZeros(prime)), normalised_(reciprocalOf(prime << shift_)) {
         Limb inverse = prime;  // right to 3 bits for odd primes; each step doubles that
         for (int i = 0; i < 6; ++i) inverse *= 2 - prime * inverse;
         negativeInverse_ = 0 - inverse;
@@ -92,7 +93,7 @@ public:
 
     Limb prime() const noexcept { return prime_; }
 
-    // t / b mod p for t < p b.
+    // t / b mod p for t < p b (Montgomery's reduction).
     Limb reduce(DoubleLimb t) const noexcept {
         const Limb clearing = static_cast<Limb>(t) * negativeInverse_;
         const Limb result = static_cast<Limb>((t + static_cast<DoubleLimb>(clearing) * prime_) >> LimbBits);
@@ -103,6 +104,27 @@ public:
     Limb add(Limb a, Limb b) const noexcept { return subtract(a + b, prime_); }
     // Without a branch: the comparison is a coin toss on residues.
     Limb subtract(Limb a, Limb b) const noexcept { return a - b + (prime_ & (Limb{0} - static_cast<Limb>(a < b))); }
+
+    // A factor w < p that many residues are multiplied by, with
+    // floor(w b / p), its quotient: a w mod p then takes one high and two
+    // low limb products (Shoup's multiplication). The quotient comes from
+    // the reciprocal of the normalised prime, w shifted with it.
+    struct Factor {
+        Limb value;
+        Limb quotient;
+    };
+    Factor factor(Limb w) const noexcept {
+        Limb ignored;
+        return {w, divideByReciprocal(w << shift_, 0, normalised_, ignored)};
+    }
+    // a w mod p for any limb a: q = floor(a quotient / b) is floor(a w / p)
+    // or one below it, so a w - q p lies below 2 p and is formed modulo b.
+    Limb multiply(Limb a, const Factor& w) const noexcept {
+        Limb estimate;
+        multiplyFull(a, w.quotient, estimate);
+        const Limb result = a * w.value - estimate * prime_;
+        return result >= prime_ ? result - prime_ : result;
+    }
 
     // x b mod p, for x < p.
     Limb scaled(Limb x) const noexcept { return multiply(x, radixSquared_); }
@@ -117,22 +139,28 @@ public:
     }
     // x^-1 b for x b given (p prime).
     Limb inverse(Limb scaledValue) const noexcept { return power(scaledValue, static_cast<std::uint64_t>(prime_) - 2); }
+    // x for x b given.
+    Limb unscaled(Limb scaledValue) const noexcept { return reduce(scaledValue); }
 
 private:
     Limb prime_;
+    int shift_;
+    LimbReciprocal normalised_;
     Limb negativeInverse_;
     Limb radixSquared_;
 };
 
-// roots[h + j] = w_(2h)^j (times b) for every power of two h < length.
-void fillRoots(Limb* roots, Word length, const Modulus& modulus, const TransformPrime& prime) {
+using Factor = Modulus::Factor;
+
+// roots[h + j] = w_(2h)^j for every power of two h < length.
+void fillRoots(Factor* roots, Word length, const Modulus& modulus, const TransformPrime& prime) {
     const Limb generator = modulus.scaled(prime.generator);
-    const Limb principal = modulus.power(generator, (static_cast<std::uint64_t>(prime.value) - 1) /
-                                                         static_cast<std::uint64_t>(length));
+    const Factor principal = modulus.factor(modulus.unscaled(modulus.power(
+        generator, (static_cast<std::uint64_t>(prime.value) - 1) / static_cast<std::uint64_t>(length))));
     const Word half = length / 2;
-    Limb root = modulus.scaled(1);
+    Limb root = 1;
     for (Word j = 0; j < half; ++j) {
-        roots[half + j] = root;
+        roots[half + j] = modulus.factor(root);
         root = modulus.multiply(root, principal);
     }
     for (Word h = half / 2; h >= 1; h /= 2)
@@ -141,9 +169,9 @@ void fillRoots(Limb* roots, Word length, const Modulus& modulus, const Transform
 
 // The modulus is taken by value so that its constants stay in registers
 // while the data is written.
-void forwardTransform(Limb* data, Word length, const Limb* roots, const Modulus modulus) noexcept {
+void forwardTransform(Limb* data, Word length, const Factor* roots, const Modulus modulus) noexcept {
     for (Word half = length / 2; half >= 1; half /= 2) {
-        const Limb* levelRoots = roots + half;
+        const Factor* levelRoots = roots + half;
         for (Word start = 0; start < length; start += 2 * half) {
             Limb* low = data + start;
             Limb* high = low + half;
@@ -157,9 +185,9 @@ void forwardTransform(Limb* data, Word length, const Limb* roots, const Modulus 
     }
 }
 
-void inverseTransform(Limb* data, Word length, const Limb* roots, const Modulus modulus) noexcept {
+void inverseTransform(Limb* data, Word length, const Factor* roots, const Modulus modulus) noexcept {
     for (Word half = 1; half < length; half *= 2) {
-        const Limb* levelRoots = roots + half;
+        const Factor* levelRoots = roots + half;
         for (Word start = 0; start < length; start += 2 * half) {
             Limb* low = data + start;
             Limb* high = low + half;
@@ -185,8 +213,8 @@ void load(Limb* data, Word length, const Limb* operand, Word count, const Modulu
 }
 
 // The convolution modulo one prime into `result` (length limbs), with
-// `work` (length limbs) and `roots` (length limbs) as scratch.
-void convolutionModulo(Limb* result, Limb* work, Limb* roots, Word length, const TransformPrime& prime,
+// `work` (length limbs) and `roots` (length factors) as scratch.
+void convolutionModulo(Limb* result, Limb* work, Factor* roots, Word length, const TransformPrime& prime,
                        const Limb* first, Word firstCount, const Limb* second, Word secondCount, bool square) {
     const Modulus modulus(prime.value);
     fillRoots(roots, length, modulus, prime);
@@ -198,13 +226,13 @@ void convolutionModulo(Limb* result, Limb* work, Limb* roots, Word length, const
         forwardTransform(work, length, roots, modulus);
         other = work;
     }
-    // Both residues lost a factor b when loaded, the pointwise product
-    // loses one more and so does the multiplication by the constant, and
-    // the inverse transform multiplies by N: the constant is b^4 / N.
-    const Limb radixFourth = modulus.power(modulus.scaled(modulus.scaled(1)), 3);  // b^3 in scaled form
-    const Limb scale = modulus.multiply(radixFourth, modulus.inverse(modulus.scaled(static_cast<Limb>(length))));
-    for (Word i = 0; i < length; ++i)
-        result[i] = modulus.multiply(modulus.multiply(result[i], other[i]), scale);
+    // Both residues lost a factor b when loaded and the pointwise product
+    // loses one more, and the inverse transform multiplies by N: the
+    // constant is b^3 / N.
+    const Limb radixCubed = modulus.power(modulus.scaled(modulus.scaled(1)), 3);  // b^3, scaled
+    const Factor scale = modulus.factor(
+        modulus.unscaled(modulus.multiply(radixCubed, modulus.inverse(modulus.scaled(static_cast<Limb>(length))))));
+    for (Word i = 0; i < length; ++i) result[i] = modulus.multiply(modulus.multiply(result[i], other[i]), scale);
     inverseTransform(result, length, roots, modulus);
 }
 
@@ -281,10 +309,11 @@ void transformProduct(Limb* product, const Limb* first, Word firstCount, const L
     if (length < 2) length = 2;
     const bool square = first == second && firstCount == secondCount;
 
-    ScratchLimbs scratch(static_cast<std::size_t>((square ? 4 : 5) * length));
+    static_assert(sizeof(Factor) == 2 * sizeof(Limb), "a factor is two limbs");
+    ScratchLimbs scratch(static_cast<std::size_t>((square ? 5 : 6) * length));
     Limb* residues[3] = {scratch.data(), scratch.data() + length, scratch.data() + 2 * length};
-    Limb* roots = scratch.data() + 3 * length;
-    Limb* work = roots + length;
+    Factor* roots = reinterpret_cast<Factor*>(scratch.data() + 3 * length);
+    Limb* work = scratch.data() + 5 * length;
     for (int i = 0; i < 3; ++i)
         convolutionModulo(residues[i], work, roots, length, Primes[i], first, firstCount, second, secondCount,
                           square);

@@ -14,7 +14,7 @@ Word transformProductLimit() noexcept;
 // transformProductLimit(). The product is written in full (its contents on
 // entry do not matter) and is separate from both operands; the operands are
 // same-or-separate, and one array passed twice is transformed once. Scratch
-// of about five times the product's length comes from the working heap;
+// of about six times the product's length comes from the working heap;
 // throws AllocationFailure when it cannot be had.
 void transformProduct(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount);
 
