@@ -11,57 +11,40 @@ void sizes(benchmark::internal::Benchmark* benchmark) {
 }
 
 // Each product starts from a fresh copy of the first operand, since both
-// libraries multiply in place here; the copy is timed on both sides.
-void multiplyQuillon(benchmark::State& state) {
+// libraries multiply in place here; the copy is timed on both sides. A
+// square multiplies the copy by itself.
+void productQuillon(benchmark::State& state, bool square) {
     const auto count = static_cast<std::size_t>(state.range(0));
     qb::BenchZ x, y, a;
     qb::assign(&x, qb::randomLimbs(count, 1));
     qb::assign(&y, qb::randomLimbs(count, 2));
+    Z* factor = square ? &a : &y;
     for (auto _ : state) {
         Z_Copy(&a, &x);
-        Z_Multiply(&a, &y);
+        Z_Multiply(&a, factor);
         benchmark::DoNotOptimize(a.Limbs);
     }
 }
 
-void multiplyGmp(benchmark::State& state) {
+void productGmp(benchmark::State& state, bool square) {
     const auto count = static_cast<std::size_t>(state.range(0));
     mpz_t x, y, a;
     mpz_inits(x, y, a, nullptr);
     qb::assign(x, qb::randomLimbs(count, 1));
     qb::assign(y, qb::randomLimbs(count, 2));
+    mpz_ptr factor = square ? a : y;
     for (auto _ : state) {
         mpz_set(a, x);
-        mpz_mul(a, a, y);
+        mpz_mul(a, a, factor);
         benchmark::DoNotOptimize(a->_mp_d);
     }
     mpz_clears(x, y, a, nullptr);
 }
 
-// Squares of one record (the product of an array with itself).
-void squareQuillon(benchmark::State& state) {
-    const auto count = static_cast<std::size_t>(state.range(0));
-    qb::BenchZ x, a;
-    qb::assign(&x, qb::randomLimbs(count, 7));
-    for (auto _ : state) {
-        Z_Copy(&a, &x);
-        Z_Multiply(&a, &a);
-        benchmark::DoNotOptimize(a.Limbs);
-    }
-}
-
-void squareGmp(benchmark::State& state) {
-    const auto count = static_cast<std::size_t>(state.range(0));
-    mpz_t x, a;
-    mpz_inits(x, a, nullptr);
-    qb::assign(x, qb::randomLimbs(count, 7));
-    for (auto _ : state) {
-        mpz_set(a, x);
-        mpz_mul(a, a, a);
-        benchmark::DoNotOptimize(a->_mp_d);
-    }
-    mpz_clears(x, a, nullptr);
-}
+void multiplyQuillon(benchmark::State& state) { productQuillon(state, false); }
+void multiplyGmp(benchmark::State& state) { productGmp(state, false); }
+void squareQuillon(benchmark::State& state) { productQuillon(state, true); }
+void squareGmp(benchmark::State& state) { productGmp(state, true); }
 
 void divideQuillon(benchmark::State& state) {
     const auto count = static_cast<std::size_t>(state.range(0));

@@ -41,12 +41,14 @@ void dimLibraryLimbs(Z* z, Word limbCount) {
             z->Limbs[0] = 0;
             return;
         }
-    } else {
-        privateHeap().release(z->Limbs);
+        z->Limbs = nullptr;
     }
+    // The previous array is released before the new one is had; the heap may
+    // hand the same memory back, cleared.
+    Limb* previous = z->Limbs;
     z->Limbs = nullptr;
     z->LastIndex = 0;
-    z->Limbs = static_cast<Limb*>(privateHeap().allocate(bytesFor(limbCount)));
+    z->Limbs = static_cast<Limb*>(privateHeap().replace(previous, bytesFor(limbCount)));
     z->LocalStorage = 1;
 }
 

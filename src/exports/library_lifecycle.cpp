@@ -11,7 +11,8 @@
 // threads' text areas included; release the text areas, that is delete the
 // key, so that no thread ending later runs a release step into the unloaded
 // library; destroy the private heap, which takes every library-managed limb
-// array still alive with it.
+// array still alive with it; last, delete the key that returns the heaps'
+// per-thread caches at thread end.
 #include "core/platform/heap.hpp"
 #include "text/binary_record.hpp"
 #include "text/text_area.hpp"
@@ -30,6 +31,7 @@ __attribute__((destructor)) void onLibraryUnload() {
     quillon::workingHeap().destroy();
     quillon::releaseTextAreas();
     quillon::privateHeap().destroy();
+    quillon::deleteThreadExitKey();
 }
 
 }  // namespace

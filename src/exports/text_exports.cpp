@@ -18,9 +18,9 @@ Z* QUILLON_CALL Z_Number(Z* destination, const QuillonText* text) {
 }
 
 const QuillonText* QUILLON_CALL Z_String_DLL(Z* z) {
-    // When not even the text area can be had, the word of the error value
-    // (a constant text) tells the host, and reads back as the error value.
-    return orFailure(errorWordText(), [&] { return decimalText(z); });
+    // When the buffers or the text area cannot be had, the host gets the
+    // empty text (a constant), like every text export that fails.
+    return orFailure(emptyText(), [&] { return decimalText(z); });
 }
 
 QuillonLimb* QUILLON_CALL MemoryArithmetic_Number(const QuillonText* text, intptr_t /*unused*/) {

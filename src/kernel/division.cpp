@@ -33,10 +33,10 @@ Limb multiplySubtractRow(Limb* row, const Limb* operand, Word count, Limb factor
 // First guess at the quotient limb of a window whose two top limbs are
 // (high, low), against the normalised divisor top limb: never too small, and
 // at most two too large.
-Limb estimateQuotientLimb(Limb high, Limb low, Limb divisorTop) noexcept {
-    if (high >= divisorTop) return AllOnes;
+Limb estimateQuotientLimb(Limb high, Limb low, const LimbReciprocal& top) noexcept {
+    if (high >= top.divisor) return AllOnes;
     Limb ignored;
-    return divideDouble(high, low, divisorTop, ignored);
+    return divideByReciprocal(high, low, top, ignored);
 }
 
 // window[0 .. divisorCount] -= q * divisor for the largest q not above the
@@ -62,7 +62,7 @@ Limb reduceWindow(Limb* window, const Limb* divisor, Word divisorCount, Limb est
 // zero; quotient limb i, for i below count - divisorCount, is stored into
 // quotient[i] when it is not zero (the quotient must be zero-filled).
 void schoolbookDivide(Limb* numerator, Word count, const Limb* divisor, Word divisorCount, Limb* quotient) noexcept {
-    const Limb divisorTop = divisor[divisorCount - 1];
+    const LimbReciprocal divisorTop = reciprocalOf(divisor[divisorCount - 1]);
     for (Word top = count - 2; top >= divisorCount - 1; --top) {
         Limb estimate = estimateQuotientLimb(numerator[top + 1], numerator[top], divisorTop);
         if (estimate == 0) continue;

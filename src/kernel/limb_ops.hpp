@@ -44,6 +44,48 @@ inline Limb divideDouble(Limb high, Limb low, Limb divisor, Limb& remainder) noe
     return static_cast<Limb>(dividend / divisor);
 }
 
+// A normalised divisor d (highest bit set) with its reciprocal
+// v = floor((b^2 - 1) / d) - b, b = 2^LimbBits, which turns each division of
+// a double limb by d into two limb products and a few corrections (the
+// division by an invariant integer of Moller and Granlund) instead of a
+// double-width division instruction, or in the 32-bit builds a call into the
+// compiler's 64-bit division routine.
+struct LimbReciprocal {
+    Limb divisor;
+    Limb reciprocal;
+};
+
+inline LimbReciprocal reciprocalOf(Limb normalisedDivisor) noexcept {
+    Limb ignored;
+    return {normalisedDivisor, divideDouble(~normalisedDivisor, AllOnes, normalisedDivisor, ignored)};
+}
+
+// (high * 2^LimbBits + low) / d with high < d, through the reciprocal; the
+// remainder comes out in `remainder`.
+//
+// With v the reciprocal, (q1, q0) = v high + (high + 1) b + low is formed in
+// two limbs. The candidate q1 is at most one too large, which shows as
+// r = low - q1 d (mod b) exceeding q0; after that repair a remainder still
+// at least d means the quotient was one too small (rare).
+inline Limb divideByReciprocal(Limb high, Limb low, const LimbReciprocal& d, Limb& remainder) noexcept {
+    Limb productHigh;
+    Limb productLow = multiplyFull(d.reciprocal, high, productHigh);
+    Limb carry = 0;
+    productLow = addWithCarry(productLow, low, carry);
+    Limb quotient = productHigh + high + carry + 1;
+    Limb rest = low - quotient * d.divisor;
+    if (rest > productLow) {
+        --quotient;
+        rest += d.divisor;
+    }
+    if (rest >= d.divisor) {
+        ++quotient;
+        rest -= d.divisor;
+    }
+    remainder = rest;
+    return quotient;
+}
+
 // Number of zero bits above the highest set bit; value must be non-zero.
 inline int leadingZeros(Limb value) noexcept {
     if constexpr (LimbBits == 64) return __builtin_clzll(value);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "kernel/fast_paths.hpp"
 #include "kernel/limb_ops.hpp"
 
 namespace quillon {
@@ -25,21 +26,59 @@ Limb propagateBorrow(Limb* destination, Word index, Word count) noexcept {
     return 1;
 }
 
+// destination[0 .. count) += operand[0 .. count); returns the carry. The
+// portable loop, and the fast one with the carry kept in the flag through
+// four limbs per round. Aliasing: same-or-separate.
+Limb addSameLength(Limb* destination, const Limb* operand, Word count) noexcept {
+    if constexpr (FastKernel) {
+        unsigned char carry = 0;
+        Word i = 0;
+        for (; i + 4 <= count; i += 4) {
+            carry = fast::addCarry(carry, destination[i], operand[i], destination[i]);
+            carry = fast::addCarry(carry, destination[i + 1], operand[i + 1], destination[i + 1]);
+            carry = fast::addCarry(carry, destination[i + 2], operand[i + 2], destination[i + 2]);
+            carry = fast::addCarry(carry, destination[i + 3], operand[i + 3], destination[i + 3]);
+        }
+        for (; i < count; ++i) carry = fast::addCarry(carry, destination[i], operand[i], destination[i]);
+        return carry;
+    } else {
+        Limb carry = 0;
+        for (Word i = 0; i < count; ++i) destination[i] = addWithCarry(destination[i], operand[i], carry);
+        return carry;
+    }
+}
+
+// destination[0 .. count) -= operand[0 .. count); returns the borrow.
+Limb subtractSameLength(Limb* destination, const Limb* operand, Word count) noexcept {
+    if constexpr (FastKernel) {
+        unsigned char borrow = 0;
+        Word i = 0;
+        for (; i + 4 <= count; i += 4) {
+            borrow = fast::subtractBorrow(borrow, destination[i], operand[i], destination[i]);
+            borrow = fast::subtractBorrow(borrow, destination[i + 1], operand[i + 1], destination[i + 1]);
+            borrow = fast::subtractBorrow(borrow, destination[i + 2], operand[i + 2], destination[i + 2]);
+            borrow = fast::subtractBorrow(borrow, destination[i + 3], operand[i + 3], destination[i + 3]);
+        }
+        for (; i < count; ++i) borrow = fast::subtractBorrow(borrow, destination[i], operand[i], destination[i]);
+        return borrow;
+    } else {
+        Limb borrow = 0;
+        for (Word i = 0; i < count; ++i) destination[i] = subtractWithBorrow(destination[i], operand[i], borrow);
+        return borrow;
+    }
+}
+
 }  // namespace
 
 Limb addLimbs(Limb* destination, Word destinationCount, const Limb* operand, Word operandCount) noexcept {
     Word common = operandCount < destinationCount ? operandCount : destinationCount;
-    Limb carry = 0;
-    for (Word i = 0; i < common; ++i) destination[i] = addWithCarry(destination[i], operand[i], carry);
-    if (carry == 0) return 0;
+    if (addSameLength(destination, operand, common) == 0) return 0;
     return propagateCarry(destination, common, destinationCount);
 }
 
 Limb subtractLimbs(Limb* destination, Word destinationCount, const Limb* operand, Word operandCount) noexcept {
     Word common = operandCount < destinationCount ? operandCount : destinationCount;
-    Limb borrow = 0;
-    for (Word i = 0; i < common; ++i) destination[i] = subtractWithBorrow(destination[i], operand[i], borrow);
-    if (borrow == 0) return 0;
+    if (subtractSameLength(destination, operand, common) == 0) return 0;
     return propagateBorrow(destination, common, destinationCount);
 }
 
@@ -59,22 +98,52 @@ Limb subtractLimb(Limb* destination, Word count, Limb value) noexcept {
     return propagateBorrow(destination, 1, count);
 }
 
+// Four limbs per round: the products are independent of each other, so the
+// multiplier starts the next one while the carry of the last settles.
 Limb multiplyByLimb(Limb* destination, Word count, Limb value) noexcept {
     Limb carry = 0;
-    for (Word i = 0; i < count; ++i) {
-        Limb high;
-        Limb low = multiplyFull(destination[i], value, high);
-        low += carry;
-        carry = high + (low < carry);
-        destination[i] = low;
+    auto step = [&](Word index) {
+        DoubleLimb product = static_cast<DoubleLimb>(destination[index]) * value + carry;
+        destination[index] = static_cast<Limb>(product);
+        carry = static_cast<Limb>(product >> LimbBits);
+    };
+    Word i = 0;
+    for (; i + 4 <= count; i += 4) {
+        step(i);
+        step(i + 1);
+        step(i + 2);
+        step(i + 3);
     }
+    for (; i < count; ++i) step(i);
     return carry;
 }
 
+// The divisor is normalised (shifted up until its top bit is set) and the
+// dividend shifted up with it on the fly, one limb pair at a time, which
+// leaves the quotient as it is and the remainder shifted up by the same
+// amount. Each quotient limb then comes from the reciprocal of the
+// normalised divisor. The shifted dividend has one limb more than the
+// array, the bits shifted out of its top, and that limb is below the
+// normalised divisor (it has fewer bits), so every step's quotient fits.
+// Writing quotient limb i never disturbs limb i - 1, still to be read.
 Limb divideByLimb(Limb* destination, Word count, Limb divisor) noexcept {
-    Limb remainder = 0;
-    for (Word i = count - 1; i >= 0; --i) destination[i] = divideDouble(remainder, destination[i], divisor, remainder);
-    return remainder;
+    if (count <= 0) return 0;
+    const int shift = leadingZeros(divisor);
+    const LimbReciprocal normalised = reciprocalOf(divisor << shift);
+    if (shift == 0) {
+        Limb remainder = 0;
+        for (Word i = count - 1; i >= 0; --i)
+            destination[i] = divideByReciprocal(remainder, destination[i], normalised, remainder);
+        return remainder;
+    }
+    const int down = LimbBits - shift;
+    Limb remainder = destination[count - 1] >> down;
+    for (Word i = count - 1; i > 0; --i) {
+        const Limb shifted = (destination[i] << shift) | (destination[i - 1] >> down);
+        destination[i] = divideByReciprocal(remainder, shifted, normalised, remainder);
+    }
+    destination[0] = divideByReciprocal(remainder, destination[0] << shift, normalised, remainder);
+    return remainder >> shift;
 }
 
 Word compareLimbs(const Limb* first, Word firstCount, const Limb* second, Word secondCount) noexcept {

@@ -5,6 +5,7 @@
 #include "kernel/limb_ops.hpp"
 #include "kernel/linear.hpp"
 #include "kernel/scratch.hpp"
+#include "kernel/transform_product.hpp"
 
 namespace quillon {
 
@@ -160,39 +161,94 @@ void subtractScaled(Limb* destination, Word destinationCount, const Limb* operan
     subtractLimbs(destination, destinationCount, work, destinationCount);
 }
 
+// array[0 .. count) := array / 3, for an array known to be a multiple of 3:
+// each quotient limb is the remainder-free limb times the inverse of 3
+// modulo 2^LimbBits, and what it owes the next limb up is the high limb of
+// that quotient limb times 3. No division instruction is involved.
+void divideExactlyByThree(Limb* array, Word count) noexcept {
+    constexpr Limb inverseOfThree = AllOnes / 3 * 2 + 1;
+    static_assert(static_cast<Limb>(inverseOfThree * 3) == 1, "3 times its inverse is 1");
+    Limb owed = 0;
+    for (Word i = 0; i < count; ++i) {
+        const Limb limb = array[i];
+        const Limb reduced = limb - owed;
+        owed = reduced > limb;
+        const Limb quotient = reduced * inverseOfThree;
+        array[i] = quotient;
+        Limb high;
+        multiplyFull(quotient, 3, high);
+        owed += high;
+    }
+}
+
 // One array passed twice: its square. The splits keep a square a square
 // by passing their half sums and evaluations twice as well.
 bool isSquare(const Limb* first, Word firstCount, const Limb* second, Word secondCount) noexcept {
     return first == second && firstCount == secondCount;
 }
 
-// Which methods a product may use below its top: the documented product
-// uses the schoolbook rows and the three-product split only; the tuned one
-// adds the five-product split for long, roughly balanced operands.
+// Which methods a product may use, from named thresholds on the limb counts
+// of its operands. The documented product uses the schoolbook rows and the
+// three-product split from SplitThreshold only; the tuned one, for callers
+// that see only the product's value, adds the five-product split, the
+// transform product and pieces for unbalanced operands.
 struct Methods {
-    Word toomThreshold;
+    Word splitThreshold;      // both operands: three-product split
+    Word toomThreshold;       // both operands, roughly balanced: five-product split
+    Word transformThreshold;  // shorter operand: transform product
+    bool cutUnbalanced;       // longer at least twice the shorter: pieces
 };
-constexpr Methods DocumentedMethods{static_cast<Word>(~static_cast<std::size_t>(0) >> 1)};
-// Both operands need this many limbs for the five-product split, and the
-// shorter must be longer than two of the three parts the longer is cut into.
-// Chosen with bench_arith (Multiply); on our shared machine 100, 150 and
-// 250 limbs were within the noise of each other.
-constexpr Methods TunedMethods{150};
+constexpr Word Never = static_cast<Word>(~static_cast<std::size_t>(0) >> 1);
+constexpr Methods DocumentedMethods{SplitThreshold, Never, Never, false};
+// Measured with bench_arith (Multiply and Square, n by n limbs) on our
+// shared machine:
+// - the five-product split from 150 limbs: 100, 150 and 250 were within the
+//   noise of each other;
+// - the transform product from 1500 limbs (to be re-measured).
+constexpr Methods TunedMethods{SplitThreshold, 150, 1500, true};
 
 void splitProduct(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount,
                   const Methods& methods);
 bool toomProduct(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount,
                  const Methods& methods);
+void piecewiseProduct(Limb* product, const Limb* longer, Word longerCount, const Limb* shorter, Word shorterCount,
+                      const Methods& methods);
 
+// The one place that chooses the method of a product (and of every
+// sub-product of the splits, which come back here).
 void productOf(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount,
                const Methods& methods) {
-    const bool schoolbook = firstCount < SplitThreshold || secondCount < SplitThreshold;
+    const bool firstIsLonger = firstCount >= secondCount;
+    const Word longerCount = firstIsLonger ? firstCount : secondCount;
+    const Word shorterCount = firstIsLonger ? secondCount : firstCount;
+    const bool schoolbook = shorterCount < methods.splitThreshold;
     if (schoolbook && isSquare(first, firstCount, second, secondCount))
         schoolbookSquare(product, first, firstCount);
     else if (schoolbook)
         schoolbookProduct(product, first, firstCount, second, secondCount);
+    else if (shorterCount >= methods.transformThreshold && firstCount + secondCount <= transformProductLimit())
+        transformProduct(product, first, firstCount, second, secondCount);
+    else if (methods.cutUnbalanced && longerCount >= 2 * shorterCount)
+        piecewiseProduct(product, firstIsLonger ? first : second, longerCount, firstIsLonger ? second : first,
+                         shorterCount, methods);
     else if (!toomProduct(product, first, firstCount, second, secondCount, methods))
         splitProduct(product, first, firstCount, second, secondCount, methods);
+}
+
+// An unbalanced product: the longer operand is cut into pieces of the
+// shorter one's length and each piece times the shorter operand (a balanced
+// product, or a smaller one for the top piece) is added in at the piece's
+// place. One scratch block of twice the shorter length serves every piece.
+void piecewiseProduct(Limb* product, const Limb* longer, Word longerCount, const Limb* shorter, Word shorterCount,
+                      const Methods& methods) {
+    const Word productCount = longerCount + shorterCount;
+    ScratchLimbs piece(static_cast<std::size_t>(2 * shorterCount));
+    for (Word start = 0; start < longerCount; start += shorterCount) {
+        const Word pieceCount = longerCount - start < shorterCount ? longerCount - start : shorterCount;
+        clearLimbs(piece.data(), pieceCount + shorterCount);
+        productOf(piece.data(), shorter, shorterCount, longer + start, pieceCount, methods);
+        addLimbs(product + start, productCount - start, piece.data(), pieceCount + shorterCount);
+    }
 }
 
 // The three-product split.
@@ -345,7 +401,7 @@ bool toomProduct(Limb* product, const Limb* first, Word firstCount, const Limb* 
     subtractScaled(valueAtTwo, wide, highProduct, highCount, 4, work);
     shiftLimbs(valueAtTwo, wide, -1);
     subtractLimbs(valueAtTwo, wide, oddSum, wide);
-    divideByLimb(valueAtTwo, wide, 3);
+    divideExactlyByThree(valueAtTwo, wide);
     Limb* third = valueAtTwo;  // c3
     subtractLimbs(oddSum, wide, third, wide);
 

@@ -17,11 +17,32 @@ namespace {
 // Decimal digits one limb can hold: LimbBits x log10(2).
 constexpr double DigitsPerLimb = LimbBits * 0.30102999566398119521;
 
+// Writes the nine digits of value < 10^9, zero-filled on the left, two at a
+// time so that the chain of divisions is half as long.
+void writeNineDigits(TextUnit* out, std::uint32_t value) noexcept {
+    static const char pairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    for (int position = 7; position > 0; position -= 2) {
+        const std::uint32_t pair = value % 100;
+        value /= 100;
+        out[position] = unitOf(pairs[2 * pair]);
+        out[position + 1] = unitOf(pairs[2 * pair + 1]);
+    }
+    out[0] = static_cast<TextUnit>('0' + value);
+}
+
+static_assert(ChunkDigits == 18 || ChunkDigits == 9, "a chunk is one or two groups of nine digits");
+
 // Writes the ChunkDigits digits of value < ChunkBase, zero-filled on the left.
 void writeChunk(TextUnit* out, Limb value) noexcept {
-    for (int position = ChunkDigits - 1; position >= 0; --position) {
-        out[position] = static_cast<TextUnit>('0' + value % 10);
-        value /= 10;
+    if constexpr (ChunkDigits == 18) {
+        const auto wide = static_cast<std::uint64_t>(value);
+        writeNineDigits(out, static_cast<std::uint32_t>(wide / 1000000000u));
+        writeNineDigits(out + 9, static_cast<std::uint32_t>(wide % 1000000000u));
+    } else {
+        writeNineDigits(out, static_cast<std::uint32_t>(value));
     }
 }
 
@@ -42,6 +63,24 @@ public:
         Limb remainder = 0;
         for (Word i = count - 1; i >= 0; --i) limbs[i] = step(remainder, limbs[i], remainder);
         return remainder;
+    }
+
+    // Two such divisions in one loop: each step depends on the one before
+    // it, but the two chains are independent, so the processor overlaps
+    // them. Returns the first array's remainder; the second's goes out.
+    static Limb divideTwo(Limb* first, Word firstCount, Limb* second, Word secondCount,
+                          Limb& secondRemainder) noexcept {
+        Limb firstRest = 0;
+        Limb secondRest = 0;
+        Word i = (firstCount > secondCount ? firstCount : secondCount) - 1;
+        for (; i >= secondCount; --i) first[i] = step(firstRest, first[i], firstRest);
+        for (; i >= firstCount; --i) second[i] = step(secondRest, second[i], secondRest);
+        for (; i >= 0; --i) {
+            first[i] = step(firstRest, first[i], firstRest);
+            second[i] = step(secondRest, second[i], secondRest);
+        }
+        secondRemainder = secondRest;
+        return firstRest;
     }
 
 private:
@@ -90,6 +129,36 @@ void writeChunksByDivision(Limb* limbs, Word limbCount, TextUnit* out, std::size
         }
         writeChunk(chunk, remainder);
     }
+}
+
+// A field of digits still to be filled by divisions, from its right end.
+struct Field {
+    Limb* limbs;
+    Word count;      // significant limbs left
+    TextUnit* out;   // start of the field
+    TextUnit* next;  // end of the part still to be written
+};
+
+void trimTop(Field& field) noexcept {
+    if (field.count > 0 && field.limbs[field.count - 1] == 0) --field.count;
+}
+
+// Two fields filled as writeChunksByDivision fills one, their passes
+// interleaved while both have chunks left.
+void writeTwoFieldsByDivision(Field first, Field second) noexcept {
+    while (first.next > first.out && second.next > second.out) {
+        first.next -= ChunkDigits;
+        second.next -= ChunkDigits;
+        Limb secondRemainder = 0;
+        const Limb firstRemainder =
+            ChunkBaseDivisor::divideTwo(first.limbs, first.count, second.limbs, second.count, secondRemainder);
+        trimTop(first);
+        trimTop(second);
+        writeChunk(first.next, firstRemainder);
+        writeChunk(second.next, secondRemainder);
+    }
+    writeChunksByDivision(first.limbs, first.count, first.out, static_cast<std::size_t>(first.next - first.out));
+    writeChunksByDivision(second.limbs, second.count, second.out, static_cast<std::size_t>(second.next - second.out));
 }
 
 const TextUnit* placeAscii(const char* word) {
@@ -176,10 +245,14 @@ void writeZeros(TextUnit* out, std::size_t count) noexcept {
     for (std::size_t i = 0; i < count; ++i) out[i] = unitOf('0');
 }
 
+bool convertsByDivision(Word count, std::size_t width) noexcept {
+    return count < SplitConversionThreshold || width <= static_cast<std::size_t>(ChunkDigits);
+}
+
 void writeDigitsBySplitting(Limb* limbs, Word limbCount, TextUnit* out, std::size_t width,
                             const DecimalPowers& powers) {
     const Word count = significantLimbs(limbs, limbCount);
-    if (count < SplitConversionThreshold || width <= static_cast<std::size_t>(ChunkDigits)) {
+    if (convertsByDivision(count, width)) {
         writeChunksByDivision(limbs, count, out, width);
         return;
     }
@@ -196,6 +269,13 @@ void writeDigitsBySplitting(Limb* limbs, Word limbCount, TextUnit* out, std::siz
     ScratchLimbs quotient(static_cast<std::size_t>(quotientCount));
     ScratchLimbs remainder(static_cast<std::size_t>(powerCount));
     powers.divide(level, quotient.data(), remainder.data(), limbs, count);
+    const Word remainderCount = significantLimbs(remainder.data(), powerCount);
+    const Word quotientSignificant = significantLimbs(quotient.data(), quotientCount);
+    if (convertsByDivision(remainderCount, lowWidth) && convertsByDivision(quotientSignificant, width - lowWidth)) {
+        writeTwoFieldsByDivision({remainder.data(), remainderCount, out + (width - lowWidth), out + width},
+                                 {quotient.data(), quotientSignificant, out, out + (width - lowWidth)});
+        return;
+    }
     writeDigitsBySplitting(remainder.data(), powerCount, out + (width - lowWidth), lowWidth, powers);
     writeDigitsBySplitting(quotient.data(), quotientCount, out, width - lowWidth, powers);
 }
@@ -224,11 +304,6 @@ const TextUnit* decimalText(const Z* z) {
     default:
         return magnitudeText(z);
     }
-}
-
-const TextUnit* errorWordText() noexcept {
-    static const TextUnit word[] = {unitOf('E'), unitOf('r'), unitOf('r'), unitOf('o'), unitOf('r'), 0};
-    return word;
 }
 
 }  // namespace quillon

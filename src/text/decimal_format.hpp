@@ -24,7 +24,4 @@ std::size_t decimalDigitBound(Word limbCount) noexcept;
 // Throws AllocationFailure.
 void writePaddedDigits(Limb* limbs, Word limbCount, TextUnit* out, std::size_t width);
 
-// The constant text "Error", for a result that could not be built.
-const TextUnit* errorWordText() noexcept;
-
 }  // namespace quillon

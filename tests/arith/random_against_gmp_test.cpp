@@ -236,3 +236,74 @@ TEST_F(RandomAgainstGmp, LongProductShapes) {
         }
     }
 }
+
+namespace {
+
+// Where Z_Multiply turns to the transform product (shorter operand).
+constexpr size_t TransformThreshold = 1500;
+
+::testing::AssertionResult productOfLimbsMatches(const Limbs& firstLimbs, const Limbs& secondLimbs) {
+    Mpz x, y, expected;
+    limbsToMpz(x, firstLimbs.data(), firstLimbs.size());
+    limbsToMpz(y, secondLimbs.data(), secondLimbs.size());
+    mpz_mul(expected, x, y);
+    LibraryZ a, b;
+    assign(&a, x);
+    assign(&b, y);
+    Z_Multiply(&a, &b);
+    if (!holdsValue(a, expected)) return holdsValue(a, expected) << " (product)";
+    assign(&a, x);
+    mpz_mul(expected, x, x);
+    Z_Multiply(&a, &a);
+    if (!holdsValue(a, expected)) return holdsValue(a, expected) << " (square of the first)";
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+// The transform product around its threshold and around the transform
+// lengths (a product of 2^k + 1 limbs fits 2^k coefficients, one more limb
+// needs the next length), with all-ones operands, whose coefficients come
+// nearest the bound the three primes must cover, and operands of one top
+// bit over zeros, whose coefficients are mostly zero.
+TEST_F(RandomAgainstGmp, TransformProductShapes) {
+    const size_t t = TransformThreshold;
+    const std::pair<size_t, size_t> shapes[] = {{t - 1, t - 1}, {t, t},           {t + 1, t + 1}, {t, t + 1},
+                                                {2 * t, 2 * t}, {2048, 2049},     {2048, 2050},   {t, 3 * t + 7},
+                                                {4096, 4096},   {t + 3, 2 * t - 1}};
+    for (auto [firstCount, secondCount] : shapes) {
+        for (int pattern = 0; pattern < 3; ++pattern) {
+            Limbs firstLimbs = pattern == 0 ? Limbs(firstCount, AllOnes) : random.limbs(firstCount);
+            Limbs secondLimbs = pattern == 0 ? Limbs(secondCount, AllOnes) : random.limbs(secondCount);
+            if (pattern == 2) {
+                firstLimbs.assign(firstCount, 0);
+                firstLimbs.back() = TopBit;
+            }
+            ASSERT_TRUE(productOfLimbsMatches(firstLimbs, secondLimbs))
+                << firstCount << " x " << secondCount << " limbs, pattern " << pattern << ", " << random.trace();
+            ASSERT_TRUE(productOfLimbsMatches(secondLimbs, firstLimbs))
+                << "swapped, " << firstCount << " x " << secondCount << " limbs, pattern " << pattern << ", "
+                << random.trace();
+        }
+    }
+}
+
+// Unbalanced products are cut into pieces of the shorter operand's length:
+// pieces that divide the longer operand exactly, a short top piece, a top
+// piece of one limb, and shorter operands on both sides of the split and
+// transform thresholds.
+TEST_F(RandomAgainstGmp, UnbalancedProductPieces) {
+    const std::pair<size_t, size_t> shapes[] = {{52, 104},  {52, 105},   {52, 1000}, {53, 10001}, {100, 199},
+                                                {100, 200}, {100, 201},  {151, 999}, {700, 5000}, {1499, 3000},
+                                                {1500, 7001}};
+    for (auto [shorterCount, longerCount] : shapes) {
+        for (int pattern = 0; pattern < 2; ++pattern) {
+            Limbs shorterLimbs = pattern == 0 ? Limbs(shorterCount, AllOnes) : random.limbs(shorterCount);
+            Limbs longerLimbs = pattern == 0 ? Limbs(longerCount, AllOnes) : random.limbs(longerCount);
+            ASSERT_TRUE(productOfLimbsMatches(longerLimbs, shorterLimbs))
+                << longerCount << " x " << shorterCount << " limbs, pattern " << pattern << ", " << random.trace();
+            ASSERT_TRUE(productOfLimbsMatches(shorterLimbs, longerLimbs))
+                << shorterCount << " x " << longerCount << " limbs, pattern " << pattern << ", " << random.trace();
+        }
+    }
+}

@@ -322,12 +322,11 @@ void addTextScenarios(ScenarioSet& set) {
                 assign(z, *value);
                 shrinkTextArea();
             };
-            // A conversion that cannot get its buffers answers with an empty
-            // text or with the word of the error value, which reads back as
-            // the error value; the records here are never the error value.
+            // A conversion that cannot get its buffers answers with the
+            // empty text; the records here are never zero-length texts.
             s.call = [z, text] {
                 *text = asciiOf(Z_String_DLL(z));
-                return !text->empty() && *text != "Error";
+                return !text->empty();
             };
             s.observe = [text] { return *text; };
             set.add(std::move(s));
@@ -342,7 +341,7 @@ void addTextScenarios(ScenarioSet& set) {
         s.prepare = [z, value] { assign(z, *value); };
         s.call = [z, text] {
             std::thread([z, text] { *text = asciiOf(Z_String_DLL(z)); }).join();
-            return !text->empty() && *text != "Error";
+            return !text->empty();
         };
         s.observe = [text] { return *text; };
         set.add(std::move(s));

@@ -1,9 +1,12 @@
 #include "core/platform/heap.hpp"
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+
+#include <pthread.h>
 
 #ifdef QUILLON_FAULT_INJECTION
 #include <dlfcn.h>
@@ -11,13 +14,20 @@
 
 namespace quillon {
 
-// Each block carries a header that links it into its heap's list of live
-// blocks, so that destroy() can release everything at unload. Sixteen-byte
-// alignment of the payload is kept for limbs and text alike.
+// Each block carries a header that links it into its heap's list of blocks,
+// so that destroy() can release everything at unload. Sixteen-byte alignment
+// of the payload is kept for limbs and text alike.
+//
+// Small blocks come in size classes and are recycled through a cache per
+// thread and heap: a block released into the cache stays linked in the
+// heap's list (so unload still frees it) but is no longer live, and the next
+// allocation of its class on that thread takes it back without a lock.
+// Large blocks go straight to the C allocator under the heap's lock.
 struct alignas(16) Heap::Header {
     Header* previous;
     Header* next;
-    std::size_t bytes;
+    std::size_t bytes;     // the size asked for, which sizeOf reports
+    std::size_t capacity;  // the payload bytes the block really has
 };
 
 namespace {
@@ -87,14 +97,101 @@ void setAllocationFailure(long countdown, bool sticky) noexcept {
 
 long allocationsCounted() noexcept { return allocationCount.load(); }
 
+constexpr int SizeClassCount = 12;
+
+// The released blocks of one thread for one heap, chained through their
+// first payload word. `generation` ties the cache to one life of the heap:
+// after destroy() (which frees every cached block) a stale cache is dropped.
+struct ThreadCache {
+    void* heap;
+    unsigned long generation;
+    void* first[SizeClassCount];
+    int count[SizeClassCount];
+};
+
+namespace {
+
+constexpr std::size_t SizeClasses[] = {16, 32, 48, 64, 96, 128, 192, 256, 384, 512, 768, 1024};
+static_assert(sizeof(SizeClasses) / sizeof(SizeClasses[0]) == SizeClassCount, "one cache list per size class");
+constexpr int CachedPerClass = 32;
+constexpr int NoSizeClass = -1;
+
+constexpr std::size_t LargestClass = SizeClasses[SizeClassCount - 1];
+
+// The size class of each multiple of 16 bytes up to the largest class.
+struct SizeClassTable {
+    signed char classOf[LargestClass / 16 + 1];
+    constexpr SizeClassTable() : classOf{} {
+        int index = 0;
+        for (std::size_t sixteenths = 0; sixteenths <= LargestClass / 16; ++sixteenths) {
+            while (SizeClasses[index] < sixteenths * 16) ++index;
+            classOf[sixteenths] = static_cast<signed char>(index);
+        }
+    }
+};
+constexpr SizeClassTable sizeClassTable;
+
+int sizeClassOf(std::size_t bytes) noexcept {
+    if (bytes > LargestClass) return NoSizeClass;
+    return sizeClassTable.classOf[(bytes + 15) / 16];
+}
+
+// Clears a recycled block. Small blocks are cleared sixteen bytes at a time
+// by plain stores (a string instruction or a call costs more than the
+// clearing itself at these sizes); the loop is kept from becoming memset.
+__attribute__((optimize("no-tree-loop-distribute-patterns"))) void clearBytes(void* payload,
+                                                                              std::size_t bytes) noexcept {
+    if (bytes > 128) {
+        std::memset(payload, 0, bytes);
+        return;
+    }
+    auto* words = static_cast<std::uint64_t*>(payload);
+    for (std::size_t i = 0; i < (bytes + 15) / 16; ++i) {
+        words[2 * i] = 0;
+        words[2 * i + 1] = 0;
+    }
+}
+
+// The count of live blocks is kept for the fault-injection tests only; the
+// shipped libraries spare the atomic update on every allocation.
+void countLive(std::atomic<std::size_t>& liveBlocks, long change) noexcept {
+#ifdef QUILLON_FAULT_INJECTION
+    liveBlocks.fetch_add(static_cast<std::size_t>(change), std::memory_order_relaxed);
+#else
+    (void)liveBlocks;
+    (void)change;
+#endif
+}
+
+// Two heaps, so two caches per thread. Trivially destructible: the flush at
+// thread end goes through a thread-exit key (below), and at unload the heap
+// frees cached blocks itself.
+thread_local ThreadCache threadCaches[2];
+
+void*& chainOf(void* payload) noexcept { return *static_cast<void**>(payload); }
+
+}  // namespace
+
+ThreadCache& Heap::cacheOfThisThread() noexcept {
+    ThreadCache& cache = threadCaches[this == &workingHeap() ? 1 : 0];
+    const unsigned long generation = generation_.load(std::memory_order_acquire);
+    if (cache.heap != this || cache.generation != generation) {
+        cache = ThreadCache{this, generation, {}, {}};
+        watchThreadExit();
+    }
+    return cache;
+}
+
 void Heap::create() {
     std::lock_guard<std::mutex> lock(mutex_);
     first_ = nullptr;
-    liveBlocks_ = 0;
+    liveBlocks_.store(0);
+    generation_.fetch_add(1, std::memory_order_release);
 }
 
 void Heap::destroy() {
     std::lock_guard<std::mutex> lock(mutex_);
+    generation_.fetch_add(1, std::memory_order_release);
     Header* header = first_;
     while (header != nullptr) {
         Header* next = header->next;
@@ -102,7 +199,7 @@ void Heap::destroy() {
         header = next;
     }
     first_ = nullptr;
-    liveBlocks_ = 0;
+    liveBlocks_.store(0);
 }
 
 void Heap::link(Header* header) noexcept {
@@ -110,25 +207,44 @@ void Heap::link(Header* header) noexcept {
     header->next = first_;
     if (first_ != nullptr) first_->previous = header;
     first_ = header;
-    ++liveBlocks_;
 }
 
 void Heap::unlink(Header* header) noexcept {
     if (header->previous != nullptr) header->previous->next = header->next;
     else first_ = header->next;
     if (header->next != nullptr) header->next->previous = header->previous;
-    --liveBlocks_;
 }
 
 void* Heap::allocate(std::size_t bytes) { return allocateFor(bytes, __builtin_return_address(0)); }
 
 void* Heap::allocateFor(std::size_t bytes, const void* site) {
     if (sizeOverflows(bytes) || injectedFailure(site)) throw AllocationFailure{};
-    auto* header = static_cast<Header*>(std::calloc(1, sizeof(Header) + bytes));
+    return allocateChecked(bytes);
+}
+
+void* Heap::allocateChecked(std::size_t bytes) {
+    const int sizeClass = sizeClassOf(bytes);
+    if (sizeClass != NoSizeClass) {
+        ThreadCache& cache = cacheOfThisThread();
+        if (void* payload = cache.first[sizeClass]) {
+            cache.first[sizeClass] = chainOf(payload);
+            --cache.count[sizeClass];
+            clearBytes(payload, bytes < sizeof(void*) ? sizeof(void*) : bytes);
+            headerOf(payload)->bytes = bytes;
+            countLive(liveBlocks_, 1);
+            return payload;
+        }
+    }
+    const std::size_t capacity = sizeClass != NoSizeClass ? SizeClasses[sizeClass] : bytes;
+    auto* header = static_cast<Header*>(std::calloc(1, sizeof(Header) + capacity));
     if (header == nullptr) throw AllocationFailure{};
     header->bytes = bytes;
-    std::lock_guard<std::mutex> lock(mutex_);
-    link(header);
+    header->capacity = capacity;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        link(header);
+    }
+    countLive(liveBlocks_, 1);
     return payloadOf(header);
 }
 
@@ -137,7 +253,15 @@ void* Heap::resize(void* block, std::size_t bytes) {
     if (block == nullptr) return allocateFor(bytes, site);
     if (sizeOverflows(bytes) || injectedFailure(site)) throw AllocationFailure{};
     Header* old = headerOf(block);
-    std::size_t oldBytes = old->bytes;
+    const std::size_t oldBytes = old->bytes;
+    // Within the block's own size class the block stays where it is.
+    const int sizeClass = sizeClassOf(bytes);
+    if (sizeClass != NoSizeClass && SizeClasses[sizeClass] == old->capacity) {
+        if (bytes > oldBytes) std::memset(static_cast<char*>(block) + oldBytes, 0, bytes - oldBytes);
+        old->bytes = bytes;
+        return block;
+    }
+    if (sizeClass != NoSizeClass || sizeClassOf(old->capacity) != NoSizeClass) return moveBlock(block, bytes);
     std::lock_guard<std::mutex> lock(mutex_);
     // The block leaves the list while realloc may move it; on failure the
     // old block is still valid and goes back in.
@@ -148,14 +272,53 @@ void* Heap::resize(void* block, std::size_t bytes) {
         throw AllocationFailure{};
     }
     header->bytes = bytes;
+    header->capacity = bytes;
     if (bytes > oldBytes) std::memset(static_cast<char*>(payloadOf(header)) + oldBytes, 0, bytes - oldBytes);
     link(header);
     return payloadOf(header);
 }
 
+// A resize into or out of the size classes: a fresh block, the kept bytes
+// copied over, the old block released (it stays valid if allocation fails).
+void* Heap::moveBlock(void* block, std::size_t bytes) {
+    const std::size_t oldBytes = headerOf(block)->bytes;
+    void* moved = allocateChecked(bytes);
+    std::memcpy(moved, block, oldBytes < bytes ? oldBytes : bytes);
+    release(block);
+    return moved;
+}
+
+void* Heap::replace(void* block, std::size_t bytes) {
+    const void* site = __builtin_return_address(0);
+    if (block != nullptr) {
+        Header* header = headerOf(block);
+        const int sizeClass = sizeClassOf(bytes);
+        if (sizeClass != NoSizeClass && SizeClasses[sizeClass] == header->capacity && !sizeOverflows(bytes) &&
+            !injectedFailure(site)) {
+            clearBytes(block, bytes < sizeof(void*) ? sizeof(void*) : bytes);
+            header->bytes = bytes;
+            return block;
+        }
+        release(block);
+        if (sizeClass != NoSizeClass && SizeClasses[sizeClass] == header->capacity) throw AllocationFailure{};
+    }
+    return allocateFor(bytes, site);
+}
+
 void Heap::release(void* block) noexcept {
     if (block == nullptr) return;
     Header* header = headerOf(block);
+    countLive(liveBlocks_, -1);
+    const int sizeClass = sizeClassOf(header->capacity);
+    if (sizeClass != NoSizeClass && SizeClasses[sizeClass] == header->capacity) {
+        ThreadCache& cache = cacheOfThisThread();
+        if (cache.count[sizeClass] < CachedPerClass) {
+            chainOf(block) = cache.first[sizeClass];
+            cache.first[sizeClass] = block;
+            ++cache.count[sizeClass];
+            return;
+        }
+    }
     {
         std::lock_guard<std::mutex> lock(mutex_);
         unlink(header);
@@ -163,12 +326,27 @@ void Heap::release(void* block) noexcept {
     std::free(header);
 }
 
+// Frees the blocks of a thread's cache (at thread end).
+void Heap::flush(ThreadCache& cache) noexcept {
+    if (cache.heap != this || cache.generation != generation_.load(std::memory_order_acquire)) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (int sizeClass = 0; sizeClass < SizeClassCount; ++sizeClass) {
+        void* payload = cache.first[sizeClass];
+        while (payload != nullptr) {
+            void* next = chainOf(payload);
+            Header* header = headerOf(payload);
+            unlink(header);
+            std::free(header);
+            payload = next;
+        }
+        cache.first[sizeClass] = nullptr;
+        cache.count[sizeClass] = 0;
+    }
+}
+
 std::size_t Heap::sizeOf(const void* block) noexcept { return headerOf(block)->bytes; }
 
-std::size_t Heap::liveBlocks() const noexcept {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return liveBlocks_;
-}
+std::size_t Heap::liveBlocks() const noexcept { return liveBlocks_.load(); }
 
 namespace {
 Heap privateHeapInstance;
@@ -177,6 +355,32 @@ Heap workingHeapInstance;
 
 Heap& privateHeap() noexcept { return privateHeapInstance; }
 Heap& workingHeap() noexcept { return workingHeapInstance; }
+
+namespace {
+
+// A thread that used a cache gets this key set, so its cached blocks go back
+// to the C allocator when it ends. The key lives as long as the library.
+pthread_key_t threadExitKey;
+pthread_once_t threadExitKeyOnce = PTHREAD_ONCE_INIT;
+
+void flushThreadCaches(void*) {
+    privateHeapInstance.flush(threadCaches[0]);
+    workingHeapInstance.flush(threadCaches[1]);
+}
+
+void createThreadExitKey() { pthread_key_create(&threadExitKey, flushThreadCaches); }
+
+}  // namespace
+
+void Heap::watchThreadExit() noexcept {
+    pthread_once(&threadExitKeyOnce, createThreadExitKey);
+    pthread_setspecific(threadExitKey, &threadExitKey);
+}
+
+void deleteThreadExitKey() noexcept {
+    pthread_once(&threadExitKeyOnce, createThreadExitKey);
+    pthread_key_delete(threadExitKey);
+}
 
 }  // namespace quillon
 

@@ -9,10 +9,13 @@
 // into the error value or the export's failure result.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <mutex>
 
 namespace quillon {
+
+struct ThreadCache;
 
 struct AllocationFailure {};
 
@@ -35,22 +38,41 @@ public:
     // zero-filling growth. On failure `block` stays valid and unchanged and
     // AllocationFailure is thrown.
     void* resize(void* block, std::size_t bytes);
+    // Releases `block` (null: nothing) and returns a fresh zero-filled block
+    // of `bytes` bytes, which may be the same memory. On failure `block` is
+    // released all the same and AllocationFailure is thrown.
+    void* replace(void* block, std::size_t bytes);
     // Releases `block`; null is ignored.
     void release(void* block) noexcept;
     // The byte size the block was last allocated or resized to.
     static std::size_t sizeOf(const void* block) noexcept;
 
+    // Blocks handed out and not yet released (counted in fault-injection
+    // builds only; 0 otherwise).
     std::size_t liveBlocks() const noexcept;
+
+    // Returns the blocks a thread's cache holds for this heap to the C
+    // allocator (run when the thread ends).
+    void flush(ThreadCache& cache) noexcept;
 
 private:
     void* allocateFor(std::size_t bytes, const void* site);
+    // The allocation itself, once the size and the failure switch passed.
+    void* allocateChecked(std::size_t bytes);
+    void* moveBlock(void* block, std::size_t bytes);
+    ThreadCache& cacheOfThisThread() noexcept;
+    static void watchThreadExit() noexcept;
     void link(Header* header) noexcept;
     void unlink(Header* header) noexcept;
 
-    mutable std::mutex mutex_;
+    std::mutex mutex_;
     Header* first_ = nullptr;
-    std::size_t liveBlocks_ = 0;
+    std::atomic<std::size_t> liveBlocks_{0};
+    std::atomic<unsigned long> generation_{0};
 };
+
+// Deletes the thread-exit key of the caches (at unload).
+void deleteThreadExitKey() noexcept;
 
 Heap& privateHeap() noexcept;
 Heap& workingHeap() noexcept;
