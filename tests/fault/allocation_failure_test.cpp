@@ -171,7 +171,9 @@ void addRecordScenarios(ScenarioSet& set) {
                 [a, b] { Z_Subtract(a, b); });
     }
     QUILLON_REQUIRE(set, Z_Multiply) {
-        const std::pair<int, int> sizes[] = {{3, 2}, {60, 55}, {140, 120}, {300, 57}, {8, 400}};
+        // Schoolbook, the three-product split, long-by-short, the five-product
+        // split, the transform product.
+        const std::pair<int, int> sizes[] = {{3, 2}, {60, 55}, {140, 120}, {300, 57}, {8, 400}, {220, 190}, {1700, 1600}};
         for (auto [first, second] : sizes) {
             Z* a = set.destination();
             Z* b = set.operand();
@@ -188,7 +190,8 @@ void addRecordScenarios(ScenarioSet& set) {
         set.add("Z_Shift right", {right}, {{right, set.value(9)}}, [right] { Z_Shift(right, -3 * qt::LimbBits - 7); });
     }
     QUILLON_REQUIRE(set, Z_Divide) {
-        const std::pair<int, int> sizes[] = {{2, 1}, {9, 4}, {200, 70}, {64, 63}};
+        // One-limb divisors, schoolbook division, the recursive division.
+        const std::pair<int, int> sizes[] = {{2, 1}, {9, 4}, {200, 70}, {64, 63}, {500, 180}, {700, 300}};
         for (auto [first, second] : sizes) {
             Z* a = set.destination();
             Z* b = set.operand();
