@@ -293,14 +293,15 @@ void* Heap::replace(void* block, std::size_t bytes) {
     if (block != nullptr) {
         Header* header = headerOf(block);
         const int sizeClass = sizeClassOf(bytes);
-        if (sizeClass != NoSizeClass && SizeClasses[sizeClass] == header->capacity && !sizeOverflows(bytes) &&
-            !injectedFailure(site)) {
+        // Decided before the release: the header is not ours afterwards.
+        const bool sameClass = sizeClass != NoSizeClass && SizeClasses[sizeClass] == header->capacity;
+        if (sameClass && !sizeOverflows(bytes) && !injectedFailure(site)) {
             clearBytes(block, bytes < sizeof(void*) ? sizeof(void*) : bytes);
             header->bytes = bytes;
             return block;
         }
         release(block);
-        if (sizeClass != NoSizeClass && SizeClasses[sizeClass] == header->capacity) throw AllocationFailure{};
+        if (sameClass) throw AllocationFailure{};
     }
     return allocateFor(bytes, site);
 }
