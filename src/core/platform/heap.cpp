@@ -139,8 +139,12 @@ int sizeClassOf(std::size_t bytes) noexcept {
 // Clears a recycled block. Small blocks are cleared sixteen bytes at a time
 // by plain stores (a string instruction or a call costs more than the
 // clearing itself at these sizes); the loop is kept from becoming memset.
-__attribute__((optimize("no-tree-loop-distribute-patterns"))) void clearBytes(void* payload,
-                                                                              std::size_t bytes) noexcept {
+#if defined(__clang__)
+#define QUILLON_PLAIN_STORES
+#else
+#define QUILLON_PLAIN_STORES __attribute__((optimize("no-tree-loop-distribute-patterns")))
+#endif
+QUILLON_PLAIN_STORES void clearBytes(void* payload, std::size_t bytes) noexcept {
     if (bytes > 128) {
         std::memset(payload, 0, bytes);
         return;
