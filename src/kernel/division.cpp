@@ -153,7 +153,7 @@ bool divideLimbs(Limb* quotient, const Limb* dividend, Word dividendCount, const
     const Word windowTop = dividendCount + offsetLimbs;
 
     // One working block: the window R, then the normalised divisor D.
-    ScratchLimbs work(static_cast<std::size_t>(windowTop + 2 + trimmed));
+    ShortScratchLimbs<96> work(static_cast<std::size_t>(windowTop + 2 + trimmed));
     Limb* window = work.data();
     Limb* normalised = window + windowTop + 2;
     copyLimbs(window + offsetLimbs, dividend, dividendCount);
