@@ -1,5 +1,6 @@
 #include "kernel/multiplication.hpp"
 
+#include <cmath>
 #include <cstring>
 
 #include "kernel/limb_ops.hpp"
@@ -195,7 +196,7 @@ bool isSquare(const Limb* first, Word firstCount, const Limb* second, Word secon
 struct Methods {
     Word splitThreshold;      // both operands: three-product split
     Word toomThreshold;       // both operands, roughly balanced: five-product split
-    Word transformThreshold;  // shorter operand: transform product
+    Word transformThreshold;  // shorter operand: transform product, when it pays
     bool cutUnbalanced;       // longer at least twice the shorter: pieces
 };
 constexpr Word Never = static_cast<Word>(~static_cast<std::size_t>(0) >> 1);
@@ -204,8 +205,29 @@ constexpr Methods DocumentedMethods{SplitThreshold, Never, Never, false};
 // shared machine:
 // - the five-product split from 150 limbs: 100, 150 and 250 were within the
 //   noise of each other;
-// - the transform product from 1500 limbs (to be re-measured).
-constexpr Methods TunedMethods{SplitThreshold, 150, 1500, true};
+// - the transform product is never used below 1000 limbs, and above that
+//   when its cost model (below) says so.
+constexpr Methods TunedMethods{SplitThreshold, 150, 1000, true};
+
+// The transform product costs about length log2(length) for its transform
+// length (a power of two, so it grows in steps), the five-product split
+// about n^1.465 per balanced n by n product, and an unbalanced pair is
+// multiplied in longer / shorter balanced pieces. With minimum times of
+// alternating runs (64-bit limbs, time ratio transform / split: 1100 limbs
+// 1.14, 1300 limbs 0.87, 1376 limbs 0.80, 1500 limbs 1.41, 1650 limbs
+// 1.18, 2000 limbs 0.80, 3000 limbs 1.0) one point of the transform came
+// out as 1.28 units of the split's n^1.465.
+constexpr double TransformPointCost = 1.28;
+
+bool transformPays(Word shorterCount, Word longerCount, const Methods& methods) noexcept {
+    if (shorterCount < methods.transformThreshold || shorterCount + longerCount > transformProductLimit())
+        return false;
+    const double length = static_cast<double>(transformLength(shorterCount, longerCount));
+    const double transformCost = TransformPointCost * length * std::log2(length);
+    const double shorter = static_cast<double>(shorterCount);
+    const double splitCost = std::pow(shorter, 1.465) * (static_cast<double>(longerCount) / shorter);
+    return transformCost <= splitCost;
+}
 
 void splitProduct(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount,
                   const Methods& methods);
@@ -226,7 +248,7 @@ void productOf(Limb* product, const Limb* first, Word firstCount, const Limb* se
         schoolbookSquare(product, first, firstCount);
     else if (schoolbook)
         schoolbookProduct(product, first, firstCount, second, secondCount);
-    else if (shorterCount >= methods.transformThreshold && firstCount + secondCount <= transformProductLimit())
+    else if (transformPays(shorterCount, longerCount, methods))
         transformProduct(product, first, firstCount, second, secondCount);
     else if (methods.cutUnbalanced && longerCount >= 2 * shorterCount)
         piecewiseProduct(product, firstIsLonger ? first : second, longerCount, firstIsLonger ? second : first,

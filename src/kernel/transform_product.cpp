@@ -1,8 +1,10 @@
 #include "kernel/transform_product.hpp"
 
 #include <cstdint>
+#include <cstring>
 
 #include "kernel/limb_ops.hpp"
+#include "kernel/linear.hpp"
 #include "kernel/scratch.hpp"
 
 namespace quillon {
@@ -20,6 +22,15 @@ namespace quillon {
 // a pointwise product between two transforms:
 //     c = T^-1 (T a . T b),  (T a)_k = sum a_i w^(i k),  w of order N mod p,
 // which exists because N divides p - 1.
+//
+// Packing. The coefficients need not be single limbs: cutting the operands
+// into fields of f >= LimbBits bits gives fewer coefficients, each below
+// 2^f, and so c_k < m 2^(2f) with m the shorter operand's field count. The
+// product of the primes exceeds 2^ResidueBits, so any f with
+// 2f + log2(m) <= ResidueBits is safe, and the widest such field makes the
+// transform length N (a power of two, see below) as short as it can be.
+// Between two lengths this spares the doubling of N that one limb too many
+// would otherwise cost. Coefficient k is added into the product at bit k f.
 //
 // The primes. Each is c 2^k + 1 with small c and large k (so that N up to
 // 2^k has a root of unity), below b / 2 (so sums of two residues and the
@@ -52,10 +63,13 @@ namespace quillon {
 //     v1 = (r1 - v0) / p0 mod p1,
 //     v2 = (r2 - v0 - v1 p0) / (p0 p1) mod p2,
 // and c_k = v0 + p0 (v1 + p1 v2), below p0 p1 p2 and so equal to the true
-// coefficient. It needs at most three limbs; the running sum of carries
-// added to it stays below b^3 as well, so a window of three limbs carries
-// the coefficients into the product limb by limb.
+// coefficient. It needs at most three limbs, which are shifted to bit k f
+// and added into the product (zero-filled first).
 namespace {
+
+void clearLimbs(Limb* destination, Word count) noexcept {
+    std::memset(destination, 0, static_cast<std::size_t>(count) * sizeof(Limb));
+}
 
 constexpr Limb limbFor(std::uint64_t wide, std::uint32_t narrow) noexcept {
     return LimbBits == 64 ? static_cast<Limb>(wide) : static_cast<Limb>(narrow);
@@ -74,6 +88,9 @@ constexpr TransformPrime Primes[3] = {
 };
 static_assert(Primes[0].value < Primes[1].value && Primes[1].value < Primes[2].value, "Garner's order");
 static_assert(Primes[2].value < (AllOnes >> 1), "room for sums and reductions");
+
+// The product of the three primes exceeds 2^ResidueBits.
+constexpr int ResidueBits = LimbBits == 64 ? 183 : 89;
 
 // Longest transform: the shortest 2-power of the primes, and 2^24 points at
 // most, which keeps the scratch of one product within a few hundred
@@ -206,23 +223,65 @@ void inverseTransform(Limb* data, Word length, const Factor* roots, const Modulu
     }
 }
 
-// data[0 .. length) := the operand's limbs divided by b mod p, zero above.
-void load(Limb* data, Word length, const Limb* operand, Word count, const Modulus& modulus) noexcept {
-    for (Word i = 0; i < count; ++i) data[i] = modulus.reduce(operand[i]);
-    for (Word i = count; i < length; ++i) data[i] = 0;
+// How the operands are cut into fields of fieldBits bits, and the length
+// of the transforms.
+struct Packing {
+    int fieldBits;
+    Word firstFields;
+    Word secondFields;
+    Word length;
+};
+
+Packing packingFor(Word firstCount, Word secondCount) noexcept {
+    const Word shorter = firstCount < secondCount ? firstCount : secondCount;
+    int shorterBits = 0;  // ceil(log2(shorter)); fields are no narrower than limbs, so m <= shorter
+    while ((Word{1} << shorterBits) < shorter) ++shorterBits;
+    Packing packing;
+    packing.fieldBits = (ResidueBits - shorterBits) / 2;
+    packing.firstFields = (firstCount * LimbBits + packing.fieldBits - 1) / packing.fieldBits;
+    packing.secondFields = (secondCount * LimbBits + packing.fieldBits - 1) / packing.fieldBits;
+    packing.length = 2;
+    while (packing.length < packing.firstFields + packing.secondFields - 1) packing.length *= 2;
+    return packing;
+}
+
+// The limb of the operand at `index`, zero beyond its end.
+Limb limbAt(const Limb* operand, Word count, Word index) noexcept { return index < count ? operand[index] : 0; }
+
+// data[0 .. length) := the operand's fields divided by b mod p, zero above.
+// A field of more than one limb keeps its high part below 2^(fieldBits -
+// LimbBits), far below p, as reduce() needs.
+void load(Limb* data, Word length, const Limb* operand, Word count, Word fields, int fieldBits,
+          const Modulus& modulus) noexcept {
+    const Limb highMask = fieldBits > LimbBits ? (Limb{1} << (fieldBits - LimbBits)) - 1 : 0;
+    for (Word i = 0; i < fields; ++i) {
+        const Word bit = i * fieldBits;
+        const Word index = bit / LimbBits;
+        const int offset = static_cast<int>(bit % LimbBits);
+        Limb low = limbAt(operand, count, index);
+        Limb high = limbAt(operand, count, index + 1);
+        if (offset > 0) {
+            low = (low >> offset) | (high << (LimbBits - offset));
+            high = (high >> offset) | (limbAt(operand, count, index + 2) << (LimbBits - offset));
+        }
+        high &= highMask;
+        data[i] = modulus.reduce((static_cast<DoubleLimb>(high) << LimbBits) | low);
+    }
+    for (Word i = fields; i < length; ++i) data[i] = 0;
 }
 
 // The convolution modulo one prime into `result` (length limbs), with
 // `work` (length limbs) and `roots` (length factors) as scratch.
-void convolutionModulo(Limb* result, Limb* work, Factor* roots, Word length, const TransformPrime& prime,
+void convolutionModulo(Limb* result, Limb* work, Factor* roots, const Packing& packing, const TransformPrime& prime,
                        const Limb* first, Word firstCount, const Limb* second, Word secondCount, bool square) {
+    const Word length = packing.length;
     const Modulus modulus(prime.value);
     fillRoots(roots, length, modulus, prime);
-    load(result, length, first, firstCount, modulus);
+    load(result, length, first, firstCount, packing.firstFields, packing.fieldBits, modulus);
     forwardTransform(result, length, roots, modulus);
     const Limb* other = result;
     if (!square) {
-        load(work, length, second, secondCount, modulus);
+        load(work, length, second, secondCount, packing.secondFields, packing.fieldBits, modulus);
         forwardTransform(work, length, roots, modulus);
         other = work;
     }
@@ -253,43 +312,49 @@ struct Recombination {
     }
 };
 
-// Adds the coefficients recovered from the residues into the product, the
-// window (w0, w1, w2) carrying everything above the limb just stored.
-void recombine(Limb* product, Word productCount, const Limb* residues0, const Limb* residues1,
-               const Limb* residues2) noexcept {
+// Coefficient k from its three residues, in three limbs.
+void coefficient(Limb* value, const Recombination& constants, Limb r0, Limb r1, Limb r2) noexcept {
+    const Limb v0 = r0;
+    const Limb v1 = constants.second.multiply(constants.second.subtract(r1, v0), constants.inverseFirstModSecond);
+    const Limb known = constants.third.add(v0, constants.third.multiply(v1, constants.firstModThird));
+    const Limb v2 = constants.third.multiply(constants.third.subtract(r2, known), constants.inverseFirstTwoModThird);
+    // t = v1 + p1 v2 in two limbs, then v0 + p0 t in three.
+    Limb t1;
+    Limb t0 = multiplyFull(Primes[1].value, v2, t1);
+    Limb carry = 0;
+    t0 = addWithCarry(t0, v1, carry);
+    t1 += carry;
+    Limb high0, high1;
+    value[0] = multiplyFull(Primes[0].value, t0, high0);
+    value[1] = multiplyFull(Primes[0].value, t1, high1);
+    carry = 0;
+    value[0] = addWithCarry(value[0], v0, carry);
+    value[1] = addWithCarry(value[1], high0, carry);
+    value[2] = high1 + carry;
+}
+
+// product := the sum of coefficient k times 2^(k fieldBits), the
+// coefficients recovered from their residues.
+void recombine(Limb* product, Word productCount, const Packing& packing, const Limb* residues0,
+               const Limb* residues1, const Limb* residues2) noexcept {
     const Recombination constants;
-    Limb w0 = 0, w1 = 0, w2 = 0;
-    for (Word k = 0; k < productCount; ++k) {
-        Limb x0 = 0, x1 = 0, x2 = 0;
-        if (k < productCount - 1) {
-            const Limb v0 = residues0[k];
-            const Limb v1 = constants.second.multiply(constants.second.subtract(residues1[k], v0),
-                                                      constants.inverseFirstModSecond);
-            const Limb known = constants.third.add(v0, constants.third.multiply(v1, constants.firstModThird));
-            const Limb v2 = constants.third.multiply(constants.third.subtract(residues2[k], known),
-                                                     constants.inverseFirstTwoModThird);
-            // t = v1 + p1 v2 in two limbs, then x = v0 + p0 t in three.
-            Limb t1;
-            Limb t0 = multiplyFull(Primes[1].value, v2, t1);
-            Limb carry = 0;
-            t0 = addWithCarry(t0, v1, carry);
-            t1 += carry;
-            Limb high0, high1;
-            x0 = multiplyFull(Primes[0].value, t0, high0);
-            x1 = multiplyFull(Primes[0].value, t1, high1);
-            carry = 0;
-            x0 = addWithCarry(x0, v0, carry);
-            x1 = addWithCarry(x1, high0, carry);
-            x2 = high1 + carry;
+    clearLimbs(product, productCount);
+    const Word coefficients = packing.firstFields + packing.secondFields - 1;
+    for (Word k = 0; k < coefficients; ++k) {
+        Limb value[3];
+        coefficient(value, constants, residues0[k], residues1[k], residues2[k]);
+        const Word bit = k * packing.fieldBits;
+        const Word index = bit / LimbBits;
+        const int offset = static_cast<int>(bit % LimbBits);
+        Limb shifted[4] = {value[0], value[1], value[2], 0};
+        if (offset > 0) {
+            shifted[3] = value[2] >> (LimbBits - offset);
+            shifted[2] = (value[2] << offset) | (value[1] >> (LimbBits - offset));
+            shifted[1] = (value[1] << offset) | (value[0] >> (LimbBits - offset));
+            shifted[0] = value[0] << offset;
         }
-        Limb carry = 0;
-        w0 = addWithCarry(w0, x0, carry);
-        w1 = addWithCarry(w1, x1, carry);
-        w2 = addWithCarry(w2, x2, carry);
-        product[k] = w0;
-        w0 = w1;
-        w1 = w2;
-        w2 = 0;
+        // Limbs past the product's end are zero: the sum fits the product.
+        addLimbs(product + index, productCount - index, shifted, 4);
     }
 }
 
@@ -302,11 +367,13 @@ Word transformProductLimit() noexcept {
     return Word{1} << bits;
 }
 
+Word transformLength(Word firstCount, Word secondCount) noexcept {
+    return packingFor(firstCount, secondCount).length;
+}
+
 void transformProduct(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount) {
-    const Word productCount = firstCount + secondCount;
-    Word length = 1;
-    while (length < productCount - 1) length *= 2;
-    if (length < 2) length = 2;
+    const Packing packing = packingFor(firstCount, secondCount);
+    const Word length = packing.length;
     const bool square = first == second && firstCount == secondCount;
 
     static_assert(sizeof(Factor) == 2 * sizeof(Limb), "a factor is two limbs");
@@ -315,9 +382,9 @@ void transformProduct(Limb* product, const Limb* first, Word firstCount, const L
     Factor* roots = reinterpret_cast<Factor*>(scratch.data() + 3 * length);
     Limb* work = scratch.data() + 5 * length;
     for (int i = 0; i < 3; ++i)
-        convolutionModulo(residues[i], work, roots, length, Primes[i], first, firstCount, second, secondCount,
+        convolutionModulo(residues[i], work, roots, packing, Primes[i], first, firstCount, second, secondCount,
                           square);
-    recombine(product, productCount, residues[0], residues[1], residues[2]);
+    recombine(product, firstCount + secondCount, packing, residues[0], residues[1], residues[2]);
 }
 
 }  // namespace quillon

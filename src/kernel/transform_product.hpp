@@ -9,6 +9,10 @@ namespace quillon {
 // longer products are first cut into pieces by the caller.
 Word transformProductLimit() noexcept;
 
+// The number of points of the transforms that transformProduct would use
+// for operands of these lengths (its cost is about length log2(length)).
+Word transformLength(Word firstCount, Word secondCount) noexcept;
+
 // product := first * second, all firstCount + secondCount limbs, for
 // operands of at least one limb whose counts add up to at most
 // transformProductLimit(). The product is written in full (its contents on

@@ -239,8 +239,9 @@ TEST_F(RandomAgainstGmp, LongProductShapes) {
 
 namespace {
 
-// Where Z_Multiply turns to the transform product (shorter operand).
-constexpr size_t TransformThreshold = 1500;
+// Below this many limbs (shorter operand) Z_Multiply never takes the
+// transform product; above it, when the transform's length is well used.
+constexpr size_t TransformThreshold = 1000;
 
 ::testing::AssertionResult productOfLimbsMatches(const Limbs& firstLimbs, const Limbs& secondLimbs) {
     Mpz x, y, expected;
@@ -261,16 +262,17 @@ constexpr size_t TransformThreshold = 1500;
 
 }  // namespace
 
-// The transform product around its threshold and around the transform
-// lengths (a product of 2^k + 1 limbs fits 2^k coefficients, one more limb
-// needs the next length), with all-ones operands, whose coefficients come
-// nearest the bound the three primes must cover, and operands of one top
-// bit over zeros, whose coefficients are mostly zero.
+// The transform product around its threshold and where its length or the
+// width of the fields it cuts the operands into changes (1376 and 2720
+// limbs fill 2^11 and 2^12 points with 64-bit limbs; a shorter operand of
+// 2^k + 1 limbs narrows the fields), with all-ones operands, whose
+// coefficients come nearest the bound the three primes must cover, and
+// operands of one top bit over zeros, whose coefficients are mostly zero.
 TEST_F(RandomAgainstGmp, TransformProductShapes) {
     const size_t t = TransformThreshold;
-    const std::pair<size_t, size_t> shapes[] = {{t - 1, t - 1}, {t, t},           {t + 1, t + 1}, {t, t + 1},
-                                                {2 * t, 2 * t}, {2048, 2049},     {2048, 2050},   {t, 3 * t + 7},
-                                                {4096, 4096},   {t + 3, 2 * t - 1}};
+    const std::pair<size_t, size_t> shapes[] = {
+        {t - 1, t - 1}, {t, t},       {t + 1, t + 1}, {1200, 1200}, {1376, 1376}, {1377, 1377}, {2 * t, 2 * t},
+        {2048, 2049},   {2049, 2049}, {2720, 2720},   {2721, 2721}, {4096, 4096}, {t, 3 * t + 7}, {1200, 7001}};
     for (auto [firstCount, secondCount] : shapes) {
         for (int pattern = 0; pattern < 3; ++pattern) {
             Limbs firstLimbs = pattern == 0 ? Limbs(firstCount, AllOnes) : random.limbs(firstCount);
