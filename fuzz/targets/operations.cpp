@@ -7,8 +7,8 @@
 // divisor's sign (GMP's floor remainder); powers under a modulus are reduced
 // by that remainder; the rest follows the special-value tables.
 //
-// Sizes are kept small enough that every call is fast: operands of up to 600
-// limbs, exponents up to 300, factorial and rising-factorial counts up to 300.
+// Sizes are kept small enough that every call is fast: operands of up to 4200
+// limbs (long enough for every product method), exponents up to 300, factorial and rising-factorial counts up to 300.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <gmpxx.h>
 
@@ -98,7 +98,11 @@ Value decodeValue(FuzzedDataProvider& input) {
         return Value::finite(input.ConsumeBool() ? mpz_class(-n) : n);
     }
     default: {
-        const size_t limbs = input.ConsumeIntegralInRange<size_t>(1, input.ConsumeBool() ? 4 : 160);
+        // Mostly short, sometimes past the split thresholds, now and then
+        // long enough for the transform product.
+        const int reach = input.ConsumeIntegralInRange<int>(0, 15);
+        const size_t longest = reach < 8 ? 4 : reach < 15 ? 200 : 2000;
+        const size_t limbs = input.ConsumeIntegralInRange<size_t>(1, longest);
         std::vector<QuillonLimb> array(limbs);
         for (auto& limb : array) {
             switch (input.ConsumeIntegralInRange<int>(0, 3)) {
@@ -114,7 +118,9 @@ Value decodeValue(FuzzedDataProvider& input) {
     }
 }
 
-bool tooLong(const Value& v) { return v.kind == Value::Finite && mpz_sizeinbase(v.number.get_mpz_t(), 2) > 600 * 64; }
+bool tooLong(const Value& v) { return v.kind == Value::Finite && mpz_sizeinbase(v.number.get_mpz_t(), 2) > 4200 * 64; }
+// Euclid's loop takes a division per step: its operands stay shorter.
+bool tooLongForEuclid(const Value& v) { return v.kind == Value::Finite && mpz_sizeinbase(v.number.get_mpz_t(), 2) > 200 * 64; }
 
 Value add(const Value& a, const Value& b) {
     if (a.kind == Value::Error || b.kind == Value::Error) return Value::error();
@@ -361,14 +367,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         }
         case 14:
-            if (va.kind != Value::Finite || vb.kind != Value::Finite || tooLong(va) || tooLong(vb) || va.isZero() || vb.isZero())
+            if (va.kind != Value::Finite || vb.kind != Value::Finite || tooLongForEuclid(va) || tooLongForEuclid(vb) ||
+                va.isZero() || vb.isZero())
                 break;
             Z_GreatestCommonDivisor(&registers[c], za, zb);
             expect(c, greatestCommonDivisor(va, vb), "Z_GreatestCommonDivisor");
             break;
         case 15: {
-            if (va.kind != Value::Finite || vb.kind != Value::Finite || tooLong(va) || tooLong(vb) || va.isZero() ||
-                vb.isZero() || c == a || c == b)
+            if (va.kind != Value::Finite || vb.kind != Value::Finite || tooLongForEuclid(va) || tooLongForEuclid(vb) ||
+                va.isZero() || vb.isZero() || c == a || c == b)
                 break;
             Z_LeastCommonMultiple(&registers[c], za, zb);
             fuzzing::checkNormalForm(registers[c]);

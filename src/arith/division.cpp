@@ -1,10 +1,13 @@
 #include "arith/division.hpp"
 
+#include <cstring>
+
 #include "arith/addition.hpp"
 #include "core/constructors.hpp"
 #include "core/temporary.hpp"
 #include "kernel/division.hpp"
 #include "kernel/linear.hpp"
+#include "kernel/scratch.hpp"
 
 namespace quillon {
 
@@ -26,14 +29,17 @@ void giveDivisorSign(Z* remainder, Word dividendSign, const Z* divisor) {
 
 // The quotient of two magnitudes through the limb division: the quotient
 // gets fresh storage as long as the dividend, the remainder as long as the
-// divisor. The dividend is copied first because a's storage is replaced.
+// divisor. The dividend's limbs are copied first (to the stack when they
+// are few) because a's storage is replaced.
 Z* generalQuotient(Z* a, const Z* divisor, Z* remainder) {
-    Temporary dividend;
-    copy(dividend, a);
-    const Word dividendSign = dividend->Sign;
-    dimLimbs(a, limbCountOf(dividend), dividendSign * divisor->Sign, ZKind_Number);
+    // A record without limbs counts as the one limb 0, as its copy would.
+    const Word dividendCount = a->Limbs != nullptr ? limbCountOf(a) : 1;
+    ShortScratchLimbs<64> dividend(static_cast<std::size_t>(dividendCount));
+    std::memcpy(dividend.data(), readLimbs(a), static_cast<std::size_t>(dividendCount) * sizeof(Limb));
+    const Word dividendSign = a->Sign;
+    dimLimbs(a, dividendCount, dividendSign * divisor->Sign, ZKind_Number);
     if (remainder != nullptr) dimLimbs(remainder, limbCountOf(divisor), dividendSign, ZKind_Number);
-    const bool done = divideLimbsBlockwise(a->Limbs, readLimbs(dividend), limbCountOf(dividend), readLimbs(divisor),
+    const bool done = divideLimbsBlockwise(a->Limbs, dividend.data(), dividendCount, readLimbs(divisor),
                                            limbCountOf(divisor), remainder != nullptr ? remainder->Limbs : nullptr);
     // The kernel refuses only a divisor whose limbs are all zero, which
     // divideFinite has already turned away; should it refuse, the remainder

@@ -11,21 +11,38 @@ namespace quillon {
 
 namespace {
 
-// The product of two finite magnitudes, neither zero nor one. a's old value
-// moves to a temporary because a receives fresh storage of exactly both limb
-// counts; the operand with more limbs goes first.
+// The operand with more limbs goes first into the limb product.
+void productOfMagnitudes(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount) {
+    if (secondCount > firstCount) multiplyLimbsTuned(product, second, secondCount, first, firstCount);
+    else multiplyLimbsTuned(product, first, firstCount, second, secondCount);
+}
+
+// Products of at most this many limbs are formed in a block on the stack,
+// straight from the operands, before a's storage is replaced; a needs no
+// copy then.
+constexpr Word ShortProductLimbs = 64;
+
+// The product of two finite magnitudes, neither zero nor one. a receives
+// fresh storage of exactly both limb counts, so a long a's old value first
+// moves to a temporary. A record without limbs counts as the one limb 0, as
+// its copy would.
 Z* generalProduct(Z* a, const Z* b) {
+    const Word firstCount = a->Limbs != nullptr ? limbCountOf(a) : 1;
+    const Word secondCount = b == a ? firstCount : limbCountOf(b);
+    const Word productCount = firstCount + secondCount;
+    const Word sign = a->Sign * b->Sign;
+    if (productCount <= ShortProductLimbs) {
+        Limb product[ShortProductLimbs] = {};
+        productOfMagnitudes(product, readLimbs(a), firstCount, readLimbs(b), secondCount);
+        dimLimbs(a, productCount, sign, ZKind_Number);
+        std::memcpy(a->Limbs, product, static_cast<std::size_t>(productCount) * sizeof(Limb));
+        return simplify(a);
+    }
     Temporary saved;
     copy(saved, a);
-    const Z* longer = saved;
-    const Z* shorter = b == a ? saved.get() : b;
-    if (shorter->LastIndex > longer->LastIndex) {
-        const Z* swap = longer;
-        longer = shorter;
-        shorter = swap;
-    }
-    dimLimbs(a, longer->LastIndex + shorter->LastIndex + 2, longer->Sign * shorter->Sign, ZKind_Number);
-    multiplyLimbsTuned(a->Limbs, readLimbs(longer), limbCountOf(longer), readLimbs(shorter), limbCountOf(shorter));
+    const Limb* second = b == a ? readLimbs(saved) : readLimbs(b);
+    dimLimbs(a, productCount, sign, ZKind_Number);
+    productOfMagnitudes(a->Limbs, readLimbs(saved), firstCount, second, secondCount);
     return simplify(a);
 }
 

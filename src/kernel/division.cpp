@@ -17,16 +17,25 @@ void copyLimbs(Limb* destination, const Limb* source, Word count) noexcept {
 
 // row[0 .. count) -= operand[0 .. count) * factor; returns the limb still to
 // be subtracted from row[count]. The returned limb is at most AllOnes - 1
-// plus a borrow, so it never wraps.
+// plus a borrow, so it never wraps. Four limbs per round, as in the rows of
+// the product.
 Limb multiplySubtractRow(Limb* row, const Limb* operand, Word count, Limb factor) noexcept {
     Limb carry = 0;
-    for (Word i = 0; i < count; ++i) {
-        DoubleLimb product = static_cast<DoubleLimb>(operand[i]) * factor + carry;
+    auto step = [&](Word index) {
+        DoubleLimb product = static_cast<DoubleLimb>(operand[index]) * factor + carry;
         Limb low = static_cast<Limb>(product);
-        Limb before = row[i];
-        row[i] = before - low;
+        Limb before = row[index];
+        row[index] = before - low;
         carry = static_cast<Limb>(product >> LimbBits) + (before < low);
+    };
+    Word i = 0;
+    for (; i + 4 <= count; i += 4) {
+        step(i);
+        step(i + 1);
+        step(i + 2);
+        step(i + 3);
     }
+    for (; i < count; ++i) step(i);
     return carry;
 }
 
@@ -144,7 +153,7 @@ bool divideLimbs(Limb* quotient, const Limb* dividend, Word dividendCount, const
     const Word windowTop = dividendCount + offsetLimbs;
 
     // One working block: the window R, then the normalised divisor D.
-    ScratchLimbs work(static_cast<std::size_t>(windowTop + 2 + trimmed));
+    ShortScratchLimbs<96> work(static_cast<std::size_t>(windowTop + 2 + trimmed));
     Limb* window = work.data();
     Limb* normalised = window + windowTop + 2;
     copyLimbs(window + offsetLimbs, dividend, dividendCount);
@@ -172,8 +181,12 @@ namespace {
 
 // Divisors (and quotients) shorter than this take the long division; the
 // recursive halving below also stops under it. Chosen with bench_arith
-// (Divide): on our shared machine 40, 80 and 120 limbs came out within the
-// noise of each other, far ahead of the long division alone.
+// (Divide, 2n by n limbs). Re-measured after the product gained the
+// transform and the top block its shortcut: Z_Divide time / GMP time, the
+// minimum of three alternating runs on our shared machine, at 100, 256,
+// 600, 1024, 4096 and 16384 limbs:
+//     40: 2.23 2.11 2.89 1.63 2.43 3.07      60: 2.31 1.96 2.49 2.30 2.77 3.22
+//     80: 1.81 1.92 1.97 2.07 2.65 3.12     120: 1.85 2.06 2.03 2.19 2.69 3.02
 constexpr Word RecursionThreshold = 80;
 
 void clearLimbs(Limb* destination, Word count) noexcept {
@@ -220,6 +233,25 @@ void divideTwoByOne(Limb* quotient, Limb* numerator, const Limb* divisor, Word c
     const Word half = count / 2;
     divideThreeHalvesByTwo(quotient + half, numerator + half, divisor, half);
     divideThreeHalvesByTwo(quotient, numerator, divisor, half);
+}
+
+// One block of the block division: as divideTwoByOne, but a numerator
+// whose top half holds only a few significant limbs (the top block of a
+// dividend not much longer than the divisor, whose quotient is a few limbs)
+// is divided by the long division alone, at a cost of about u T for u
+// significant limbs in the top half instead of a full block. The long
+// division gets the numerator's low T + u + 1 limbs (the limbs above are
+// zero); their top T limbs form a number below b^(T - 1), so below the
+// normalised divisor, as it requires, and it stores at most u + 1 quotient
+// limbs.
+void divideBlock(Limb* quotient, Limb* numerator, const Limb* divisor, Word count) {
+    const Word upper = significantLimbs(numerator + count, count);
+    if (upper >= RecursionThreshold) {
+        divideTwoByOne(quotient, numerator, divisor, count);
+        return;
+    }
+    clearLimbs(quotient, count);
+    schoolbookDivide(numerator, count + upper + 1, divisor, count, quotient);
 }
 
 // The block length for a divisor of `count` limbs: count rounded up to
@@ -278,7 +310,7 @@ bool divideLimbsBlockwise(Limb* quotient, const Limb* dividend, Word dividendCou
     for (Word block = blocks - 1; block >= 0; --block) {
         Limb* part = numerator.data() + block * blockLength;
         if (compareLimbs(part, 2 * blockLength, normalised.data(), blockLength) < 0) continue;
-        divideTwoByOne(quotientBlock.data(), part, normalised.data(), blockLength);
+        divideBlock(quotientBlock.data(), part, normalised.data(), blockLength);
         const Word start = block * blockLength;
         if (start < quotientCount) {
             Word count = quotientCount - start < blockLength ? quotientCount - start : blockLength;
