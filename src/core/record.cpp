@@ -133,6 +133,20 @@ void releaseLibraryLimbs(Z* z) noexcept {
 }
 
 void storeErrorValue(Z* z) noexcept {
+    if (z->LocalStorage != 0 && z->Limbs != nullptr) {
+        // Library storage that exists is kept and cut down to its first
+        // limb, so the error value has its limb even when memory is out; a
+        // shrink that cannot be had leaves the longer block, still valid.
+        z->Limbs[0] = 0;
+        try {
+            reDimLimbs(z, 1);
+        } catch (...) {
+        }
+        z->Kind = ZKind_Error;
+        z->LastIndex = 0;
+        z->Sign = 0;
+        return;
+    }
     try {
         dimLimbs(z, 1, 0, ZKind_Error);
     } catch (...) {
