@@ -22,6 +22,26 @@ void productOfMagnitudes(Limb* product, const Limb* first, Word firstCount, cons
 // copy then.
 constexpr Word ShortProductLimbs = 64;
 
+// A product in which one side is a single limb, for a destination with
+// library storage: no host sees how its storage changes, so a grows in place
+// (or takes b's limbs) and is multiplied by the single limb, without the copy
+// of a that replacing its storage would need.
+Z* scaledInPlace(Z* a, const Z* b, Word sign) {
+    Limb factor;
+    if (limbCountOf(b) == 1) {
+        factor = readLimbs(b)[0];
+    } else {
+        factor = readLimbs(a)[0];
+        copy(a, b);
+    }
+    const Word longCount = limbCountOf(a);
+    reDimLimbs(a, longCount + 1);
+    a->Limbs[longCount] = multiplyByLimb(a->Limbs, longCount, factor);
+    a->Kind = ZKind_Number;
+    a->Sign = sign;
+    return simplify(a);
+}
+
 // The product of two finite magnitudes, neither zero nor one. a receives
 // fresh storage of exactly both limb counts, so a long a's old value first
 // moves to a temporary. A record without limbs counts as the one limb 0, as
@@ -38,6 +58,7 @@ Z* generalProduct(Z* a, const Z* b) {
         std::memcpy(a->Limbs, product, static_cast<std::size_t>(productCount) * sizeof(Limb));
         return simplify(a);
     }
+    if (a->LocalStorage != 0 && (secondCount == 1 || firstCount == 1)) return scaledInPlace(a, b, sign);
     Temporary saved;
     copy(saved, a);
     const Limb* second = b == a ? readLimbs(saved) : readLimbs(b);

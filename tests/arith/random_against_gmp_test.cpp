@@ -309,3 +309,30 @@ TEST_F(RandomAgainstGmp, UnbalancedProductPieces) {
         }
     }
 }
+
+// A destination with library storage is scaled in place by a one-limb
+// factor; the product must be the same whichever side is the short one and
+// whichever storage the destination has.
+TEST(MultiplyAgainstGmp, LongTimesOneLimbInBothOrders) {
+    Random random;
+    for (size_t longCount : {63u, 64u, 65u, 200u, 1500u}) {
+        for (int trial = 0; trial < 6; ++trial) {
+            Mpz longValue, shortValue, expected;
+            random.number(longValue, longCount);
+            random.number(shortValue, 1);
+            if (mpz_cmpabs_ui(shortValue, 1) <= 0) mpz_set_si(shortValue, -3);
+            mpz_mul(expected, longValue, shortValue);
+            for (bool longFirst : {true, false}) {
+                LibraryZ library, operand;
+                HostZ host;
+                installHostCallbacks();
+                for (Z* destination : {static_cast<Z*>(&library), static_cast<Z*>(&host)}) {
+                    assign(destination, longFirst ? longValue : shortValue);
+                    assign(&operand, longFirst ? shortValue : longValue);
+                    Z_Multiply(destination, &operand);
+                    ASSERT_TRUE(holdsValue(*destination, expected)) << longCount << " " << random.trace();
+                }
+            }
+        }
+    }
+}
