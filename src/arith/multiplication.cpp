@@ -51,6 +51,8 @@ Z* generalProduct(Z* a, const Z* b) {
     const Word secondCount = b == a ? firstCount : limbCountOf(b);
     const Word productCount = firstCount + secondCount;
     const Word sign = a->Sign * b->Sign;
+    if (a->LocalStorage != 0 && a->Limbs != nullptr && (secondCount == 1 || firstCount == 1))
+        return scaledInPlace(a, b, sign);
     if (productCount <= ShortProductLimbs) {
         Limb product[ShortProductLimbs] = {};
         productOfMagnitudes(product, readLimbs(a), firstCount, readLimbs(b), secondCount);
@@ -58,7 +60,6 @@ Z* generalProduct(Z* a, const Z* b) {
         std::memcpy(a->Limbs, product, static_cast<std::size_t>(productCount) * sizeof(Limb));
         return simplify(a);
     }
-    if (a->LocalStorage != 0 && (secondCount == 1 || firstCount == 1)) return scaledInPlace(a, b, sign);
     Temporary saved;
     copy(saved, a);
     const Limb* second = b == a ? readLimbs(saved) : readLimbs(b);
