@@ -19,6 +19,10 @@
 #include <x86intrin.h>
 #define QUILLON_CARRY_INTRINSICS 1
 #endif
+#if !defined(QUILLON_PORTABLE_KERNEL) && defined(__x86_64__)
+#include <cpuid.h>
+#define QUILLON_PRODUCT_ROWS 1
+#endif
 
 namespace quillon {
 
@@ -77,5 +81,80 @@ inline unsigned char subtractBorrow(unsigned char borrowIn, Limb a, Limb b, Limb
 
 }  // namespace fast
 #endif
+
+// The product row row[0 .. count) += operand[0 .. count) * factor, with
+// the limb that belongs above the row returned, on 64-bit processors that
+// have the flag-preserving multiply and the two independent carry chains
+// (checked once at run time): one chain adds the high limb of the previous
+// product, the other the row's limb, so that neither waits for the other.
+// Without them, or in the portable build, productRowsAvailable() is false.
+namespace fast {
+
+#ifdef QUILLON_PRODUCT_ROWS
+inline bool detectProductRows() noexcept {
+    unsigned eax, ebx, ecx, edx;
+    if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) == 0) return false;
+    const unsigned bmi2 = 1u << 8;
+    const unsigned adx = 1u << 19;
+    return (ebx & bmi2) != 0 && (ebx & adx) != 0;
+}
+
+inline bool productRowsAvailable() noexcept {
+    static const bool available = detectProductRows();
+    return available;
+}
+
+// The row in blocks of four limbs (blocks >= 1), carry in and out.
+inline Limb productRowBlocks(Limb* row, const Limb* operand, Word blocks, Limb factor, Limb carry) noexcept {
+    asm volatile(
+        "xor %%eax, %%eax\n\t"  // both carry flags clear, rax = 0
+        "1:\n\t"
+        "mulx (%[operand]), %%r9, %%r10\n\t"
+        "adcx %[carry], %%r9\n\t"
+        "adox (%[row]), %%r9\n\t"
+        "mov %%r9, (%[row])\n\t"
+        "mulx 8(%[operand]), %%r9, %[carry]\n\t"
+        "adcx %%r10, %%r9\n\t"
+        "adox 8(%[row]), %%r9\n\t"
+        "mov %%r9, 8(%[row])\n\t"
+        "mulx 16(%[operand]), %%r9, %%r10\n\t"
+        "adcx %[carry], %%r9\n\t"
+        "adox 16(%[row]), %%r9\n\t"
+        "mov %%r9, 16(%[row])\n\t"
+        "mulx 24(%[operand]), %%r9, %[carry]\n\t"
+        "adcx %%r10, %%r9\n\t"
+        "adox 24(%[row]), %%r9\n\t"
+        "mov %%r9, 24(%[row])\n\t"
+        "lea 32(%[operand]), %[operand]\n\t"  // lea leaves the flags alone
+        "lea 32(%[row]), %[row]\n\t"
+        "lea -1(%[blocks]), %[blocks]\n\t"
+        "jrcxz 2f\n\t"
+        "jmp 1b\n"
+        "2:\n\t"
+        "adcx %%rax, %[carry]\n\t"  // the two pending carries; the sum fits
+        "adox %%rax, %[carry]\n\t"
+        : [carry] "+&r"(carry), [operand] "+&r"(operand), [row] "+&r"(row), [blocks] "+&c"(blocks)
+        : "d"(factor)
+        : "rax", "r9", "r10", "cc", "memory");
+    return carry;
+}
+
+inline Limb productRow(Limb* row, const Limb* operand, Word count, Limb factor) noexcept {
+    Limb carry = 0;
+    const Word head = count % 4;
+    for (Word i = 0; i < head; ++i) {
+        DoubleLimb sum = static_cast<DoubleLimb>(operand[i]) * factor + row[i] + carry;
+        row[i] = static_cast<Limb>(sum);
+        carry = static_cast<Limb>(sum >> LimbBits);
+    }
+    if (count >= 4) carry = productRowBlocks(row + head, operand + head, count / 4, factor, carry);
+    return carry;
+}
+#else
+inline bool productRowsAvailable() noexcept { return false; }
+inline Limb productRow(Limb*, const Limb*, Word, Limb) noexcept { return 0; }
+#endif
+
+}  // namespace fast
 
 }  // namespace quillon

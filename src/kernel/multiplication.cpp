@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "kernel/fast_paths.hpp"
 #include "kernel/limb_ops.hpp"
 #include "kernel/linear.hpp"
 #include "kernel/scratch.hpp"
@@ -24,6 +25,7 @@ void clearLimbs(Limb* destination, Word count) noexcept {
 // belongs above the row. Four limbs per round keep the multiplier busy while
 // the carries of the previous limbs settle.
 Limb multiplyAddRow(Limb* row, const Limb* operand, Word count, Limb factor) noexcept {
+    if (fast::productRowsAvailable()) return fast::productRow(row, operand, count, factor);
     Limb carry = 0;
     Word i = 0;
     auto step = [&](Word index) {
@@ -76,6 +78,11 @@ void schoolbookProduct(Limb* product, const Limb* first, Word firstCount, const 
     const Word longerCount = firstIsLonger ? firstCount : secondCount;
     const Word shorterCount = firstIsLonger ? secondCount : firstCount;
     Word i = 0;
+    if (fast::productRowsAvailable()) {
+        for (; i < shorterCount; ++i)
+            product[i + longerCount] = fast::productRow(product + i, longer, longerCount, shorter[i]);
+        return;
+    }
     for (; i + 2 <= shorterCount; i += 2)
         multiplyAddTwoRows(product + i, longer, longerCount, shorter[i], shorter[i + 1]);
     if (i < shorterCount) product[i + longerCount] = multiplyAddRow(product + i, longer, longerCount, shorter[i]);
