@@ -21,21 +21,13 @@ void copyLimbs(Limb* destination, const Limb* source, Word count) noexcept {
 // the product.
 Limb multiplySubtractRow(Limb* row, const Limb* operand, Word count, Limb factor) noexcept {
     Limb carry = 0;
-    auto step = [&](Word index) {
-        DoubleLimb product = static_cast<DoubleLimb>(operand[index]) * factor + carry;
+    forEachLimb(count, [&](Word i) {
+        DoubleLimb product = static_cast<DoubleLimb>(operand[i]) * factor + carry;
         Limb low = static_cast<Limb>(product);
-        Limb before = row[index];
-        row[index] = before - low;
+        Limb before = row[i];
+        row[i] = before - low;
         carry = static_cast<Limb>(product >> LimbBits) + (before < low);
-    };
-    Word i = 0;
-    for (; i + 4 <= count; i += 4) {
-        step(i);
-        step(i + 1);
-        step(i + 2);
-        step(i + 3);
-    }
-    for (; i < count; ++i) step(i);
+    });
     return carry;
 }
 

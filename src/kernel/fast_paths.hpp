@@ -82,12 +82,14 @@ inline unsigned char subtractBorrow(unsigned char borrowIn, Limb a, Limb b, Limb
 }  // namespace fast
 #endif
 
-// The product row row[0 .. count) += operand[0 .. count) * factor, with
-// the limb that belongs above the row returned, on 64-bit processors that
-// have the flag-preserving multiply and the two independent carry chains
-// (checked once at run time): one chain adds the high limb of the previous
-// product, the other the row's limb, so that neither waits for the other.
-// Without them, or in the portable build, productRowsAvailable() is false.
+// The product row row[0 .. 4 blocks) += operand[0 .. 4 blocks) * factor +
+// carry (blocks >= 1), with the limb that belongs above the row returned,
+// on 64-bit processors that have the flag-preserving multiply and two
+// independent carry chains (checked once at run time): one chain adds the
+// high limb of the previous product, the other the row's limb, so that
+// neither waits for the other. Without them, or in the portable build,
+// productRowsAvailable() is false and the product rows take their portable
+// loop.
 namespace fast {
 
 #ifdef QUILLON_PRODUCT_ROWS
@@ -104,7 +106,6 @@ inline bool productRowsAvailable() noexcept {
     return available;
 }
 
-// The row in blocks of four limbs (blocks >= 1), carry in and out.
 inline Limb productRowBlocks(Limb* row, const Limb* operand, Word blocks, Limb factor, Limb carry) noexcept {
     asm volatile(
         "xor %%eax, %%eax\n\t"  // both carry flags clear, rax = 0
@@ -139,20 +140,9 @@ inline Limb productRowBlocks(Limb* row, const Limb* operand, Word blocks, Limb f
     return carry;
 }
 
-inline Limb productRow(Limb* row, const Limb* operand, Word count, Limb factor) noexcept {
-    Limb carry = 0;
-    const Word head = count % 4;
-    for (Word i = 0; i < head; ++i) {
-        DoubleLimb sum = static_cast<DoubleLimb>(operand[i]) * factor + row[i] + carry;
-        row[i] = static_cast<Limb>(sum);
-        carry = static_cast<Limb>(sum >> LimbBits);
-    }
-    if (count >= 4) carry = productRowBlocks(row + head, operand + head, count / 4, factor, carry);
-    return carry;
-}
 #else
 inline bool productRowsAvailable() noexcept { return false; }
-inline Limb productRow(Limb*, const Limb*, Word, Limb) noexcept { return 0; }
+inline Limb productRowBlocks(Limb*, const Limb*, Word, Limb, Limb carry) noexcept { return carry; }
 #endif
 
 }  // namespace fast

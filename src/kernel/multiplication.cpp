@@ -25,21 +25,18 @@ void clearLimbs(Limb* destination, Word count) noexcept {
 // belongs above the row. Four limbs per round keep the multiplier busy while
 // the carries of the previous limbs settle.
 Limb multiplyAddRow(Limb* row, const Limb* operand, Word count, Limb factor) noexcept {
-    if (fast::productRowsAvailable()) return fast::productRow(row, operand, count, factor);
     Limb carry = 0;
-    Word i = 0;
-    auto step = [&](Word index) {
-        DoubleLimb sum = static_cast<DoubleLimb>(operand[index]) * factor + row[index] + carry;
-        row[index] = static_cast<Limb>(sum);
+    auto step = [&](Word i) {
+        DoubleLimb sum = static_cast<DoubleLimb>(operand[i]) * factor + row[i] + carry;
+        row[i] = static_cast<Limb>(sum);
         carry = static_cast<Limb>(sum >> LimbBits);
     };
-    for (; i + 4 <= count; i += 4) {
-        step(i);
-        step(i + 1);
-        step(i + 2);
-        step(i + 3);
+    if (fast::productRowsAvailable() && count >= 4) {
+        const Word head = count % 4;
+        for (Word i = 0; i < head; ++i) step(i);
+        return fast::productRowBlocks(row + head, operand + head, count / 4, factor, carry);
     }
-    for (; i < count; ++i) step(i);
+    forEachLimb(count, step);
     return carry;
 }
 
@@ -80,7 +77,7 @@ void schoolbookProduct(Limb* product, const Limb* first, Word firstCount, const 
     Word i = 0;
     if (fast::productRowsAvailable()) {
         for (; i < shorterCount; ++i)
-            product[i + longerCount] = fast::productRow(product + i, longer, longerCount, shorter[i]);
+            product[i + longerCount] = multiplyAddRow(product + i, longer, longerCount, shorter[i]);
         return;
     }
     for (; i + 2 <= shorterCount; i += 2)
