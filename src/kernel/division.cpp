@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "kernel/fast_paths.hpp"
 #include "kernel/limb_ops.hpp"
 #include "kernel/linear.hpp"
 #include "kernel/multiplication.hpp"
@@ -21,13 +22,19 @@ void copyLimbs(Limb* destination, const Limb* source, Word count) noexcept {
 // the product.
 Limb multiplySubtractRow(Limb* row, const Limb* operand, Word count, Limb factor) noexcept {
     Limb carry = 0;
-    forEachLimb(count, [&](Word i) {
+    auto step = [&](Word i) {
         DoubleLimb product = static_cast<DoubleLimb>(operand[i]) * factor + carry;
         Limb low = static_cast<Limb>(product);
         Limb before = row[i];
         row[i] = before - low;
         carry = static_cast<Limb>(product >> LimbBits) + (before < low);
-    });
+    };
+    if (fast::productRowsAvailable() && count >= 4) {
+        const Word head = count % 4;
+        for (Word i = 0; i < head; ++i) step(i);
+        return fast::quotientRowBlocks(row + head, operand + head, count / 4, factor, carry);
+    }
+    forEachLimb(count, step);
     return carry;
 }
 

@@ -140,8 +140,54 @@ inline Limb productRowBlocks(Limb* row, const Limb* operand, Word blocks, Limb f
     return carry;
 }
 
+// The division's row row[0 .. 4 blocks) -= operand[0 .. 4 blocks) * factor +
+// carry, returning the limb still to be subtracted above the row. One chain
+// adds the high limbs of the products; the other adds the complement of
+// each product limb to the row with a carry in of 1, which is subtracting
+// it (a subtraction with borrow would disturb the first chain's flag), so
+// that its final carry out is 1 when nothing is owed.
+inline Limb quotientRowBlocks(Limb* row, const Limb* operand, Word blocks, Limb factor, Limb carry) noexcept {
+    asm volatile(
+        "xor %%eax, %%eax\n\t"
+        "stc\n\t"
+        "1:\n\t"
+        "mulx (%[operand]), %%r9, %%r10\n\t"
+        "adox %[carry], %%r9\n\t"
+        "not %%r9\n\t"
+        "adcx (%[row]), %%r9\n\t"
+        "mov %%r9, (%[row])\n\t"
+        "mulx 8(%[operand]), %%r9, %[carry]\n\t"
+        "adox %%r10, %%r9\n\t"
+        "not %%r9\n\t"
+        "adcx 8(%[row]), %%r9\n\t"
+        "mov %%r9, 8(%[row])\n\t"
+        "mulx 16(%[operand]), %%r9, %%r10\n\t"
+        "adox %[carry], %%r9\n\t"
+        "not %%r9\n\t"
+        "adcx 16(%[row]), %%r9\n\t"
+        "mov %%r9, 16(%[row])\n\t"
+        "mulx 24(%[operand]), %%r9, %[carry]\n\t"
+        "adox %%r10, %%r9\n\t"
+        "not %%r9\n\t"
+        "adcx 24(%[row]), %%r9\n\t"
+        "mov %%r9, 24(%[row])\n\t"
+        "lea 32(%[operand]), %[operand]\n\t"
+        "lea 32(%[row]), %[row]\n\t"
+        "lea -1(%[blocks]), %[blocks]\n\t"
+        "jrcxz 2f\n\t"
+        "jmp 1b\n"
+        "2:\n\t"
+        "adox %%rax, %[carry]\n\t"  // pending carry of the products
+        "cmc\n\t"                  // pending borrow of the row: 1 - carry
+        "adc %%rax, %[carry]\n\t"
+        : [carry] "+&r"(carry), [operand] "+&r"(operand), [row] "+&r"(row), [blocks] "+&c"(blocks)
+        : "d"(factor)
+        : "rax", "r9", "r10", "cc", "memory");
+    return carry;
+}
 #else
 inline bool productRowsAvailable() noexcept { return false; }
+inline Limb quotientRowBlocks(Limb*, const Limb*, Word, Limb, Limb carry) noexcept { return carry; }
 inline Limb productRowBlocks(Limb*, const Limb*, Word, Limb, Limb carry) noexcept { return carry; }
 #endif
 
