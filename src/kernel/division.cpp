@@ -186,6 +186,11 @@ namespace {
 // 600, 1024, 4096 and 16384 limbs:
 //     40: 2.23 2.11 2.89 1.63 2.43 3.07      60: 2.31 1.96 2.49 2.30 2.77 3.22
 //     80: 1.81 1.92 1.97 2.07 2.65 3.12     120: 1.85 2.06 2.03 2.19 2.69 3.02
+// and once more after the rows of the product and of the long division got
+// their fast paths, at 100, 160, 256, 600, 1024 and 4096 limbs:
+//     60: 1.10 1.13 1.39 1.21 1.31 1.55      80: 1.07 1.19 1.21 1.21 1.31 1.71
+//    120: 1.19 1.21 1.21 1.23 1.06 1.61     160: 1.20 1.22 1.31 1.03 1.37 1.43
+// all within the noise of each other; 80 stays.
 constexpr Word RecursionThreshold = 80;
 
 void clearLimbs(Limb* destination, Word count) noexcept {
