@@ -195,7 +195,11 @@ void forwardTransform(Limb* data, Word length, const Factor* roots, const Modulu
         for (Word start = 0; start < length; start += 2 * half) {
             Limb* low = data + start;
             Limb* high = low + half;
-            for (Word j = 0; j < half; ++j) {
+            const Limb u0 = low[0];
+            const Limb v0 = high[0];
+            low[0] = modulus.add(u0, v0);
+            high[0] = modulus.subtract(u0, v0);  // w^0 = 1
+            for (Word j = 1; j < half; ++j) {
                 const Limb u = low[j];
                 const Limb v = high[j];
                 low[j] = modulus.add(u, v);
