@@ -94,11 +94,18 @@ DoubleLimb bitsFrom(const Limb* limbs, Word count, Word position) noexcept {
 DoubleLimb smallQuotient(DoubleLimb numerator, DoubleLimb denominator) noexcept {
     if (numerator < denominator) return 0;
     DoubleLimb rest = numerator - denominator;
-    for (DoubleLimb quotient = 1; quotient < 4; ++quotient) {
+    for (DoubleLimb quotient = 1; quotient < 8; ++quotient) {
         if (rest < denominator) return quotient;
         rest -= denominator;
     }
     return numerator / denominator;
+}
+
+// value * factor modulo 2^(2 LimbBits), in two limb products.
+DoubleLimb timesLimb(DoubleLimb value, Limb factor) noexcept {
+    const DoubleLimb low = static_cast<DoubleLimb>(static_cast<Limb>(value)) * factor;
+    const Limb high = static_cast<Limb>(value >> LimbBits) * factor;
+    return low + (static_cast<DoubleLimb>(high) << LimbBits);
 }
 
 // The proved cofactors of a run of the inner loop (see above).
@@ -123,15 +130,21 @@ Cofactors provedQuotients(DoubleLimb x, DoubleLimb y) noexcept {
             lowNumerator = x - m.a, lowDenominator = y + m.c;
             highNumerator = x + m.b, highDenominator = y - m.d;
         }
-        const DoubleLimb quotient = smallQuotient(highNumerator, highDenominator);
-        if (quotient > AllOnes || quotient != smallQuotient(lowNumerator, lowDenominator)) break;
-        const DoubleLimb nextC = m.a + quotient * m.c;
-        const DoubleLimb nextD = m.b + quotient * m.d;
+        const DoubleLimb wideQuotient = smallQuotient(highNumerator, highDenominator);
+        if (wideQuotient > AllOnes) break;
+        const Limb quotient = static_cast<Limb>(wideQuotient);
+        const DoubleLimb nextC = m.a + static_cast<DoubleLimb>(quotient) * m.c;
+        const DoubleLimb nextD = m.b + static_cast<DoubleLimb>(quotient) * m.d;
         if (nextC > AllOnes || nextD > AllOnes) break;
+        // The low bound must have the same integer part. Its denominator
+        // exceeds the high bound's by c + d, and both quotient * c and
+        // quotient * d fit in a limb, so this product cannot overflow.
+        const DoubleLimb lowProduct = timesLimb(lowDenominator, quotient);
+        if (lowProduct > lowNumerator || lowNumerator - lowProduct >= lowDenominator) break;
         m.a = m.c, m.b = m.d;
         m.c = static_cast<Limb>(nextC), m.d = static_cast<Limb>(nextD);
         m.odd = !m.odd;
-        const DoubleLimb remainder = x - quotient * y;
+        const DoubleLimb remainder = x - timesLimb(y, quotient);
         x = y;
         y = remainder;
     }
