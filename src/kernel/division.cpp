@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "kernel/fast_paths.hpp"
 #include "kernel/limb_ops.hpp"
 #include "kernel/linear.hpp"
 #include "kernel/multiplication.hpp"
@@ -21,21 +22,19 @@ void copyLimbs(Limb* destination, const Limb* source, Word count) noexcept {
 // the product.
 Limb multiplySubtractRow(Limb* row, const Limb* operand, Word count, Limb factor) noexcept {
     Limb carry = 0;
-    auto step = [&](Word index) {
-        DoubleLimb product = static_cast<DoubleLimb>(operand[index]) * factor + carry;
+    auto step = [&](Word i) {
+        DoubleLimb product = static_cast<DoubleLimb>(operand[i]) * factor + carry;
         Limb low = static_cast<Limb>(product);
-        Limb before = row[index];
-        row[index] = before - low;
+        Limb before = row[i];
+        row[i] = before - low;
         carry = static_cast<Limb>(product >> LimbBits) + (before < low);
     };
-    Word i = 0;
-    for (; i + 4 <= count; i += 4) {
-        step(i);
-        step(i + 1);
-        step(i + 2);
-        step(i + 3);
+    if (fast::productRowsAvailable() && count >= 4) {
+        const Word head = count % 4;
+        for (Word i = 0; i < head; ++i) step(i);
+        return fast::quotientRowBlocks(row + head, operand + head, count / 4, factor, carry);
     }
-    for (; i < count; ++i) step(i);
+    forEachLimb(count, step);
     return carry;
 }
 
@@ -187,6 +186,11 @@ namespace {
 // 600, 1024, 4096 and 16384 limbs:
 //     40: 2.23 2.11 2.89 1.63 2.43 3.07      60: 2.31 1.96 2.49 2.30 2.77 3.22
 //     80: 1.81 1.92 1.97 2.07 2.65 3.12     120: 1.85 2.06 2.03 2.19 2.69 3.02
+// and once more after the rows of the product and of the long division got
+// their fast paths, at 100, 160, 256, 600, 1024 and 4096 limbs:
+//     60: 1.10 1.13 1.39 1.21 1.31 1.55      80: 1.07 1.19 1.21 1.21 1.31 1.71
+//    120: 1.19 1.21 1.21 1.23 1.06 1.61     160: 1.20 1.22 1.31 1.03 1.37 1.43
+// all within the noise of each other; 80 stays.
 constexpr Word RecursionThreshold = 80;
 
 void clearLimbs(Limb* destination, Word count) noexcept {

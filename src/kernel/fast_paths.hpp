@@ -19,6 +19,10 @@
 #include <x86intrin.h>
 #define QUILLON_CARRY_INTRINSICS 1
 #endif
+#if !defined(QUILLON_PORTABLE_KERNEL) && defined(__x86_64__)
+#include <cpuid.h>
+#define QUILLON_PRODUCT_ROWS 1
+#endif
 
 namespace quillon {
 
@@ -77,5 +81,116 @@ inline unsigned char subtractBorrow(unsigned char borrowIn, Limb a, Limb b, Limb
 
 }  // namespace fast
 #endif
+
+// The product row row[0 .. 4 blocks) += operand[0 .. 4 blocks) * factor +
+// carry (blocks >= 1), with the limb that belongs above the row returned,
+// on 64-bit processors that have the flag-preserving multiply and two
+// independent carry chains (checked once at run time): one chain adds the
+// high limb of the previous product, the other the row's limb, so that
+// neither waits for the other. Without them, or in the portable build,
+// productRowsAvailable() is false and the product rows take their portable
+// loop.
+namespace fast {
+
+#ifdef QUILLON_PRODUCT_ROWS
+inline bool detectProductRows() noexcept {
+    unsigned eax, ebx, ecx, edx;
+    if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) == 0) return false;
+    const unsigned bmi2 = 1u << 8;
+    const unsigned adx = 1u << 19;
+    return (ebx & bmi2) != 0 && (ebx & adx) != 0;
+}
+
+inline bool productRowsAvailable() noexcept {
+    static const bool available = detectProductRows();
+    return available;
+}
+
+inline Limb productRowBlocks(Limb* row, const Limb* operand, Word blocks, Limb factor, Limb carry) noexcept {
+    asm volatile(
+        "xor %%eax, %%eax\n\t"  // both carry flags clear, rax = 0
+        "1:\n\t"
+        "mulx (%[operand]), %%r9, %%r10\n\t"
+        "adcx %[carry], %%r9\n\t"
+        "adox (%[row]), %%r9\n\t"
+        "mov %%r9, (%[row])\n\t"
+        "mulx 8(%[operand]), %%r9, %[carry]\n\t"
+        "adcx %%r10, %%r9\n\t"
+        "adox 8(%[row]), %%r9\n\t"
+        "mov %%r9, 8(%[row])\n\t"
+        "mulx 16(%[operand]), %%r9, %%r10\n\t"
+        "adcx %[carry], %%r9\n\t"
+        "adox 16(%[row]), %%r9\n\t"
+        "mov %%r9, 16(%[row])\n\t"
+        "mulx 24(%[operand]), %%r9, %[carry]\n\t"
+        "adcx %%r10, %%r9\n\t"
+        "adox 24(%[row]), %%r9\n\t"
+        "mov %%r9, 24(%[row])\n\t"
+        "lea 32(%[operand]), %[operand]\n\t"  // lea leaves the flags alone
+        "lea 32(%[row]), %[row]\n\t"
+        "lea -1(%[blocks]), %[blocks]\n\t"
+        "jrcxz 2f\n\t"
+        "jmp 1b\n"
+        "2:\n\t"
+        "adcx %%rax, %[carry]\n\t"  // the two pending carries; the sum fits
+        "adox %%rax, %[carry]\n\t"
+        : [carry] "+&r"(carry), [operand] "+&r"(operand), [row] "+&r"(row), [blocks] "+&c"(blocks)
+        : "d"(factor)
+        : "rax", "r9", "r10", "cc", "memory");
+    return carry;
+}
+
+// The division's row row[0 .. 4 blocks) -= operand[0 .. 4 blocks) * factor +
+// carry, returning the limb still to be subtracted above the row. One chain
+// adds the high limbs of the products; the other adds the complement of
+// each product limb to the row with a carry in of 1, which is subtracting
+// it (a subtraction with borrow would disturb the first chain's flag), so
+// that its final carry out is 1 when nothing is owed.
+inline Limb quotientRowBlocks(Limb* row, const Limb* operand, Word blocks, Limb factor, Limb carry) noexcept {
+    asm volatile(
+        "xor %%eax, %%eax\n\t"
+        "stc\n\t"
+        "1:\n\t"
+        "mulx (%[operand]), %%r9, %%r10\n\t"
+        "adox %[carry], %%r9\n\t"
+        "not %%r9\n\t"
+        "adcx (%[row]), %%r9\n\t"
+        "mov %%r9, (%[row])\n\t"
+        "mulx 8(%[operand]), %%r9, %[carry]\n\t"
+        "adox %%r10, %%r9\n\t"
+        "not %%r9\n\t"
+        "adcx 8(%[row]), %%r9\n\t"
+        "mov %%r9, 8(%[row])\n\t"
+        "mulx 16(%[operand]), %%r9, %%r10\n\t"
+        "adox %[carry], %%r9\n\t"
+        "not %%r9\n\t"
+        "adcx 16(%[row]), %%r9\n\t"
+        "mov %%r9, 16(%[row])\n\t"
+        "mulx 24(%[operand]), %%r9, %[carry]\n\t"
+        "adox %%r10, %%r9\n\t"
+        "not %%r9\n\t"
+        "adcx 24(%[row]), %%r9\n\t"
+        "mov %%r9, 24(%[row])\n\t"
+        "lea 32(%[operand]), %[operand]\n\t"
+        "lea 32(%[row]), %[row]\n\t"
+        "lea -1(%[blocks]), %[blocks]\n\t"
+        "jrcxz 2f\n\t"
+        "jmp 1b\n"
+        "2:\n\t"
+        "adox %%rax, %[carry]\n\t"  // pending carry of the products
+        "cmc\n\t"                  // pending borrow of the row: 1 - carry
+        "adc %%rax, %[carry]\n\t"
+        : [carry] "+&r"(carry), [operand] "+&r"(operand), [row] "+&r"(row), [blocks] "+&c"(blocks)
+        : "d"(factor)
+        : "rax", "r9", "r10", "cc", "memory");
+    return carry;
+}
+#else
+inline bool productRowsAvailable() noexcept { return false; }
+inline Limb quotientRowBlocks(Limb*, const Limb*, Word, Limb, Limb carry) noexcept { return carry; }
+inline Limb productRowBlocks(Limb*, const Limb*, Word, Limb, Limb carry) noexcept { return carry; }
+#endif
+
+}  // namespace fast
 
 }  // namespace quillon

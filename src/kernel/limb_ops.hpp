@@ -86,6 +86,21 @@ inline Limb divideByReciprocal(Limb high, Limb low, const LimbReciprocal& d, Lim
     return quotient;
 }
 
+// Calls step(index) for index = 0 to count - 1 in order, four calls to a
+// round of the loop, so that the work of neighbouring limbs can overlap
+// (independent products, or one carry kept in the flag).
+template <typename Step>
+inline void forEachLimb(Word count, Step step) noexcept {
+    Word index = 0;
+    for (; index + 4 <= count; index += 4) {
+        step(index);
+        step(index + 1);
+        step(index + 2);
+        step(index + 3);
+    }
+    for (; index < count; ++index) step(index);
+}
+
 // Number of zero bits above the highest set bit; value must be non-zero.
 inline int leadingZeros(Limb value) noexcept {
     if constexpr (LimbBits == 64) return __builtin_clzll(value);

@@ -26,46 +26,36 @@ Limb propagateBorrow(Limb* destination, Word index, Word count) noexcept {
     return 1;
 }
 
-// destination[0 .. count) += operand[0 .. count); returns the carry. The
-// portable loop, and the fast one with the carry kept in the flag through
-// four limbs per round. Aliasing: same-or-separate.
-Limb addSameLength(Limb* destination, const Limb* operand, Word count) noexcept {
+// destination[0 .. count) := destination op operand, the carry (borrow)
+// running from limb to limb; returns the carry (borrow) out. The fast step
+// keeps it in the processor's flag; the portable step is the reference.
+// Aliasing: same-or-separate.
+template <typename FastStep, typename PortableStep>
+Limb carryChain(Limb* destination, const Limb* operand, Word count, FastStep fastStep,
+                PortableStep portableStep) noexcept {
     if constexpr (FastKernel) {
         unsigned char carry = 0;
-        Word i = 0;
-        for (; i + 4 <= count; i += 4) {
-            carry = fast::addCarry(carry, destination[i], operand[i], destination[i]);
-            carry = fast::addCarry(carry, destination[i + 1], operand[i + 1], destination[i + 1]);
-            carry = fast::addCarry(carry, destination[i + 2], operand[i + 2], destination[i + 2]);
-            carry = fast::addCarry(carry, destination[i + 3], operand[i + 3], destination[i + 3]);
-        }
-        for (; i < count; ++i) carry = fast::addCarry(carry, destination[i], operand[i], destination[i]);
+        forEachLimb(count, [&](Word i) { carry = fastStep(carry, destination[i], operand[i], destination[i]); });
         return carry;
     } else {
         Limb carry = 0;
-        for (Word i = 0; i < count; ++i) destination[i] = addWithCarry(destination[i], operand[i], carry);
+        for (Word i = 0; i < count; ++i) destination[i] = portableStep(destination[i], operand[i], carry);
         return carry;
     }
 }
 
-// destination[0 .. count) -= operand[0 .. count); returns the borrow.
+Limb addSameLength(Limb* destination, const Limb* operand, Word count) noexcept {
+    return carryChain(
+        destination, operand, count,
+        [](unsigned char carry, Limb a, Limb b, Limb& out) { return fast::addCarry(carry, a, b, out); },
+        [](Limb a, Limb b, Limb& carry) { return addWithCarry(a, b, carry); });
+}
+
 Limb subtractSameLength(Limb* destination, const Limb* operand, Word count) noexcept {
-    if constexpr (FastKernel) {
-        unsigned char borrow = 0;
-        Word i = 0;
-        for (; i + 4 <= count; i += 4) {
-            borrow = fast::subtractBorrow(borrow, destination[i], operand[i], destination[i]);
-            borrow = fast::subtractBorrow(borrow, destination[i + 1], operand[i + 1], destination[i + 1]);
-            borrow = fast::subtractBorrow(borrow, destination[i + 2], operand[i + 2], destination[i + 2]);
-            borrow = fast::subtractBorrow(borrow, destination[i + 3], operand[i + 3], destination[i + 3]);
-        }
-        for (; i < count; ++i) borrow = fast::subtractBorrow(borrow, destination[i], operand[i], destination[i]);
-        return borrow;
-    } else {
-        Limb borrow = 0;
-        for (Word i = 0; i < count; ++i) destination[i] = subtractWithBorrow(destination[i], operand[i], borrow);
-        return borrow;
-    }
+    return carryChain(
+        destination, operand, count,
+        [](unsigned char borrow, Limb a, Limb b, Limb& out) { return fast::subtractBorrow(borrow, a, b, out); },
+        [](Limb a, Limb b, Limb& borrow) { return subtractWithBorrow(a, b, borrow); });
 }
 
 }  // namespace
@@ -102,19 +92,11 @@ Limb subtractLimb(Limb* destination, Word count, Limb value) noexcept {
 // multiplier starts the next one while the carry of the last settles.
 Limb multiplyByLimb(Limb* destination, Word count, Limb value) noexcept {
     Limb carry = 0;
-    auto step = [&](Word index) {
-        DoubleLimb product = static_cast<DoubleLimb>(destination[index]) * value + carry;
-        destination[index] = static_cast<Limb>(product);
+    forEachLimb(count, [&](Word i) {
+        DoubleLimb product = static_cast<DoubleLimb>(destination[i]) * value + carry;
+        destination[i] = static_cast<Limb>(product);
         carry = static_cast<Limb>(product >> LimbBits);
-    };
-    Word i = 0;
-    for (; i + 4 <= count; i += 4) {
-        step(i);
-        step(i + 1);
-        step(i + 2);
-        step(i + 3);
-    }
-    for (; i < count; ++i) step(i);
+    });
     return carry;
 }
 

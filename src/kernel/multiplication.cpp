@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "kernel/fast_paths.hpp"
 #include "kernel/limb_ops.hpp"
 #include "kernel/linear.hpp"
 #include "kernel/scratch.hpp"
@@ -25,19 +26,17 @@ void clearLimbs(Limb* destination, Word count) noexcept {
 // the carries of the previous limbs settle.
 Limb multiplyAddRow(Limb* row, const Limb* operand, Word count, Limb factor) noexcept {
     Limb carry = 0;
-    Word i = 0;
-    auto step = [&](Word index) {
-        DoubleLimb sum = static_cast<DoubleLimb>(operand[index]) * factor + row[index] + carry;
-        row[index] = static_cast<Limb>(sum);
+    auto step = [&](Word i) {
+        DoubleLimb sum = static_cast<DoubleLimb>(operand[i]) * factor + row[i] + carry;
+        row[i] = static_cast<Limb>(sum);
         carry = static_cast<Limb>(sum >> LimbBits);
     };
-    for (; i + 4 <= count; i += 4) {
-        step(i);
-        step(i + 1);
-        step(i + 2);
-        step(i + 3);
+    if (fast::productRowsAvailable() && count >= 4) {
+        const Word head = count % 4;
+        for (Word i = 0; i < head; ++i) step(i);
+        return fast::productRowBlocks(row + head, operand + head, count / 4, factor, carry);
     }
-    for (; i < count; ++i) step(i);
+    forEachLimb(count, step);
     return carry;
 }
 
@@ -76,6 +75,11 @@ void schoolbookProduct(Limb* product, const Limb* first, Word firstCount, const 
     const Word longerCount = firstIsLonger ? firstCount : secondCount;
     const Word shorterCount = firstIsLonger ? secondCount : firstCount;
     Word i = 0;
+    if (fast::productRowsAvailable()) {
+        for (; i < shorterCount; ++i)
+            product[i + longerCount] = multiplyAddRow(product + i, longer, longerCount, shorter[i]);
+        return;
+    }
     for (; i + 2 <= shorterCount; i += 2)
         multiplyAddTwoRows(product + i, longer, longerCount, shorter[i], shorter[i + 1]);
     if (i < shorterCount) product[i + longerCount] = multiplyAddRow(product + i, longer, longerCount, shorter[i]);
@@ -89,12 +93,12 @@ void schoolbookSquare(Limb* product, const Limb* operand, Word count) noexcept {
     for (Word i = 0; i + 1 < count; ++i)
         product[i + count] = multiplyAddRow(product + 2 * i + 1, operand + i + 1, count - i - 1, operand[i]);
     shiftLimbs(product, 2 * count, 1);
-    Limb carry = 0;
+    unsigned char carry = 0;
     for (Word i = 0; i < count; ++i) {
         Limb high;
         Limb low = multiplyFull(operand[i], operand[i], high);
-        product[2 * i] = addWithCarry(product[2 * i], low, carry);
-        product[2 * i + 1] = addWithCarry(product[2 * i + 1], high, carry);
+        carry = fast::addCarry(carry, product[2 * i], low, product[2 * i]);
+        carry = fast::addCarry(carry, product[2 * i + 1], high, product[2 * i + 1]);
     }
 }
 
@@ -201,10 +205,16 @@ struct Methods {
 };
 constexpr Word Never = static_cast<Word>(~static_cast<std::size_t>(0) >> 1);
 constexpr Methods DocumentedMethods{SplitThreshold, Never, Never, false};
-// Measured with bench_arith (Multiply and Square, n by n limbs) on our
-// shared machine:
+// Measured with bench_arith (Multiply and Square, n by n limbs) and
+// alternating runs of single sizes on our shared machine, after the product
+// rows gained their fast path:
+// - the three-product split from SplitThreshold (52 limbs) here too: 32, 40,
+//   52 and 70 limbs were within the noise of each other (ratios to GMP at
+//   30 to 256 limbs spread by 20% between runs), 24 was slower;
 // - the five-product split from 150 limbs: 100, 150 and 250 were within the
-//   noise of each other;
+//   noise of each other before, and after it 150, 250 and never (the
+//   three-product split alone) were as well at 200 to 1000 limbs, 100 a
+//   little slower;
 // - the transform product is never used below 1000 limbs, and above that
 //   when its cost model (below) says so.
 constexpr Methods TunedMethods{SplitThreshold, 150, 1000, true};
@@ -212,12 +222,12 @@ constexpr Methods TunedMethods{SplitThreshold, 150, 1000, true};
 // The transform product costs about length log2(length) for its transform
 // length (a power of two, so it grows in steps), the five-product split
 // about n^1.465 per balanced n by n product, and an unbalanced pair is
-// multiplied in longer / shorter balanced pieces. With minimum times of
-// alternating runs (64-bit limbs, time ratio transform / split: 1100 limbs
-// 1.14, 1300 limbs 0.87, 1376 limbs 0.80, 1500 limbs 1.41, 1650 limbs
-// 1.18, 2000 limbs 0.80, 3000 limbs 1.0) one point of the transform came
-// out as 1.28 units of the split's n^1.465.
-constexpr double TransformPointCost = 1.28;
+// multiplied in longer / shorter balanced pieces. From minimum times of
+// three alternating runs (64-bit limbs; n: time of the transform / time of
+// the splits, and the cost of one transform point in units of n^1.465 that
+// this implies): 1300: 0.95, 1.54; 2000: 1.24, 1.73; 2700: 0.98, 2.13;
+// 3500: 1.21, 1.77; 5000: 0.76, 1.88; 8000: 0.82, 1.87.
+constexpr double TransformPointCost = 1.8;
 
 bool transformPays(Word shorterCount, Word longerCount, const Methods& methods) noexcept {
     if (shorterCount < methods.transformThreshold || shorterCount + longerCount > transformProductLimit())

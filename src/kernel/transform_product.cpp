@@ -11,15 +11,16 @@ namespace quillon {
 
 // The transform product.
 //
-// Read each operand as a polynomial whose coefficients are its limbs; the
-// product's limbs are then the coefficients of the polynomial product
-// c_k = sum of a_i b_j over i + j = k, with the carries of each c_k passed
-// up. Every c_k is below min(firstCount, secondCount) * b^2 (b = 2^LimbBits),
-// so it is known once it is known modulo three primes p0 < p1 < p2 whose
-// product exceeds that bound. Modulo each prime the coefficient sequence is
-// a cyclic convolution of length N, a power of two with N >= firstCount +
-// secondCount - 1 so that nothing wraps around, and a cyclic convolution is
-// a pointwise product between two transforms:
+// Read each operand as a polynomial whose coefficients are its limbs (or
+// wider fields of its bits, see Packing); the product is then the value of
+// the polynomial product, c_k = sum of a_i b_j over i + j = k, at b =
+// 2^LimbBits, the carries of each c_k passed up. Every c_k is below
+// min(firstCount, secondCount) * b^2, so it is known once it is known
+// modulo three primes p0 < p1 < p2 whose product exceeds that bound. Modulo
+// each prime the coefficient sequence is a cyclic convolution of length N,
+// a power of two no smaller than the number of coefficients so that nothing
+// wraps around, and a cyclic convolution is a pointwise product between two
+// transforms:
 //     c = T^-1 (T a . T b),  (T a)_k = sum a_i w^(i k),  w of order N mod p,
 // which exists because N divides p - 1.
 //
@@ -96,6 +97,8 @@ constexpr int ResidueBits = LimbBits == 64 ? 183 : 89;
 // most, which keeps the scratch of one product within a few hundred
 // megabytes.
 constexpr int LongestTransformBits = 24;
+static_assert((ResidueBits - LongestTransformBits) / 2 >= LimbBits,
+              "fields never narrower than limbs, so no operand has more fields than limbs");
 
 class Modulus {
 public:
@@ -192,7 +195,11 @@ void forwardTransform(Limb* data, Word length, const Factor* roots, const Modulu
         for (Word start = 0; start < length; start += 2 * half) {
             Limb* low = data + start;
             Limb* high = low + half;
-            for (Word j = 0; j < half; ++j) {
+            const Limb u0 = low[0];
+            const Limb v0 = high[0];
+            low[0] = modulus.add(u0, v0);
+            high[0] = modulus.subtract(u0, v0);  // w^0 = 1
+            for (Word j = 1; j < half; ++j) {
                 const Limb u = low[j];
                 const Limb v = high[j];
                 low[j] = modulus.add(u, v);

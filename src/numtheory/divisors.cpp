@@ -6,10 +6,15 @@
 // later remainder, and so the result, negative.
 #include "numtheory/divisors.hpp"
 
+#include <cstring>
+
 #include "arith/division.hpp"
 #include "arith/multiplication.hpp"
 #include "core/constructors.hpp"
+#include "core/record.hpp"
 #include "core/temporary.hpp"
+#include "kernel/gcd.hpp"
+#include "kernel/scratch.hpp"
 
 namespace quillon {
 
@@ -31,9 +36,37 @@ Z* euclid(Z* dividend, Z* divisor, Z* remainder) {
     return dividend;
 }
 
+// A finite non-zero value in normal form: the only operands the shortcut
+// below takes, since for them the loop's result is known in advance.
+bool isNormalNonZero(const Z* z) noexcept {
+    if (z->Sign != 1 && z->Sign != -1) return false;
+    if (z->Limbs == nullptr || z->LastIndex < 0 || z->Limbs[z->LastIndex] == 0) return false;
+    const bool magnitudeOne = z->LastIndex == 0 && z->Limbs[0] == 1;
+    return z->Kind == (magnitudeOne ? ZKind_One : ZKind_Number);
+}
+
+// For two finite non-zero operands the remainder loop ends with the
+// magnitude gcd(|a|, |b|), and every remainder takes the sign of the first
+// divisor, the smaller operand in signed order (b when they are equal).
+// The kernel's gcd gives the same record far faster. Only the destination's
+// storage calls differ from the loop's, so the shortcut is taken only when
+// the library owns the destination's limbs and no host callback can see
+// them. Both operands are read in full before the destination is written.
+Z* gcdOfMagnitudes(Z* destination, const Z* a, const Z* b) {
+    const Word sign = compare(a, b) == -1 ? a->Sign : b->Sign;
+    const Word aCount = limbCountOf(a), bCount = limbCountOf(b);
+    ScratchLimbs gcd(static_cast<std::size_t>(aCount < bCount ? aCount : bCount));
+    const Word gcdCount = greatestCommonDivisorLimbs(gcd.data(), a->Limbs, aCount, b->Limbs, bCount);
+    dimLimbs(destination, gcdCount, sign, ZKind_Number);
+    std::memcpy(destination->Limbs, gcd.data(), static_cast<std::size_t>(gcdCount) * sizeof(Limb));
+    return simplify(destination);
+}
+
 }  // namespace
 
 Z* greatestCommonDivisor(Z* destination, const Z* a, const Z* b) {
+    if (destination->LocalStorage != 0 && isNormalNonZero(a) && isNormalNonZero(b))
+        return gcdOfMagnitudes(destination, a, b);
     // 0 is divisible by everything: gcd(x, 0) = gcd(0, x) = x (and 0 for two
     // zeros). Euclid would divide by the zero and keep the 0 instead.
     if (isZeroKind(b)) return copy(destination, a);
