@@ -32,7 +32,8 @@ Z* generalProduct(Z* a, const Z* b) {
     const Word productCount = firstCount + secondCount;
     const Word sign = a->Sign * b->Sign;
     if (productCount <= ShortProductLimbs) {
-        Limb product[ShortProductLimbs] = {};
+        Limb product[ShortProductLimbs];
+        std::memset(product, 0, static_cast<std::size_t>(productCount) * sizeof(Limb));
         productOfMagnitudes(product, readLimbs(a), firstCount, readLimbs(b), secondCount);
         dimLimbs(a, productCount, sign, ZKind_Number);
         std::memcpy(a->Limbs, product, static_cast<std::size_t>(productCount) * sizeof(Limb));
