@@ -54,7 +54,8 @@ Z* generalProduct(Z* a, const Z* b) {
     if (a->LocalStorage != 0 && a->Limbs != nullptr && (secondCount == 1 || firstCount == 1))
         return scaledInPlace(a, b, sign);
     if (productCount <= ShortProductLimbs) {
-        Limb product[ShortProductLimbs] = {};
+        Limb product[ShortProductLimbs];
+        std::memset(product, 0, static_cast<std::size_t>(productCount) * sizeof(Limb));
         productOfMagnitudes(product, readLimbs(a), firstCount, readLimbs(b), secondCount);
         dimLimbs(a, productCount, sign, ZKind_Number);
         std::memcpy(a->Limbs, product, static_cast<std::size_t>(productCount) * sizeof(Limb));
