@@ -40,7 +40,8 @@ void storeErrorValue(Z* z) noexcept;
 // is known in advance to exceed it store the error value without computing.
 Word maximumLimbCount() noexcept;
 
-inline Word limbCountOf(const Z* z) noexcept { return z->LastIndex + 1; }
+// A record without limbs counts as its one zero limb, whatever LastIndex says.
+inline Word limbCountOf(const Z* z) noexcept { return z->Limbs != nullptr ? z->LastIndex + 1 : 1; }
 inline Word byteLengthOf(const Z* z) noexcept { return limbCountOf(z) * LimbBytes; }
 
 // The limbs for reading: a record left without storage reads as one zero limb.

@@ -40,8 +40,10 @@ constexpr Word ReciprocalSlack = GuardLimbs + 8;
 // product := first * second (zero-filled, separate), the longer operand first.
 void multiplyInto(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount) {
     if (firstCount == 0 || secondCount == 0) return;
-    if (firstCount >= secondCount) multiplyLimbs(product, first, firstCount, second, secondCount);
-    else multiplyLimbs(product, second, secondCount, first, firstCount);
+    if (firstCount >= secondCount)
+        multiplyLimbsTuned(product, first, firstCount, second, secondCount);
+    else
+        multiplyLimbsTuned(product, second, secondCount, first, firstCount);
 }
 
 void negateLimbs(Limb* limbs, Word count) noexcept {
@@ -151,7 +153,7 @@ void DecimalPowers::computePower(int level) {
     Limb* square = powers_.data() + offset_[level];
     const Limb* root = limbs(level - 1);
     const Word squareCount = 2 * count_[level - 1];
-    multiplyLimbs(square, root, count_[level - 1], root, count_[level - 1]);
+    multiplyLimbsTuned(square, root, count_[level - 1], root, count_[level - 1]);
     if (dropsChunk(level)) divideByLimb(square, squareCount, ChunkBase);  // exact: 10^(2d) / 10^ChunkDigits
     count_[level] = significantLimbs(square, squareCount);
 }
@@ -179,7 +181,7 @@ void DecimalPowers::computeReciprocal(int level) {
     const Word squareCount = 2 * lowerCount + 1;
     ScratchLimbs square(static_cast<std::size_t>(squareCount));
     const Limb* lower = reciprocals_.data() + reciprocalOffset_[level - 1];
-    multiplyLimbs(square.data(), lower, lowerCount, lower, lowerCount);
+    multiplyLimbsTuned(square.data(), lower, lowerCount, lower, lowerCount);
     if (dropsChunk(level)) square[static_cast<std::size_t>(squareCount - 1)] = multiplyByLimb(square.data(), squareCount - 1, ChunkBase);
     const Word dropped = 2 * lowerShift - shift;
     const Word estimateCount = significantLimbs(square.data() + dropped, squareCount - dropped);
