@@ -4,6 +4,10 @@
 // inside the loop. Remainders take the divisor's sign; the smaller operand
 // (in signed order) is the first divisor, so a negative operand makes every
 // later remainder, and so the result, negative.
+//
+// Where no host can watch the steps (a destination with library storage and
+// two finite non-zero operands) the kernel's gcd on limbs gives the very
+// record the loop would end with, without a division per step.
 #include "numtheory/divisors.hpp"
 
 #include <cstring>
