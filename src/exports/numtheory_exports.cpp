@@ -13,9 +13,9 @@ Z* QUILLON_CALL Z_Power(Z* base, Z* exponent, Z* modulus) {
     return writingRecords([&] { return power(base, exponent, modulus); }, base);
 }
 
-Z* QUILLON_CALL Z_PowerModulo(Z* base, Z* exponent, Z* modulus) {
-    return writingRecords([&] { return power(base, exponent, modulus); }, base);
-}
+// The same operation under a second name: the arguments go to Z_Power as
+// they are, a null modulus included.
+Z* QUILLON_CALL Z_PowerModulo(Z* base, Z* exponent, Z* modulus) { return Z_Power(base, exponent, modulus); }
 
 Z* QUILLON_CALL Z_Ten(Z* destination, int64_t exponent) {
     return writingRecords([&] { return ten(destination, exponent); }, destination);
