@@ -19,6 +19,7 @@
 #include "arith/multiplication.hpp"
 #include "core/constructors.hpp"
 #include "core/temporary.hpp"
+#include "kernel/limb_ops.hpp"
 #include "numtheory/size_bounds.hpp"
 
 namespace quillon {
@@ -29,6 +30,32 @@ namespace {
 constexpr Word SplitCount = 64;
 
 bool isOdd(Word count) noexcept { return (count & 1) != 0; }
+
+// A short run of small positive factors into a record no host watches
+// (library storage): as many consecutive factors as fit are multiplied in
+// one limb first, so the record takes a few products by a limb instead of
+// one per factor. Returns false, doing nothing, for any other run.
+bool groupedSmallRun(Z* x, Word count) {
+    if (x->LocalStorage == 0 || x->Sign != 1 || x->LastIndex != 0 || x->Limbs == nullptr) return false;
+    const Limb first = x->Limbs[0];
+    const Limb last = first + static_cast<Limb>(count - 1);
+    if (last < first) return false;
+    Temporary group;
+    Limb factor = first + 1;
+    while (factor <= last && factor != 0) {
+        Limb product = 1;
+        for (; factor <= last && factor != 0; ++factor) {
+            Limb high;
+            const Limb next = multiplyFull(product, factor, high);
+            if (high != 0) break;
+            product = next;
+        }
+        dimLimbs(group, 1, 1, ZKind_Number);
+        group->Limbs[0] = product;
+        multiply(x, simplify(group));
+    }
+    return true;
+}
 
 // The product of the run of `count` factors that starts at x, stored in x;
 // x is neither the error value nor 0, and count is at least 1. A finite run
@@ -46,6 +73,7 @@ void risingProduct(Z* x, Word count) {
         multiply(x, upperHalf);
         return;
     }
+    if (groupedSmallRun(x, count)) return;
     Temporary factor, step;
     copy(factor, x);
     one(step, 1);
