@@ -20,6 +20,13 @@
 #include <stddef.h>
 #include <stdint.h>
 
+/* The library's version. The build reads it from here, so this is the only
+ * place it is written. */
+#define QUILLON_VERSION_MAJOR 1
+#define QUILLON_VERSION_MINOR 1
+#define QUILLON_VERSION_PATCH 0
+#define QUILLON_VERSION_STRING "1.1.0"
+
 #if defined(__i386__) || defined(_M_IX86)
 #define QUILLON_CALL __attribute__((stdcall))
 #else

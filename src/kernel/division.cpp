@@ -7,6 +7,7 @@
 #include "kernel/linear.hpp"
 #include "kernel/multiplication.hpp"
 #include "kernel/scratch.hpp"
+#include "kernel/tuning.hpp"
 
 namespace quillon {
 
@@ -191,7 +192,7 @@ namespace {
 //     60: 1.10 1.13 1.39 1.21 1.31 1.55      80: 1.07 1.19 1.21 1.21 1.31 1.71
 //    120: 1.19 1.21 1.21 1.23 1.06 1.61     160: 1.20 1.22 1.31 1.03 1.37 1.43
 // all within the noise of each other; 80 stays.
-constexpr Word RecursionThreshold = 80;
+constexpr Word RecursionThreshold = Tuned::DivisionRecursionThreshold;
 
 void clearLimbs(Limb* destination, Word count) noexcept {
     std::memset(destination, 0, static_cast<std::size_t>(count) * sizeof(Limb));

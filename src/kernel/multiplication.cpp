@@ -8,6 +8,7 @@
 #include "kernel/linear.hpp"
 #include "kernel/scratch.hpp"
 #include "kernel/transform_product.hpp"
+#include "kernel/tuning.hpp"
 
 namespace quillon {
 
@@ -217,7 +218,7 @@ constexpr Methods DocumentedMethods{SplitThreshold, Never, Never, false};
 //   little slower;
 // - the transform product is never used below 1000 limbs, and above that
 //   when its cost model (below) says so.
-constexpr Methods TunedMethods{SplitThreshold, 150, 1000, true};
+constexpr Methods TunedMethods{Tuned::KaratsubaThreshold, Tuned::Toom3Threshold, Tuned::TransformThreshold, true};
 
 // The transform product costs about length log2(length) for its transform
 // length (a power of two, so it grows in steps), the five-product split
@@ -227,7 +228,7 @@ constexpr Methods TunedMethods{SplitThreshold, 150, 1000, true};
 // the splits, and the cost of one transform point in units of n^1.465 that
 // this implies): 1300: 0.95, 1.54; 2000: 1.24, 1.73; 2700: 0.98, 2.13;
 // 3500: 1.21, 1.77; 5000: 0.76, 1.88; 8000: 0.82, 1.87.
-constexpr double TransformPointCost = 1.8;
+constexpr double TransformPointCost = Tuned::TransformPointCost;
 
 bool transformPays(Word shorterCount, Word longerCount, const Methods& methods) noexcept {
     if (shorterCount < methods.transformThreshold || shorterCount + longerCount > transformProductLimit())

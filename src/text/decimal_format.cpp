@@ -6,6 +6,7 @@
 #include "core/record.hpp"
 #include "kernel/linear.hpp"
 #include "kernel/scratch.hpp"
+#include "kernel/tuning.hpp"
 #include "text/decimal_powers.hpp"
 #include "text/text_area.hpp"
 #include "text/text_units.hpp"
@@ -239,7 +240,7 @@ namespace {
 // Measured with the formatting benchmark (64-bit): between 60 and 250 limbs
 // the two methods are within the noise of a shared machine; 24 limbs was
 // measurably slower at 2,000 to 5,000 digits.
-constexpr Word SplitConversionThreshold = 100;
+constexpr Word SplitConversionThreshold = Tuned::SplitConversionThreshold;
 
 void writeZeros(TextUnit* out, std::size_t count) noexcept {
     for (std::size_t i = 0; i < count; ++i) out[i] = unitOf('0');

@@ -10,6 +10,7 @@
 #include "kernel/linear.hpp"
 #include "kernel/multiplication.hpp"
 #include "kernel/scratch.hpp"
+#include "kernel/tuning.hpp"
 #include "numtheory/power.hpp"
 #include "text/decimal_powers.hpp"
 #include "text/text_units.hpp"
@@ -66,7 +67,7 @@ void foldGroups(Limb* limbs, Word limbCount, const TextUnit* digits, std::size_t
 // method takes over for long operands) instead of the fold's quadratic
 // sequence of single-limb passes. `out` is zero-filled with room for
 // limbsForDigits(D) limbs; returns the significant limbs written.
-constexpr std::size_t SplitParseThreshold = 1200;  // digits
+constexpr std::size_t SplitParseThreshold = Tuned::SplitParseThreshold;  // digits
 
 Word foldedValue(const TextUnit* digits, std::size_t digitCount, Limb* out, Word capacity) noexcept {
     foldGroups(out, capacity, digits, digitCount);

@@ -5,6 +5,7 @@
 #include "kernel/division.hpp"
 #include "kernel/linear.hpp"
 #include "kernel/multiplication.hpp"
+#include "kernel/tuning.hpp"
 
 namespace quillon {
 
@@ -34,7 +35,7 @@ namespace {
 constexpr Word GuardLimbs = 2;
 // Powers shorter than this are divided by long division; measured with the
 // formatting benchmark, where the product's split method begins to pay.
-constexpr Word ReciprocalThreshold = 40;
+constexpr Word ReciprocalThreshold = Tuned::ReciprocalThreshold;
 constexpr Word ReciprocalSlack = GuardLimbs + 8;
 
 // product := first * second (zero-filled, separate), the longer operand first.

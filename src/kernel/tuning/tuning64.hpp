@@ -1,0 +1,25 @@
+// Thresholds for 64-bit limbs. Included by kernel/tuning.hpp only.
+//
+// Measured on: the 64-bit development machine, GCC 12, 2026-12 (by hand,
+// before the tuning program existed; the next run of bench/tune rewrites this).
+#pragma once
+
+namespace quillon {
+
+template <>
+struct Tuning<64> {
+    // Product (limbs of the shorter operand, both operands for the splits).
+    static constexpr Word KaratsubaThreshold = 52;
+    static constexpr Word Toom3Threshold = 150;
+    static constexpr Word TransformThreshold = 1000;
+    // Cost of one transform point in units of n^1.465 of the five-product split.
+    static constexpr double TransformPointCost = 1.8;
+    // Division: below this many divisor limbs the schoolbook long division.
+    static constexpr Word DivisionRecursionThreshold = 80;
+    // Decimal conversion.
+    static constexpr Word ReciprocalThreshold = 40;        // limbs of a power of ten
+    static constexpr Word SplitConversionThreshold = 100;  // limbs, formatting
+    static constexpr Word SplitParseThreshold = 1200;      // digits, parsing
+};
+
+}  // namespace quillon
