@@ -11,6 +11,7 @@ struct Tuning<64> {
     // Product (limbs of the shorter operand, both operands for the splits).
     static constexpr Word KaratsubaThreshold = 52;
     static constexpr Word Toom3Threshold = 150;
+    static constexpr Word Toom4Threshold = 400;  // Toom-4, roughly balanced operands
     static constexpr Word TransformThreshold = 1000;
     // Cost of one transform point in units of n^1.465 of the five-product split.
     static constexpr double TransformPointCost = 1.8;
