@@ -114,10 +114,12 @@ constexpr int longestCyclicBits() noexcept {
     return bits - 1;
 }
 
-// Levels with blocks of at most this many points run breadth first; longer
-// blocks recurse. The dense root table covers every level below it.
+// Blocks of at most CacheBlock points run breadth first, longer blocks up
+// to 2 DenseHalf points recurse depth first; the dense root table covers
+// every level up to DenseHalf. The levels above run breadth first over the
+// whole array, one root at a time for every block (see forwardLevelTop).
 constexpr Word CacheBlock = Word{1} << 11;
-constexpr Word DenseHalf = CacheBlock / 2;
+constexpr Word DenseHalf = Word{1} << 13;
 
 class Modulus {
 public:
@@ -259,22 +261,43 @@ struct Butterflies {
     Limb scaledDifference(Limb u, Limb v, const Factor& w) const noexcept {
         return modulus.multiplyLazy(u - v + twice, w);
     }
+    // (u, v) -> (u + v, (u - v) w).
+    void forward(Limb& low, Limb& high, const Factor& w) const noexcept {
+        const Limb u = low;
+        const Limb v = high;
+        low = sum(u, v);
+        high = scaledDifference(u, v, w);
+    }
+    // (u, v) -> (u + v w, u - v w), and with -w for the negated form.
+    void inverse(Limb& low, Limb& high, const Factor& w) const noexcept {
+        const Limb u = low;
+        const Limb t = modulus.multiplyLazy(high, w);
+        low = sum(u, t);
+        high = difference(u, t);
+    }
+    void inverseNegated(Limb& low, Limb& high, const Factor& negatedW) const noexcept {
+        const Limb u = low;
+        const Limb t = modulus.multiplyLazy(high, negatedW);
+        low = difference(u, t);
+        high = sum(u, t);
+    }
 };
 
-// One level of the forward transform: butterflies of half `half` over
-// data[0 .. span), with w_(2h)^j at level[j * stride].
-void forwardLevel(Limb* data, Word span, Word half, const Factor* level, Word stride,
-                  const Butterflies& b) noexcept {
-    for (Word start = 0; start < span; start += 2 * half) {
+// Calls butterfly(low, high, j) on the pairs (first + j, first + j + half)
+// of every block of 2 half points in data[0 .. span), for j < count.
+template <typename Butterfly>
+inline void overBlocks(Limb* data, Word span, Word half, Word first, Word count, Butterfly butterfly) noexcept {
+    for (Word start = first; start < span; start += 2 * half) {
         Limb* low = data + start;
         Limb* high = low + half;
-        for (Word j = 0; j < half; ++j) {
-            const Limb u = low[j];
-            const Limb v = high[j];
-            low[j] = b.sum(u, v);
-            high[j] = b.scaledDifference(u, v, level[j * stride]);
-        }
+        for (Word j = 0; j < count; ++j) butterfly(low[j], high[j], j);
     }
+}
+
+// One level of the forward transform: butterflies of half `half` over
+// data[0 .. span), with w_(2h)^j at level[j].
+void forwardLevel(Limb* data, Word span, Word half, const Factor* level, const Butterflies& b) noexcept {
+    overBlocks(data, span, half, 0, half, [&](Limb& low, Limb& high, Word j) { b.forward(low, high, level[j]); });
 }
 
 // Two levels at once (halves 2q and q) over blocks of 4q points.
@@ -299,35 +322,37 @@ void forwardLevelPair(Limb* data, Word span, Word quarter, const Roots& roots, c
 
 // One level of the inverse transform, w_(2h)^-j at inverseLevel[j].
 void inverseLevelDense(Limb* data, Word span, Word half, const Factor* inverseLevel, const Butterflies& b) noexcept {
-    for (Word start = 0; start < span; start += 2 * half) {
-        Limb* low = data + start;
-        Limb* high = low + half;
-        for (Word j = 0; j < half; ++j) {
-            const Limb u = low[j];
-            const Limb t = b.modulus.multiplyLazy(high[j], inverseLevel[j]);
-            low[j] = b.sum(u, t);
-            high[j] = b.difference(u, t);
-        }
+    overBlocks(data, span, half, 0, half, [&](Limb& low, Limb& high, Word j) { b.inverse(low, high, inverseLevel[j]); });
+}
+
+// The levels above the dense ones take their roots from the table of
+// w_N^j (w_(2h)^j at stride N / (2h)). The roots are copied a chunk at a
+// time and each chunk serves the butterflies of every block before the
+// next, so the table is read once per level in order, and every block in
+// runs of a chunk.
+constexpr Word RootChunk = 16;
+
+void forwardLevelTop(Limb* data, Word span, Word half, const Roots& roots, const Butterflies& b) noexcept {
+    const Word stride = roots.length / 2 / half;
+    Factor chunk[RootChunk];
+    for (Word first = 0; first < half; first += RootChunk) {
+        for (Word j = 0; j < RootChunk; ++j) chunk[j] = roots.top[(first + j) * stride];
+        overBlocks(data, span, half, first, RootChunk,
+                   [&](Limb& low, Limb& high, Word j) { b.forward(low, high, chunk[j]); });
     }
 }
 
-// A level above the dense ones, from the table of w_N^j: w_(2h)^-j is
-// -w_(2h)^(h - j), so t = v w_(2h)^(h - j) is subtracted for the sum.
+// w_(2h)^-j is -w_(2h)^(h - j): the chunk holds the roots w_(2h)^(h - j)
+// (and -1 for j = 0), and the butterfly takes them negated.
 void inverseLevelTop(Limb* data, Word span, Word half, const Roots& roots, const Butterflies& b) noexcept {
     const Word stride = roots.length / 2 / half;
-    for (Word start = 0; start < span; start += 2 * half) {
-        Limb* low = data + start;
-        Limb* high = low + half;
-        const Limb u0 = low[0];
-        const Limb v0 = high[0];
-        low[0] = b.sum(u0, v0);
-        high[0] = b.difference(u0, v0);
-        for (Word j = 1; j < half; ++j) {
-            const Limb u = low[j];
-            const Limb t = b.modulus.multiplyLazy(high[j], roots.top[(half - j) * stride]);
-            low[j] = b.difference(u, t);
-            high[j] = b.sum(u, t);
-        }
+    const Factor minusOne = b.modulus.factor(b.modulus.prime() - 1);
+    Factor chunk[RootChunk];
+    for (Word first = 0; first < half; first += RootChunk) {
+        for (Word j = 0; j < RootChunk; ++j)
+            chunk[j] = first + j == 0 ? minusOne : roots.top[(half - first - j) * stride];
+        overBlocks(data, span, half, first, RootChunk,
+                   [&](Limb& low, Limb& high, Word j) { b.inverseNegated(low, high, chunk[j]); });
     }
 }
 
@@ -365,7 +390,7 @@ int log2Of(Word powerOfTwo) noexcept {
 void forwardBlock(Limb* data, Word length, const Roots& roots, const Butterflies& b) noexcept {
     Word half = length / 2;
     if (log2Of(length) % 2 == 1) {
-        forwardLevel(data, length, half, roots.dense + half, 1, b);
+        forwardLevel(data, length, half, roots.dense + half, b);
         half /= 2;
     }
     for (; half >= 2; half /= 4) forwardLevelPair(data, length, half / 2, roots, b);
@@ -377,22 +402,37 @@ void inverseBlock(Limb* data, Word length, const Roots& roots, const Butterflies
     if (2 * quarter == length) inverseLevelDense(data, length, quarter, roots.denseInverse + quarter, b);
 }
 
-// Above CacheBlock points, depth first: one level, then each half (the
-// inverse: each half, then one level).
-void forwardTransform(Limb* data, Word length, const Roots& roots, const Butterflies& b) noexcept {
+// Up to 2 DenseHalf points, above CacheBlock depth first: one level, then
+// each half (the inverse: each half, then one level).
+void forwardDense(Limb* data, Word length, const Roots& roots, const Butterflies& b) noexcept {
     if (length <= CacheBlock) return forwardBlock(data, length, roots, b);
     const Word half = length / 2;
-    forwardLevel(data, length, half, roots.top, roots.length / 2 / half, b);
-    forwardTransform(data, half, roots, b);
-    forwardTransform(data + half, half, roots, b);
+    forwardLevel(data, length, half, roots.dense + half, b);
+    forwardDense(data, half, roots, b);
+    forwardDense(data + half, half, roots, b);
+}
+
+void inverseDense(Limb* data, Word length, const Roots& roots, const Butterflies& b) noexcept {
+    if (length <= CacheBlock) return inverseBlock(data, length, roots, b);
+    const Word half = length / 2;
+    inverseDense(data, half, roots, b);
+    inverseDense(data + half, half, roots, b);
+    inverseLevelDense(data, length, half, roots.denseInverse + half, b);
+}
+
+// The levels above the dense ones over the whole array, then each block of
+// 2 DenseHalf points (the inverse: the blocks, then the levels above).
+void forwardTransform(Limb* data, Word length, const Roots& roots, const Butterflies& b) noexcept {
+    Word half = length / 2;
+    for (; half > DenseHalf; half /= 2) forwardLevelTop(data, length, half, roots, b);
+    const Word block = length < 2 * DenseHalf ? length : 2 * DenseHalf;
+    for (Word start = 0; start < length; start += block) forwardDense(data + start, block, roots, b);
 }
 
 void inverseTransform(Limb* data, Word length, const Roots& roots, const Butterflies& b) noexcept {
-    if (length <= CacheBlock) return inverseBlock(data, length, roots, b);
-    const Word half = length / 2;
-    inverseTransform(data, half, roots, b);
-    inverseTransform(data + half, half, roots, b);
-    inverseLevelTop(data, length, half, roots, b);
+    const Word block = length < 2 * DenseHalf ? length : 2 * DenseHalf;
+    for (Word start = 0; start < length; start += block) inverseDense(data + start, block, roots, b);
+    for (Word half = block; half < length; half *= 2) inverseLevelTop(data, length, half, roots, b);
 }
 
 // How the operands are cut into fields of fieldBits bits, and the lengths
