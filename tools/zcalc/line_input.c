@@ -1,6 +1,7 @@
 #include "line_input.h"
 
 #include <pwd.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -112,11 +113,39 @@ LineInput *lineInputOpen(int interactive) {
     return input;
 }
 
-const char *lineInputRead(LineInput *input) {
+static volatile sig_atomic_t interrupted;
+
+static void noteInterrupt(int signalNumber) {
+    (void)signalNumber;
+    interrupted = 1;
+}
+
+static const char *readLine(LineInput *input) {
 #ifdef ZCALC_HAVE_LIBEDIT
     if (input->editing) return readEdited(input);
 #endif
     return readPlain(input);
+}
+
+/* Ctrl-C while a line is typed discards the line and asks again, as a shell
+ * does. Only then: during a computation it ends zcalc, since the library
+ * cannot be stopped midway. The handler leaves out SA_RESTART so that the
+ * read in progress returns. */
+const char *lineInputRead(LineInput *input) {
+    if (!input->interactive) return readLine(input);
+    struct sigaction action, previous;
+    memset(&action, 0, sizeof action);
+    action.sa_handler = noteInterrupt;
+    sigemptyset(&action.sa_mask);
+    for (;;) {
+        interrupted = 0;
+        sigaction(SIGINT, &action, &previous);
+        const char *line = readLine(input);
+        sigaction(SIGINT, &previous, NULL);
+        if (line != NULL || !interrupted) return line;
+        clearerr(stdin);
+        fputs("\n", stdout);
+    }
 }
 
 void lineInputClose(LineInput *input) {

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """zcalc's interactive session, driven through a pseudo-terminal: the prompt,
-an error that does not end the session, and the history (recalled with the up
+an error or a Ctrl-C that does not end the session, and the history (recalled with the up
 arrow, kept in the home directory across sessions).
 Usage: zcalc_interactive_test.py ZCALC LINE_EDITING(ON|OFF)."""
 import os
@@ -13,7 +13,7 @@ ZCALC = sys.argv[1]
 LINE_EDITING = sys.argv[2].upper() in ("ON", "1", "TRUE", "YES")
 PROMPT = b"> "
 UP = b"\x1b[A"
-DEADLINE = 60  # seconds without output before a session counts as hung
+DEADLINE = 20  # seconds without output before a session counts as hung
 failures = []
 
 
@@ -72,6 +72,10 @@ with tempfile.TemporaryDirectory() as home:
     session.send(b"1 +\r")
     check(session.read_until(b"position 4:"), f"no error position: {session.output!r}")
     check(session.read_until(PROMPT, 2), f"no prompt after the error: {session.output!r}")
+    session.send(b"999")  # Ctrl-C discards a half-typed line and asks again
+    check(session.read_until(b"999"), f"no echo: {session.output!r}")
+    session.send(b"\x03")
+    check(session.read_until(PROMPT, 3), f"no prompt after Ctrl-C: {session.output!r}")
     session.send(b"x = 6; x * 7\r")
     check(session.read_until(b"42"), f"the session did not go on after the error: {session.output!r}")
     session.send(b"2^100\r")
