@@ -1,15 +1,22 @@
 // The Newton reciprocal and the division through it, against GMP: divisor
 // lengths on both sides of the long-division threshold and several Newton
 // levels above it, numbers from the divisor's length to several windows.
-#include "algorithm_support.hpp"
+#include "algorithms/algorithm_harness.hpp"
 #include "kernel/reciprocal.hpp"
 #include "kernel/tuning.hpp"
 
-using namespace qa;
+using namespace qt;
 
 namespace {
 
+using quillon::Limb;
+using quillon::Word;
+
 constexpr Word NewtonStart = quillon::Tuned::NewtonReciprocalThreshold;
+
+Word wordCount(const Limbs& limbs) { return static_cast<Word>(limbs.size()); }
+
+void toMpz(Mpz& out, const Limbs& limbs) { limbsToMpz(out, limbs.data(), limbs.size()); }
 
 // Divisor lengths from one limb to four Newton levels above the threshold.
 size_t randomDivisorLength(Random& random) {
@@ -24,13 +31,13 @@ size_t randomDivisorLength(Random& random) {
 ::testing::AssertionResult reciprocalIsClose(const Limbs& divisor, const Limbs& reciprocal, long slack) {
     Mpz y, exact, computed, difference;
     toMpz(y, divisor);
-    mpz_setbit(exact, (2 * divisor.size() + quillon::ReciprocalGuardLimbs) * qt::LimbBits);
+    mpz_setbit(exact, (2 * divisor.size() + quillon::ReciprocalGuardLimbs) * LimbBits);
     mpz_tdiv_q(exact, exact, y);
     toMpz(computed, reciprocal);
     mpz_sub(difference, computed, exact);
     if (mpz_cmpabs_ui(difference, static_cast<unsigned long>(slack)) <= 0) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << divisor.size() << "-limb divisor: reciprocal off by "
-                                         << qt::decimal(difference);
+                                         << decimal(difference);
 }
 
 }  // namespace
@@ -85,10 +92,10 @@ TEST(NewtonReciprocal, ExtremeWindows) {
             divisor.back() = top;
             Mpz y, largest;
             toMpz(y, divisor);
-            mpz_mul_2exp(largest, y, 3 * count * qt::LimbBits);
+            mpz_mul_2exp(largest, y, 3 * count * LimbBits);
             mpz_sub_ui(largest, largest, 1);
-            const size_t numberCount = (mpz_sizeinbase(largest, 2) + qt::LimbBits - 1) / qt::LimbBits;
-            const Limbs number = toLimbs(largest, numberCount);
+            const size_t numberCount = (mpz_sizeinbase(largest, 2) + LimbBits - 1) / LimbBits;
+            const Limbs number = mpzToLimbs(largest, numberCount);
             quillon::FixedDivisor fixed(divisor.data(), wordCount(divisor));
             GuardedLimbs quotient(numberCount - count + 1);
             GuardedLimbs remainder(count);
