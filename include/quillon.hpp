@@ -65,7 +65,10 @@ namespace detail {
 // Registers the heap callbacks once per program, before the first record
 // an Integer owns can be dimensioned.
 inline void useHeapStorageOnce() noexcept {
-    static const bool registered = (quillon_use_heap_storage(), true);
+    static const bool registered = [] {
+        quillon_use_heap_storage();
+        return true;
+    }();
     static_cast<void>(registered);
 }
 
@@ -338,7 +341,9 @@ inline int compare(const Integer& a, const Integer& b) noexcept {
     const int rankA = detail::orderRank(a);
     const int rankB = detail::orderRank(b);
     if (rankA != rankB) return rankA < rankB ? -1 : 1;
-    return rankA == detail::FiniteRank ? static_cast<int>(Z_Compare(a.record(), b.record())) : 0;
+    if (rankA != detail::FiniteRank) return 0;
+    const std::intptr_t order = Z_Compare(a.record(), b.record());
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }
 inline bool operator==(const Integer& a, const Integer& b) noexcept { return compare(a, b) == 0; }
 inline bool operator!=(const Integer& a, const Integer& b) noexcept { return compare(a, b) != 0; }
