@@ -17,11 +17,11 @@ cmake --build build -j "$jobs"
 echo "== the kernel's portable loops (fast paths off), both widths"
 cmake -S . -B build-portable -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLON_PORTABLE_KERNEL=ON >/dev/null
 portableSuites=()
-for suite in kernel arith numtheory; do
+for suite in algorithms kernel arith numtheory; do
   for deliverable in Quillon64 Quillon32; do portableSuites+=("test_${suite}_${deliverable}"); done
 done
 cmake --build build-portable -j "$jobs" --target "${portableSuites[@]}"
-(cd build-portable && ctest -j "$jobs" --output-on-failure -R '^(kernel|arith|numtheory)/Quillon(64|32)$')
+(cd build-portable && ctest -j "$jobs" --output-on-failure -R '^(algorithms|kernel|arith|numtheory)/Quillon(64|32)$')
 
 echo "== 64-bit deliverables under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_SANITIZE=ON -DQUILLON_ONLY_64=ON >/dev/null
