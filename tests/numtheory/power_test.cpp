@@ -301,7 +301,9 @@ TEST(Power, LibraryBaseGivesTheRecordsOfTheLoop) {
         LibraryZ base, exponent, modulus, fast;
         randomOperand(&base, 6);
         randomOperand(&modulus, 5);
-        if (round % 3 == 0) Z_Set(&exponent, 1 + static_cast<int64_t>(random.below(3)));
+        // Without a finite modulus the power grows: its exponent stays short.
+        const bool growing = modulus.Kind == ZKind_Infinity;
+        if (round % 3 == 0 || growing) Z_Set(&exponent, 1 + static_cast<int64_t>(random.below(growing ? 40 : 3)));
         else randomOperand(&exponent, 2);
         HostZ loop;
         Z_Copy(&fast, &base);
