@@ -6,15 +6,15 @@
 
 using namespace quillon;
 
-Z* QUILLON_CALL Z_Add(Z* a, Z* b) {
+Z* QUILLON_CALL Z_Add(Z* a, const Z* b) {
     return writingRecords([&] { return add(a, b); }, a);
 }
 
-Z* QUILLON_CALL Z_Subtract(Z* a, Z* b) {
+Z* QUILLON_CALL Z_Subtract(Z* a, const Z* b) {
     return writingRecords([&] { return subtract(a, b); }, a);
 }
 
-Z* QUILLON_CALL Z_Multiply(Z* a, Z* b) {
+Z* QUILLON_CALL Z_Multiply(Z* a, const Z* b) {
     return writingRecords([&] { return multiply(a, b); }, a);
 }
 
@@ -22,13 +22,13 @@ Z* QUILLON_CALL Z_Shift(Z* z, intptr_t bitCount) {
     return writingRecords([&] { return shift(z, bitCount); }, z);
 }
 
-Z* QUILLON_CALL Z_Divide(Z* a, Z* b, Z* remainder) {
+Z* QUILLON_CALL Z_Divide(Z* a, const Z* b, Z* remainder) {
     // A remainder destination that is a itself is treated as none, also on
     // the failure path (a alone then holds the error value).
     Z* written = remainder != a ? remainder : nullptr;
     return writingRecords([&] { return divide(a, b, remainder); }, a, written);
 }
 
-Z* QUILLON_CALL Z_Modulo(Z* a, Z* b) {
+Z* QUILLON_CALL Z_Modulo(Z* a, const Z* b) {
     return writingRecords([&] { return modulo(a, b); }, a);
 }

@@ -35,20 +35,20 @@ Z* QUILLON_CALL Z_Set(Z* z, int64_t value) {
     return writingRecords([&] { return set(z, value); }, z);
 }
 
-int64_t QUILLON_CALL Z_Get(Z* z) { return get(z); }
+int64_t QUILLON_CALL Z_Get(const Z* z) { return get(z); }
 
-intptr_t QUILLON_CALL Z_IsQuad(Z* z) { return isQuad(z); }
+intptr_t QUILLON_CALL Z_IsQuad(const Z* z) { return isQuad(z); }
 
-intptr_t QUILLON_CALL Z_IsZero(Z* z) { return isZero(z); }
+intptr_t QUILLON_CALL Z_IsZero(const Z* z) { return isZero(z); }
 
-intptr_t QUILLON_CALL Z_Sign(Z* z) { return z->Sign; }
+intptr_t QUILLON_CALL Z_Sign(const Z* z) { return z->Sign; }
 
 Z* QUILLON_CALL Z_Abs(Z* z) { return absolute(z); }
 
 Z* QUILLON_CALL Z_Neg(Z* z) { return negate(z); }
 
-Z* QUILLON_CALL Z_Copy(Z* destination, Z* source) {
+Z* QUILLON_CALL Z_Copy(Z* destination, const Z* source) {
     return writingRecords([&] { return copy(destination, source); }, destination);
 }
 
-intptr_t QUILLON_CALL Z_Compare(Z* a, Z* b) { return compare(a, b); }
+intptr_t QUILLON_CALL Z_Compare(const Z* a, const Z* b) { return compare(a, b); }
