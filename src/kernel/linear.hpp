@@ -30,6 +30,11 @@ Limb subtractLimb(Limb* destination, Word count, Limb value) noexcept;
 // destination *= value; returns the overflow limb that would follow the top.
 Limb multiplyByLimb(Limb* destination, Word count, Limb value) noexcept;
 
+// destination += operand * factor over count limbs; returns the limb that
+// belongs above the top (the product row of schoolbook products and of
+// Montgomery reduction). Aliasing: separate.
+Limb addProductRow(Limb* destination, const Limb* operand, Word count, Limb factor) noexcept;
+
 // destination := destination / divisor (divisor non-zero); returns the remainder.
 Limb divideByLimb(Limb* destination, Word count, Limb divisor) noexcept;
 
