@@ -1,6 +1,8 @@
 // quillon::Integer: a C++ value type over the library's records. Header-only,
-// C++17; with C++20 it adds operator<=>. The guide (docs/guide.md) shows it in
-// use; docs/reference.md describes the exports underneath.
+// C++17; with C++20 it adds operator<=>. It takes every built-in integer,
+// 128-bit ones included where the compiler counts them as integral. The guide
+// (docs/guide.md) shows it in use; docs/reference.md describes the exports
+// underneath.
 //
 // Storage. Each Integer owns one host-storage record whose limbs come from
 // the heap callbacks of quillon_storage.h and go back in its destructor, so
@@ -65,7 +67,10 @@ namespace detail {
 // Registers the heap callbacks once per program, before the first record
 // an Integer owns can be dimensioned.
 inline void useHeapStorageOnce() noexcept {
-    static const bool registered = (quillon_use_heap_storage(), true);
+    static const bool registered = [] {
+        quillon_use_heap_storage();
+        return true;
+    }();
     static_cast<void>(registered);
 }
 
@@ -281,14 +286,21 @@ public:
 private:
     template <typename T>
     void assign(T value) noexcept {
-        if constexpr (std::is_signed_v<T> || sizeof(T) < sizeof(std::int64_t)) {
+        if constexpr (sizeof(T) < sizeof(std::int64_t) || (std::is_signed_v<T> && sizeof(T) == sizeof(std::int64_t))) {
             Z_Set(&record_, static_cast<std::int64_t>(value));
         } else {
-            // Unsigned values beyond int64_t: the upper bits, shifted up, plus the lowest.
-            const std::uint64_t bits = static_cast<std::uint64_t>(value);
-            Z_Set(&record_, static_cast<std::int64_t>(bits >> 1));
-            Z_Shift(&record_, 1);
-            if ((bits & 1) != 0) *this += Integer(1);
+            // Unsigned 64-bit values and wider integers (such as __int128):
+            // the magnitude 32 bits at a time from the top, then the sign.
+            using Magnitude = std::make_unsigned_t<T>;
+            bool negative = false;
+            if constexpr (std::is_signed_v<T>) negative = value < 0;
+            const Magnitude magnitude =
+                negative ? static_cast<Magnitude>(Magnitude{0} - static_cast<Magnitude>(value)) : static_cast<Magnitude>(value);
+            for (int shift = static_cast<int>(sizeof(T) * 8) - 32; shift >= 0; shift -= 32) {
+                *this <<= 32;
+                *this += Integer(static_cast<std::uint32_t>(magnitude >> shift));
+            }
+            if (negative) Z_Neg(&record_);
         }
     }
 
@@ -338,7 +350,9 @@ inline int compare(const Integer& a, const Integer& b) noexcept {
     const int rankA = detail::orderRank(a);
     const int rankB = detail::orderRank(b);
     if (rankA != rankB) return rankA < rankB ? -1 : 1;
-    return rankA == detail::FiniteRank ? static_cast<int>(Z_Compare(a.record(), b.record())) : 0;
+    if (rankA != detail::FiniteRank) return 0;
+    const std::intptr_t order = Z_Compare(a.record(), b.record());
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }
 inline bool operator==(const Integer& a, const Integer& b) noexcept { return compare(a, b) == 0; }
 inline bool operator!=(const Integer& a, const Integer& b) noexcept { return compare(a, b) != 0; }
@@ -381,11 +395,10 @@ inline Integer powmod(Integer base, const Integer& exponent, const Integer& modu
     return base;
 }
 
-// Never negative; gcd(a, 0) = |a|; the error value for a special operand.
+// Never negative; gcd(a, 0) = |a|; the error value for a special operand
+// (Z_GreatestCommonDivisor gives a negative result for a negative operand).
 inline Integer gcd(const Integer& a, const Integer& b) noexcept {
     if (!a.isFinite() || !b.isFinite()) return Integer::error();
-    if (a.isZero()) return abs(b);
-    if (b.isZero()) return abs(a);
     Integer divisor;
     Z_GreatestCommonDivisor(divisor.record(), a.record(), b.record());
     return abs(std::move(divisor));
@@ -394,7 +407,6 @@ inline Integer gcd(const Integer& a, const Integer& b) noexcept {
 // Never negative; 0 when an operand is 0; the error value for a special operand.
 inline Integer lcm(const Integer& a, const Integer& b) noexcept {
     if (!a.isFinite() || !b.isFinite()) return Integer::error();
-    if (a.isZero() || b.isZero()) return Integer();
     Integer multiple;
     Z_LeastCommonMultiple(multiple.record(), a.record(), b.record());
     return abs(std::move(multiple));

@@ -29,10 +29,12 @@ static const char Usage[] =
     "  -e, --expression=EXPR  evaluate EXPR too (for one that starts with '-' and a\n"
     "                         letter, which would read as an option)\n"
     "  -d, --digits=N         show a result longer than 2N digits as its first and\n"
-    "                         last N digits and its digit count\n"
+    "                         last N digits and its digit count (default 0:\n"
+    "                         every digit)\n"
     "  -m, --max-digits=N     refuse a power, factorial, rising factorial or shift\n"
     "                         whose result would have more than N decimal digits\n"
     "                         (default 100000000; 0 removes the limit)\n"
+    "  -q, --quiet            start an interactive session without the greeting\n"
     "  -h, --help             show this help and exit\n"
     "  -V, --version          show the version and exit\n"
     "\n"
@@ -83,10 +85,12 @@ static const char Banner[] =
 
 enum { DefaultMaximumDigits = 100000000 };
 
+/* What the command line asks for beyond the calculator's settings. */
 typedef struct {
     const char **expressions;
     size_t expressionCount;
-} Expressions;
+    int quiet; /* no banner in an interactive session */
+} CommandLine;
 
 static void usageError(void) {
     fputs("Try 'zcalc --help' for more information.\n", stderr);
@@ -105,11 +109,11 @@ static long long countArgument(const char *text, const char *option) {
     return count;
 }
 
-static void addExpression(Expressions *expressions, const char *text) {
-    const char **grown = realloc(expressions->expressions, (expressions->expressionCount + 1) * sizeof *grown);
+static void addExpression(CommandLine *commandLine, const char *text) {
+    const char **grown = realloc(commandLine->expressions, (commandLine->expressionCount + 1) * sizeof *grown);
     if (grown == NULL) outOfMemory();
-    grown[expressions->expressionCount++] = text;
-    expressions->expressions = grown;
+    grown[commandLine->expressionCount++] = text;
+    commandLine->expressions = grown;
 }
 
 static void reportUnknownOption(int option, const char *argument) {
@@ -122,9 +126,10 @@ static void reportUnknownOption(int option, const char *argument) {
 static const struct option Options[] = {
     {"expression", required_argument, NULL, 'e'}, {"digits", required_argument, NULL, 'd'},
     {"max-digits", required_argument, NULL, 'm'}, {"help", no_argument, NULL, 'h'},
-    {"version", no_argument, NULL, 'V'},          {NULL, 0, NULL, 0},
+    {"version", no_argument, NULL, 'V'},          {"quiet", no_argument, NULL, 'q'},
+    {NULL, 0, NULL, 0},
 };
-static const char ShortOptions[] = "-:e:d:m:hV";
+static const char ShortOptions[] = "-:e:d:m:qhV";
 
 /* An option is '-' or "--" and a letter, or "--" alone; any other argument
  * that starts with '-' ("-7 % 2", "--3", "-(1)") is an expression. */
@@ -168,17 +173,18 @@ static char **markExpressions(int argc, char **argv, int *markedCount) {
 
 /* Reads the options into calculator and collects the expressions in the
  * order they were given. */
-static Expressions parseCommandLine(int argc, char **argv, Calculator *calculator) {
-    Expressions expressions = {NULL, 0};
+static CommandLine parseCommandLine(int argc, char **argv, Calculator *calculator) {
+    CommandLine commandLine = {NULL, 0, 0};
     opterr = 0;
     int option;
     /* The leading '-' hands over the other arguments in place, as option 1. */
     while ((option = getopt_long(argc, argv, ShortOptions, Options, NULL)) != -1) {
         switch (option) {
         case 1:
-        case 'e': addExpression(&expressions, optarg); break;
+        case 'e': addExpression(&commandLine, optarg); break;
         case 'd': calculator->shownDigits = countArgument(optarg, "--digits"); break;
         case 'm': calculator->maximumDigits = countArgument(optarg, "--max-digits"); break;
+        case 'q': commandLine.quiet = 1; break;
         case 'h': fputs(Usage, stdout); exit(0);
         case 'V': puts("zcalc " QUILLON_VERSION_STRING); exit(0);
         case ':':
@@ -188,8 +194,8 @@ static Expressions parseCommandLine(int argc, char **argv, Calculator *calculato
         default: reportUnknownOption(optopt, argv[optind - 1]);
         }
     }
-    for (int i = optind; i < argc; ++i) addExpression(&expressions, argv[i]);
-    return expressions;
+    for (int i = optind; i < argc; ++i) addExpression(&commandLine, argv[i]);
+    return commandLine;
 }
 
 /* Runs one line and answers its commands; returns the line's flags. */
@@ -206,15 +212,15 @@ static int exitStatus(int flags) {
     return 0;
 }
 
-static int runExpressions(Calculator *calculator, Expressions expressions) {
+static int runExpressions(Calculator *calculator, CommandLine commandLine) {
     int flags = 0;
-    for (size_t i = 0; i < expressions.expressionCount && !(flags & LineAskedToQuit); ++i)
-        flags |= runLine(calculator, expressions.expressions[i], 1);
+    for (size_t i = 0; i < commandLine.expressionCount && !(flags & LineAskedToQuit); ++i)
+        flags |= runLine(calculator, commandLine.expressions[i], 1);
     return exitStatus(flags);
 }
 
-static int runInput(Calculator *calculator, int interactive) {
-    if (interactive) fputs(Banner, stdout);
+static int runInput(Calculator *calculator, int interactive, int quiet) {
+    if (interactive && !quiet) fputs(Banner, stdout);
     LineInput *input = lineInputOpen(interactive);
     int flags = 0;
     const char *line;
@@ -228,10 +234,11 @@ int main(int argc, char **argv) {
     Calculator calculator = {{NULL, 0, 0}, {NULL, 0, 0}, DefaultMaximumDigits, 0};
     int markedCount = 0;
     char **marked = markExpressions(argc, argv, &markedCount);
-    Expressions expressions = parseCommandLine(markedCount, marked, &calculator);
-    int status = expressions.expressionCount > 0 ? runExpressions(&calculator, expressions)
-                                                 : runInput(&calculator, isatty(STDIN_FILENO));
-    free(expressions.expressions);
+    CommandLine commandLine = parseCommandLine(markedCount, marked, &calculator);
+    int status = commandLine.expressionCount > 0
+                     ? runExpressions(&calculator, commandLine)
+                     : runInput(&calculator, isatty(STDIN_FILENO), commandLine.quiet);
+    free(commandLine.expressions);
     free(marked);
     calculatorRelease(&calculator);
     return status;
