@@ -6,8 +6,8 @@
 // own files (16 empty entries); the heap for working blocks; the thread-local
 // key of the text areas and the loading thread's area.
 //
-// Unload, in this order: close the file table (always empty); destroy the
-// working heap, which takes every working block still alive with it, the
+// Unload, in this order: close the file table (always empty); release the
+// cached tables of powers of ten; destroy the working heap, which takes every working block still alive with it, the
 // threads' text areas included; release the text areas, that is delete the
 // key, so that no thread ending later runs a release step into the unloaded
 // library; destroy the private heap, which takes every library-managed limb
@@ -15,6 +15,7 @@
 // per-thread caches at thread end.
 #include "core/platform/heap.hpp"
 #include "text/binary_record.hpp"
+#include "text/decimal_powers.hpp"
 #include "text/text_area.hpp"
 
 namespace {
@@ -28,6 +29,7 @@ __attribute__((constructor)) void onLibraryLoad() {
 
 __attribute__((destructor)) void onLibraryUnload() {
     quillon::closeFileTable();
+    quillon::releaseCachedDecimalPowers();
     quillon::workingHeap().destroy();
     quillon::releaseTextAreas();
     quillon::privateHeap().destroy();

@@ -237,9 +237,12 @@ std::size_t decimalDigitBound(Word limbCount) noexcept {
 // number, and the power table with its reciprocals to about twice again.
 namespace {
 
-// Measured with the formatting benchmark (64-bit): between 60 and 250 limbs
-// the two methods are within the noise of a shared machine; 24 limbs was
-// measurably slower at 2,000 to 5,000 digits.
+// Measured with the formatting benchmark (64-bit, ours / GMP at 1,000,
+// 100,000 and 1,000,000 digits), once the long powers divided through their
+// Newton reciprocals and the tables were shared across calls: 16 limbs 0.88
+// 1.26 1.74, 32 limbs 0.92 1.42 1.98, 50 limbs 0.77 1.31 1.61, 100 limbs
+// 1.71 1.74 1.99, 250 limbs 1.82 2.11 2.32: flat up to about 50 limbs,
+// then worse, the quadratic passes costing more than the products.
 constexpr Word SplitConversionThreshold = Tuned::SplitConversionThreshold;
 
 void writeZeros(TextUnit* out, std::size_t count) noexcept {
@@ -289,8 +292,8 @@ void writePaddedDigits(Limb* limbs, Word limbCount, TextUnit* out, std::size_t w
         writeChunksByDivision(limbs, count, out, width);
         return;
     }
-    const DecimalPowers powers((width + 1) / 2, DecimalPowers::Use::Dividing);
-    writeDigitsBySplitting(limbs, count, out, width, powers);
+    const DecimalPowersLease powers((width + 1) / 2, DecimalPowers::Use::Dividing);
+    writeDigitsBySplitting(limbs, count, out, width, powers.table());
 }
 
 const TextUnit* decimalText(const Z* z) {

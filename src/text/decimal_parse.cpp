@@ -129,8 +129,8 @@ void convertDigitRun(Z* record, const TextUnit* digits, std::size_t digitCount, 
     if (digitCount <= SplitParseThreshold) {
         foldGroups(record->Limbs, limbCountOf(record), digits, digitCount);
     } else {
-        const DecimalPowers powers((digitCount + 1) / 2, DecimalPowers::Use::Multiplying);
-        valueBySplitting(digits, digitCount, record->Limbs, powers);
+        const DecimalPowersLease powers((digitCount + 1) / 2, DecimalPowers::Use::Multiplying);
+        valueBySplitting(digits, digitCount, record->Limbs, powers.table());
     }
     simplify(record);
 }

@@ -24,8 +24,10 @@ struct Tuning<64> {
     static constexpr Word NewtonDivisionThreshold = 32768;
     // Decimal conversion.
     static constexpr Word ReciprocalThreshold = 40;        // limbs of a power of ten
-    static constexpr Word SplitConversionThreshold = 100;  // limbs, formatting
+    static constexpr Word SplitConversionThreshold = 32;   // limbs, formatting
     static constexpr Word SplitParseThreshold = 1200;      // digits, parsing
+    // Limbs of the largest table of powers kept across calls (2 MB).
+    static constexpr Word DecimalPowerCacheLimbs = Word{1} << 18;
 };
 
 }  // namespace quillon
