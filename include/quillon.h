@@ -204,7 +204,7 @@ Z *QUILLON_CALL Z_Ten(Z *destination, int64_t exponent);
 /* destination := the greatest common divisor of a and b (negative when an operand is); returns destination.
  * destination may be a or b. */
 Z *QUILLON_CALL Z_GreatestCommonDivisor(Z *destination, const Z *a, const Z *b);
-/* destination := the least common multiple of a and b; returns destination, which must differ from a and b. */
+/* destination := the least common multiple of a and b; returns destination, which may be a or b. */
 Z *QUILLON_CALL Z_LeastCommonMultiple(Z *destination, const Z *a, const Z *b);
 /* x := x * (x + 1) * ... * (x + count - 1), the rising factorial; returns x. */
 Z *QUILLON_CALL Z_Pochhammer(Z *x, intptr_t count);
@@ -213,7 +213,7 @@ Z *QUILLON_CALL Z_Factorial(Z *x);
 /* An estimate of log10 |z|; -infinity when the magnitude is 0 (special values included). */
 double QUILLON_CALL Z_Log(const Z *z);
 /* destination := a uniform random integer between 0 and bound inclusive (bound's sign); returns destination.
- * destination must differ from bound. Not for cryptography. */
+ * destination may be bound. Not for cryptography. */
 Z *QUILLON_CALL Z_Random(Z *destination, const Z *bound);
 
 /* Decimal text, binary records, diagnostics.
