@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the four libraries and runs every test suite against each of them,
-# then the 64-bit suites again under AddressSanitizer and
+# then builds the example programs against an install of them, then the
+# 64-bit suites again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, then the extra resilience checks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,6 +14,9 @@ echo "== four deliverables"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j "$jobs"
 (cd build && ctest -j "$jobs" --output-on-failure)
+
+echo "== example programs built against the installed libraries"
+bash scripts/consumer.sh build
 
 echo "== the kernel's portable loops (fast paths off), both widths"
 cmake -S . -B build-portable -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLON_PORTABLE_KERNEL=ON >/dev/null
