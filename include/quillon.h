@@ -145,12 +145,12 @@ QuillonLimb QUILLON_CALL MemoryArithmetic_DivideInteger(QuillonLimb *destination
 /* -1, 0 or +1 as first < second, first == second, first > second (unsigned, lengths may differ). */
 intptr_t QUILLON_CALL MemoryArithmetic_Compare(const QuillonLimb *first, intptr_t firstBytes,
                                                const QuillonLimb *second, intptr_t secondBytes);
-/* Shifts destination in place by bitCount (0 < |bitCount| < limb bits; > 0 toward the top); returns the bits shifted out. */
+/* Shifts destination in place by bitCount (|bitCount| < limb bits; > 0 toward the top); returns the bits shifted out. */
 QuillonLimb QUILLON_CALL MemoryArithmetic_Shift(QuillonLimb *destination, intptr_t destinationBytes,
                                                 intptr_t bitCount);
 /* Bit bitIndex of array: 0 or 1. */
 intptr_t QUILLON_CALL MemoryArithmetic_GetBit(const QuillonLimb *array, intptr_t bitIndex);
-/* Sets bit bitIndex of array to bitValue (0 or non-zero) in place; returns 0. */
+/* Sets bit bitIndex of array to bitValue (0 or 1) in place; returns 0. */
 intptr_t QUILLON_CALL MemoryArithmetic_SetBit(QuillonLimb *array, intptr_t bitIndex, intptr_t bitValue);
 /* Index of the highest set bit of array, -1 when all its bits are 0. */
 intptr_t QUILLON_CALL MemoryArithmetic_SearchHighestBit(const QuillonLimb *array, intptr_t arrayBytes);
@@ -170,7 +170,7 @@ intptr_t QUILLON_CALL MemoryArithmetic_Division(QuillonLimb *quotient, const Qui
 
 /* Hexadecimal limb text */
 
-/* A new limb array read from hexadecimal text (kept until unload, never released by the caller). */
+/* A new limb array read from hexadecimal text, null for an empty text; it lives until unload (never freed by the caller). */
 QuillonLimb *QUILLON_CALL MemoryArithmetic_Number(const QuillonText *text, intptr_t unused);
 /* The hexadecimal text of array (a text result, see below). */
 const QuillonText *QUILLON_CALL MemoryArithmetic_String(const QuillonLimb *array, intptr_t arrayBytes);
@@ -201,10 +201,11 @@ Z *QUILLON_CALL Z_Power(Z *base, const Z *exponent, const Z *modulus);
 Z *QUILLON_CALL Z_PowerModulo(Z *base, const Z *exponent, const Z *modulus);
 /* destination := 10^exponent (0 for a negative exponent); returns destination. */
 Z *QUILLON_CALL Z_Ten(Z *destination, int64_t exponent);
-/* destination := the greatest common divisor of a and b (negative when an operand is); returns destination.
- * destination may be a or b. */
+/* destination := the greatest common divisor of a and b, negative when an operand is (an operand 0 gives
+ * the other); returns destination, which may be a or b. */
 Z *QUILLON_CALL Z_GreatestCommonDivisor(Z *destination, const Z *a, const Z *b);
-/* destination := the least common multiple of a and b; returns destination, which may be a or b. */
+/* destination := the least common multiple of a and b, negative only when both are; returns destination,
+ * which may be a or b. */
 Z *QUILLON_CALL Z_LeastCommonMultiple(Z *destination, const Z *a, const Z *b);
 /* x := x * (x + 1) * ... * (x + count - 1), the rising factorial; returns x. */
 Z *QUILLON_CALL Z_Pochhammer(Z *x, intptr_t count);
@@ -213,7 +214,7 @@ Z *QUILLON_CALL Z_Factorial(Z *x);
 /* An estimate of log10 |z|; -infinity when the magnitude is 0 (special values included). */
 double QUILLON_CALL Z_Log(const Z *z);
 /* destination := a uniform random integer between 0 and bound inclusive (bound's sign); returns destination.
- * destination may be bound. Not for cryptography. */
+ * destination must differ from bound. Not for cryptography. */
 Z *QUILLON_CALL Z_Random(Z *destination, const Z *bound);
 
 /* Decimal text, binary records, diagnostics.
@@ -223,7 +224,7 @@ Z *QUILLON_CALL Z_Random(Z *destination, const Z *bound);
  * The file argument of Z_Write and Z_Read is a stdio FILE * cast to intptr_t;
  * the values 0 to 15 name the library's own (always empty) file table. */
 
-/* destination := the number read leniently from text (see the reference manual for the grammar); returns destination. */
+/* destination := the number read leniently from text (grammar in docs/number-grammar.md); returns destination. */
 Z *QUILLON_CALL Z_Number(Z *destination, const QuillonText *text);
 /* The decimal text of z ("Error", "Infinity" and "-Infinity" for the special values), a text result. */
 const QuillonText *QUILLON_CALL Z_String_DLL(const Z *z);

@@ -381,11 +381,10 @@ inline Integer powmod(Integer base, const Integer& exponent, const Integer& modu
     return base;
 }
 
-// Never negative; gcd(a, 0) = |a|; the error value for a special operand.
+// Never negative; gcd(a, 0) = |a|; the error value for a special operand
+// (Z_GreatestCommonDivisor gives a negative result for a negative operand).
 inline Integer gcd(const Integer& a, const Integer& b) noexcept {
     if (!a.isFinite() || !b.isFinite()) return Integer::error();
-    if (a.isZero()) return abs(b);
-    if (b.isZero()) return abs(a);
     Integer divisor;
     Z_GreatestCommonDivisor(divisor.record(), a.record(), b.record());
     return abs(std::move(divisor));
@@ -394,7 +393,6 @@ inline Integer gcd(const Integer& a, const Integer& b) noexcept {
 // Never negative; 0 when an operand is 0; the error value for a special operand.
 inline Integer lcm(const Integer& a, const Integer& b) noexcept {
     if (!a.isFinite() || !b.isFinite()) return Integer::error();
-    if (a.isZero() || b.isZero()) return Integer();
     Integer multiple;
     Z_LeastCommonMultiple(multiple.record(), a.record(), b.record());
     return abs(std::move(multiple));

@@ -34,4 +34,44 @@ Limbs referenceProduct(const Limbs& first, const Limbs& second, size_t count) {
     return mpzToLimbs(product, count);
 }
 
+Limbs randomDivisor(Random& random, size_t count) {
+    Limbs limbs = random.limbs(count);
+    if (limbs.back() == 0) limbs.back() = static_cast<QuillonLimb>(1 + random.below(AllOnes));
+    if (random.below(2) == 0) limbs.back() |= TopBit;
+    return limbs;
+}
+
+Limbs randomDividend(Random& random, size_t count, const Limbs& divisor) {
+    Limbs dividend = random.limbs(count);
+    switch (random.below(4)) {
+    case 1: {
+        Mpz y, factor, multiple;
+        limbsToMpz(y, divisor.data(), divisor.size());
+        const Limbs factorLimbs = random.limbs(count - divisor.size() + 1);
+        limbsToMpz(factor, factorLimbs.data(), factorLimbs.size());
+        mpz_mul(multiple, y, factor);
+        if (random.below(2) == 0) mpz_add_ui(multiple, multiple, 1);
+        else if (mpz_sgn(multiple.value) > 0) mpz_sub_ui(multiple, multiple, 1);
+        mpz_tdiv_r_2exp(multiple, multiple, count * LimbBits);
+        return mpzToLimbs(multiple, count);
+    }
+    case 2:
+        for (size_t i = 0; i < divisor.size() && i < count; ++i)
+            dividend[count - 1 - i] = divisor[divisor.size() - 1 - i];
+        return dividend;
+    default:
+        return dividend;
+    }
+}
+
+void referenceDivision(const Limbs& dividend, const Limbs& divisor, size_t quotientCount, size_t remainderCount,
+                       Limbs& quotient, Limbs& remainder) {
+    Mpz x, y, q, r;
+    limbsToMpz(x, dividend.data(), dividend.size());
+    limbsToMpz(y, divisor.data(), divisor.size());
+    mpz_tdiv_qr(q, r, x, y);
+    quotient = mpzToLimbs(q, quotientCount);
+    remainder = mpzToLimbs(r, remainderCount);
+}
+
 }  // namespace qt

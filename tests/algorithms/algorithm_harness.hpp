@@ -31,4 +31,18 @@ struct Shape {
 // The product of two limb vectors, computed by GMP, in exactly `count` limbs.
 Limbs referenceProduct(const Limbs& first, const Limbs& second, size_t count);
 
+// A divisor of `count` limbs of the Random::limbs patterns with its top limb
+// made non-zero, and in half of the cases its top bit set (normalised).
+Limbs randomDivisor(Random& random, size_t count);
+
+// A dividend of `count` >= divisor limbs: a Random::limbs pattern, a
+// multiple of the divisor plus or minus one, or one whose top limbs repeat
+// the divisor's (the edge of every quotient estimate).
+Limbs randomDividend(Random& random, size_t count, const Limbs& divisor);
+
+// Quotient and remainder of dividend / divisor by GMP (mpz_tdiv_qr), in
+// exactly the given limb counts.
+void referenceDivision(const Limbs& dividend, const Limbs& divisor, size_t quotientCount, size_t remainderCount,
+                       Limbs& quotient, Limbs& remainder);
+
 }  // namespace qt
