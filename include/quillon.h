@@ -214,7 +214,7 @@ Z *QUILLON_CALL Z_Factorial(Z *x);
 /* An estimate of log10 |z|; -infinity when the magnitude is 0 (special values included). */
 double QUILLON_CALL Z_Log(const Z *z);
 /* destination := a uniform random integer between 0 and bound inclusive (bound's sign); returns destination.
- * destination must differ from bound. Not for cryptography. */
+ * destination may be bound. Not for cryptography. */
 Z *QUILLON_CALL Z_Random(Z *destination, const Z *bound);
 
 /* Decimal text, binary records, diagnostics.
