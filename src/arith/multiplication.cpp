@@ -44,14 +44,13 @@ Z* scaledInPlace(Z* a, const Z* b, Word sign) {
 
 // The product of two finite magnitudes, neither zero nor one. a receives
 // fresh storage of exactly both limb counts, so a long a's old value first
-// moves to a temporary. A record without limbs counts as the one limb 0, as
-// its copy would.
+// moves to a temporary.
 Z* generalProduct(Z* a, const Z* b) {
-    const Word firstCount = a->Limbs != nullptr ? limbCountOf(a) : 1;
+    const Word firstCount = limbCountOf(a);
     const Word secondCount = b == a ? firstCount : limbCountOf(b);
     const Word productCount = firstCount + secondCount;
     const Word sign = a->Sign * b->Sign;
-    if (a->LocalStorage != 0 && a->Limbs != nullptr && (secondCount == 1 || firstCount == 1))
+    if (hasLibraryStorage(a) && a->Limbs != nullptr && (secondCount == 1 || firstCount == 1))
         return scaledInPlace(a, b, sign);
     if (productCount <= ShortProductLimbs) {
         Limb product[ShortProductLimbs];

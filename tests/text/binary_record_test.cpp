@@ -119,17 +119,17 @@ TEST(BinaryRecord, ReadsRecordsOfTheOtherWidth) {
         EXPECT_EQ(limbsOf(z), Limbs({static_cast<QuillonLimb>(0x2222222211111111ull), 0x33}));
         EXPECT_EQ(z.Kind, ZKind_Number);
     } else {
-        // One 64-bit limb below 2^32 becomes two 32-bit limbs, the top one zero.
+        // One 64-bit limb below 2^32 gives two 32-bit limbs, the top one
+        // zero, which the read drops: the record ends in normal form.
         Bytes image = header(0x02, 0xFF, 8);
         for (int i = 0; i < 8; ++i) image.push_back(i == 0 ? 0x2A : 0);
         file.put(image);
         LibraryZ z;
         ASSERT_EQ(Z_Read(file.handle(), &z), &z);
-        EXPECT_EQ(z.LastIndex, 1);
-        EXPECT_EQ(limbsOf(z), Limbs({42, 0}));
-        EXPECT_EQ(z.Sign, -1);
-        Z_Simplify(&z);
+        EXPECT_EQ(z.LastIndex, 0);
         EXPECT_EQ(limbsOf(z), Limbs({42}));
+        EXPECT_EQ(z.Sign, -1);
+        EXPECT_EQ(z.Kind, ZKind_Number);
     }
 }
 
