@@ -11,12 +11,6 @@ namespace quillon {
 
 namespace {
 
-// The operand with more limbs goes first into the limb product.
-void productOfMagnitudes(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount) {
-    if (secondCount > firstCount) multiplyLimbsTuned(product, second, secondCount, first, firstCount);
-    else multiplyLimbsTuned(product, first, firstCount, second, secondCount);
-}
-
 // Products of at most this many limbs are formed in a block on the stack,
 // straight from the operands, before a's storage is replaced; a needs no
 // copy then.
@@ -55,7 +49,7 @@ Z* generalProduct(Z* a, const Z* b) {
     if (productCount <= ShortProductLimbs) {
         Limb product[ShortProductLimbs];
         std::memset(product, 0, static_cast<std::size_t>(productCount) * sizeof(Limb));
-        productOfMagnitudes(product, readLimbs(a), firstCount, readLimbs(b), secondCount);
+        multiplyLimbsLongerFirst(product, readLimbs(a), firstCount, readLimbs(b), secondCount);
         dimLimbs(a, productCount, sign, ZKind_Number);
         std::memcpy(a->Limbs, product, static_cast<std::size_t>(productCount) * sizeof(Limb));
         return simplify(a);
@@ -64,7 +58,7 @@ Z* generalProduct(Z* a, const Z* b) {
     copy(saved, a);
     const Limb* second = b == a ? readLimbs(saved) : readLimbs(b);
     dimLimbs(a, productCount, sign, ZKind_Number);
-    productOfMagnitudes(a->Limbs, readLimbs(saved), firstCount, second, secondCount);
+    multiplyLimbsLongerFirst(a->Limbs, readLimbs(saved), firstCount, second, secondCount);
     return simplify(a);
 }
 

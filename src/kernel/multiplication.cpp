@@ -14,14 +14,6 @@ namespace quillon {
 
 namespace {
 
-void copyLimbs(Limb* destination, const Limb* source, Word count) noexcept {
-    std::memcpy(destination, source, static_cast<std::size_t>(count) * sizeof(Limb));
-}
-
-void clearLimbs(Limb* destination, Word count) noexcept {
-    std::memset(destination, 0, static_cast<std::size_t>(count) * sizeof(Limb));
-}
-
 // row[0 .. count) += operand[0 .. count) * factor; returns the limb that
 // belongs above the row. Four limbs per round keep the multiplier busy while
 // the carries of the previous limbs settle.

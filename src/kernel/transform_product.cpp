@@ -68,10 +68,6 @@ namespace quillon {
 // and added into the product (zero-filled first).
 namespace {
 
-void clearLimbs(Limb* destination, Word count) noexcept {
-    std::memset(destination, 0, static_cast<std::size_t>(count) * sizeof(Limb));
-}
-
 constexpr Limb limbFor(std::uint64_t wide, std::uint32_t narrow) noexcept {
     return LimbBits == 64 ? static_cast<Limb>(wide) : static_cast<Limb>(narrow);
 }

@@ -38,22 +38,16 @@ constexpr Word GuardLimbs = 2;
 constexpr Word ReciprocalThreshold = Tuned::ReciprocalThreshold;
 constexpr Word ReciprocalSlack = GuardLimbs + 8;
 
-// product := first * second (zero-filled, separate), the longer operand first.
+// product := first * second (zero-filled, separate); an empty operand
+// leaves the product 0.
 void multiplyInto(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount) {
     if (firstCount == 0 || secondCount == 0) return;
-    if (firstCount >= secondCount)
-        multiplyLimbsTuned(product, first, firstCount, second, secondCount);
-    else
-        multiplyLimbsTuned(product, second, secondCount, first, firstCount);
+    multiplyLimbsLongerFirst(product, first, firstCount, second, secondCount);
 }
 
 void negateLimbs(Limb* limbs, Word count) noexcept {
     for (Word i = 0; i < count; ++i) limbs[i] = ~limbs[i];
     addLimb(limbs, count, 1);
-}
-
-void copyLimbs(Limb* destination, const Limb* source, Word count) noexcept {
-    std::memcpy(destination, source, static_cast<std::size_t>(count) * sizeof(Limb));
 }
 
 // reciprocal := floor(B^shift / divisor) within a few units, by one Newton
