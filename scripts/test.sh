@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the four libraries and runs every test suite against each of them,
-# then the 64-bit suites again under AddressSanitizer and
+# then builds the example programs against an install of them, then the
+# 64-bit suites again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, then the extra resilience checks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,14 +15,17 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j "$jobs"
 (cd build && ctest -j "$jobs" --output-on-failure)
 
+echo "== example programs built against the installed libraries"
+bash scripts/consumer.sh build
+
 echo "== the kernel's portable loops (fast paths off), both widths"
 cmake -S . -B build-portable -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLON_PORTABLE_KERNEL=ON >/dev/null
 portableSuites=()
-for suite in kernel arith numtheory; do
+for suite in algorithms kernel arith numtheory; do
   for deliverable in Quillon64 Quillon32; do portableSuites+=("test_${suite}_${deliverable}"); done
 done
 cmake --build build-portable -j "$jobs" --target "${portableSuites[@]}"
-(cd build-portable && ctest -j "$jobs" --output-on-failure -R '^(kernel|arith|numtheory)/Quillon(64|32)$')
+(cd build-portable && ctest -j "$jobs" --output-on-failure -R '^(algorithms|kernel|arith|numtheory)/Quillon(64|32)$')
 
 echo "== 64-bit deliverables under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_SANITIZE=ON -DQUILLON_ONLY_64=ON >/dev/null

@@ -7,7 +7,7 @@
 
 using namespace quillon;
 
-Z* QUILLON_CALL Z_Add(Z* a, Z* b) {
+Z* QUILLON_CALL Z_Add(Z* a, const Z* b) {
     return writingRecords(
         [&] {
             trimInPlace(a);
@@ -17,7 +17,7 @@ Z* QUILLON_CALL Z_Add(Z* a, Z* b) {
         a);
 }
 
-Z* QUILLON_CALL Z_Subtract(Z* a, Z* b) {
+Z* QUILLON_CALL Z_Subtract(Z* a, const Z* b) {
     return writingRecords(
         [&] {
             trimInPlace(a);
@@ -27,7 +27,7 @@ Z* QUILLON_CALL Z_Subtract(Z* a, Z* b) {
         a);
 }
 
-Z* QUILLON_CALL Z_Multiply(Z* a, Z* b) {
+Z* QUILLON_CALL Z_Multiply(Z* a, const Z* b) {
     return writingRecords(
         [&] {
             trimInPlace(a);
@@ -46,7 +46,7 @@ Z* QUILLON_CALL Z_Shift(Z* z, intptr_t bitCount) {
         z);
 }
 
-Z* QUILLON_CALL Z_Divide(Z* a, Z* b, Z* remainder) {
+Z* QUILLON_CALL Z_Divide(Z* a, const Z* b, Z* remainder) {
     // A remainder destination that is a itself is treated as none, also on
     // the failure path (a alone then holds the error value).
     Z* written = remainder != a ? remainder : nullptr;
@@ -60,7 +60,7 @@ Z* QUILLON_CALL Z_Divide(Z* a, Z* b, Z* remainder) {
         a, written);
 }
 
-Z* QUILLON_CALL Z_Modulo(Z* a, Z* b) {
+Z* QUILLON_CALL Z_Modulo(Z* a, const Z* b) {
     return writingRecords(
         [&] {
             trimInPlace(a);

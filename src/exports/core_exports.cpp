@@ -37,21 +37,21 @@ Z* QUILLON_CALL Z_Set(Z* z, int64_t value) {
 }
 
 // The accessors read their record by its value, like every operand.
-int64_t QUILLON_CALL Z_Get(Z* z) { return get(OperandValue(z)); }
+int64_t QUILLON_CALL Z_Get(const Z* z) { return get(OperandValue(z)); }
 
-intptr_t QUILLON_CALL Z_IsQuad(Z* z) { return isQuad(OperandValue(z)); }
+intptr_t QUILLON_CALL Z_IsQuad(const Z* z) { return isQuad(OperandValue(z)); }
 
-intptr_t QUILLON_CALL Z_IsZero(Z* z) { return isZero(OperandValue(z)); }
+intptr_t QUILLON_CALL Z_IsZero(const Z* z) { return isZero(OperandValue(z)); }
 
-intptr_t QUILLON_CALL Z_Sign(Z* z) { return z->Sign; }
+intptr_t QUILLON_CALL Z_Sign(const Z* z) { return z->Sign; }
 
 Z* QUILLON_CALL Z_Abs(Z* z) { return absolute(z); }
 
 Z* QUILLON_CALL Z_Neg(Z* z) { return negate(z); }
 
-Z* QUILLON_CALL Z_Copy(Z* destination, Z* source) {
+Z* QUILLON_CALL Z_Copy(Z* destination, const Z* source) {
     // The source is copied as it is, in normal form or not.
     return writingRecords([&] { return copy(destination, source); }, destination);
 }
 
-intptr_t QUILLON_CALL Z_Compare(Z* a, Z* b) { return compare(OperandValue(a), OperandValue(b)); }
+intptr_t QUILLON_CALL Z_Compare(const Z* a, const Z* b) { return compare(OperandValue(a), OperandValue(b)); }

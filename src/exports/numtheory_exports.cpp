@@ -10,7 +10,7 @@
 
 using namespace quillon;
 
-Z* QUILLON_CALL Z_Power(Z* base, Z* exponent, Z* modulus) {
+Z* QUILLON_CALL Z_Power(Z* base, const Z* exponent, const Z* modulus) {
     return writingRecords(
         [&] {
             trimInPlace(base);
@@ -23,13 +23,13 @@ Z* QUILLON_CALL Z_Power(Z* base, Z* exponent, Z* modulus) {
 
 // The same operation under a second name: the arguments go to Z_Power as
 // they are, a null modulus included.
-Z* QUILLON_CALL Z_PowerModulo(Z* base, Z* exponent, Z* modulus) { return Z_Power(base, exponent, modulus); }
+Z* QUILLON_CALL Z_PowerModulo(Z* base, const Z* exponent, const Z* modulus) { return Z_Power(base, exponent, modulus); }
 
 Z* QUILLON_CALL Z_Ten(Z* destination, int64_t exponent) {
     return writingRecords([&] { return ten(destination, exponent); }, destination);
 }
 
-Z* QUILLON_CALL Z_GreatestCommonDivisor(Z* destination, Z* a, Z* b) {
+Z* QUILLON_CALL Z_GreatestCommonDivisor(Z* destination, const Z* a, const Z* b) {
     return writingRecords(
         [&] {
             if (destination == a || destination == b) trimInPlace(destination);
@@ -40,7 +40,7 @@ Z* QUILLON_CALL Z_GreatestCommonDivisor(Z* destination, Z* a, Z* b) {
         destination);
 }
 
-Z* QUILLON_CALL Z_LeastCommonMultiple(Z* destination, Z* a, Z* b) {
+Z* QUILLON_CALL Z_LeastCommonMultiple(Z* destination, const Z* a, const Z* b) {
     return writingRecords(
         [&] {
             if (destination == a || destination == b) trimInPlace(destination);
@@ -69,9 +69,9 @@ Z* QUILLON_CALL Z_Factorial(Z* x) {
         x);
 }
 
-double QUILLON_CALL Z_Log(Z* z) { return logEstimate(OperandValue(z)); }
+double QUILLON_CALL Z_Log(const Z* z) { return logEstimate(OperandValue(z)); }
 
-Z* QUILLON_CALL Z_Random(Z* destination, Z* bound) {
+Z* QUILLON_CALL Z_Random(Z* destination, const Z* bound) {
     return writingRecords(
         [&] {
             if (destination == bound) trimInPlace(destination);

@@ -24,7 +24,7 @@ Z* QUILLON_CALL Z_Number(Z* destination, const QuillonText* text) {
         destination);
 }
 
-const QuillonText* QUILLON_CALL Z_String_DLL(Z* z) {
+const QuillonText* QUILLON_CALL Z_String_DLL(const Z* z) {
     // When the buffers or the text area cannot be had, the host gets the
     // empty text (a constant), like every text export that fails.
     return orFailure(emptyText(), [&] { return decimalText(OperandValue(z)); });
@@ -38,7 +38,7 @@ const QuillonText* QUILLON_CALL MemoryArithmetic_String(const QuillonLimb* array
     return orFailure(emptyText(), [&] { return hexadecimalText(array, arrayBytes); });
 }
 
-intptr_t QUILLON_CALL Z_Write(intptr_t file, Z* z) { return writeRecord(fileNamedBy(file), z); }
+intptr_t QUILLON_CALL Z_Write(intptr_t file, const Z* z) { return writeRecord(fileNamedBy(file), z); }
 
 Z* QUILLON_CALL Z_Read(intptr_t file, Z* destination) {
     try {
@@ -50,4 +50,4 @@ Z* QUILLON_CALL Z_Read(intptr_t file, Z* destination) {
 }
 
 // A diagnostic entry point without any observable effect.
-intptr_t QUILLON_CALL Z_Debug(Z* /*z*/, intptr_t /*detail*/) { return 0; }
+intptr_t QUILLON_CALL Z_Debug(const Z* /*z*/, intptr_t /*detail*/) { return 0; }

@@ -6,6 +6,7 @@
 #include "kernel/limb_ops.hpp"
 #include "kernel/linear.hpp"
 #include "kernel/multiplication.hpp"
+#include "kernel/reciprocal.hpp"
 #include "kernel/scratch.hpp"
 #include "kernel/tuning.hpp"
 
@@ -190,17 +191,18 @@ namespace {
 // all within the noise of each other; 80 stays.
 constexpr Word RecursionThreshold = Tuned::DivisionRecursionThreshold;
 
-void divideTwoByOne(Limb* quotient, Limb* numerator, const Limb* divisor, Word count);
+void divideTwoByOne(Limb* quotient, Limb* numerator, const Limb* divisor, Word count, Limb* scratch);
 
 // numerator[0 .. 3 half) below divisor * b^half, the divisor of 2 half limbs
 // normalised: quotient[0 .. half) := the quotient, the remainder left in
-// numerator[0 .. 2 half), the limbs above it cleared.
-void divideThreeHalvesByTwo(Limb* quotient, Limb* numerator, const Limb* divisor, Word half) {
+// numerator[0 .. 2 half), the limbs above it cleared. scratch holds 2 half
+// limbs: first the recursion below uses it, then the correction product.
+void divideThreeHalvesByTwo(Limb* quotient, Limb* numerator, const Limb* divisor, Word half, Limb* scratch) {
     const Limb* divisorHigh = divisor + half;
     Limb* middle = numerator + half;
     Limb* top = numerator + 2 * half;
     if (compareLimbs(top, half, divisorHigh, half) < 0) {
-        divideTwoByOne(quotient, middle, divisorHigh, half);
+        divideTwoByOne(quotient, middle, divisorHigh, half, scratch);
     } else {
         // The top half cannot exceed the divisor's, so it equals it: the
         // estimate is b^half - 1, and the top two thirds minus the estimate
@@ -209,9 +211,10 @@ void divideThreeHalvesByTwo(Limb* quotient, Limb* numerator, const Limb* divisor
         clearLimbs(top, half);
         top[0] = addLimbs(middle, half, divisorHigh, half);
     }
-    ScratchLimbs correction(static_cast<std::size_t>(2 * half));
-    multiplyLimbsTuned(correction.data(), quotient, half, divisor, half);
-    bool negative = subtractLimbs(numerator, 2 * half + 1, correction.data(), 2 * half) != 0;
+    Limb* correction = scratch;
+    clearLimbs(correction, 2 * half);
+    multiplyLimbsTuned(correction, quotient, half, divisor, half);
+    bool negative = subtractLimbs(numerator, 2 * half + 1, correction, 2 * half) != 0;
     while (negative) {
         subtractLimb(quotient, half, 1);
         negative = addLimbs(numerator, 2 * half + 1, divisor, 2 * half) == 0;
@@ -220,16 +223,17 @@ void divideThreeHalvesByTwo(Limb* quotient, Limb* numerator, const Limb* divisor
 
 // numerator[0 .. 2 count) below divisor * b^count, the divisor of count
 // limbs normalised: quotient[0 .. count) := the quotient, the remainder left
-// in numerator[0 .. count), the limbs above it cleared.
-void divideTwoByOne(Limb* quotient, Limb* numerator, const Limb* divisor, Word count) {
+// in numerator[0 .. count), the limbs above it cleared. scratch holds count
+// limbs, which the two half steps use one after the other.
+void divideTwoByOne(Limb* quotient, Limb* numerator, const Limb* divisor, Word count, Limb* scratch) {
     if (count < RecursionThreshold || count % 2 != 0) {
         clearLimbs(quotient, count);
         schoolbookDivide(numerator, 2 * count, divisor, count, quotient);
         return;
     }
     const Word half = count / 2;
-    divideThreeHalvesByTwo(quotient + half, numerator + half, divisor, half);
-    divideThreeHalvesByTwo(quotient, numerator, divisor, half);
+    divideThreeHalvesByTwo(quotient + half, numerator + half, divisor, half, scratch);
+    divideThreeHalvesByTwo(quotient, numerator, divisor, half, scratch);
 }
 
 // One block of the block division: as divideTwoByOne, but a numerator
@@ -241,10 +245,10 @@ void divideTwoByOne(Limb* quotient, Limb* numerator, const Limb* divisor, Word c
 // zero); their top T limbs form a number below b^(T - 1), so below the
 // normalised divisor, as it requires, and it stores at most u + 1 quotient
 // limbs.
-void divideBlock(Limb* quotient, Limb* numerator, const Limb* divisor, Word count) {
+void divideBlock(Limb* quotient, Limb* numerator, const Limb* divisor, Word count, Limb* scratch) {
     const Word upper = significantLimbs(numerator + count, count);
     if (upper >= RecursionThreshold) {
-        divideTwoByOne(quotient, numerator, divisor, count);
+        divideTwoByOne(quotient, numerator, divisor, count, scratch);
         return;
     }
     clearLimbs(quotient, count);
@@ -281,10 +285,10 @@ Word blockLengthFor(Word count) noexcept {
 // when A2 = D1) and the remainder [R1 A0] - estimate * D0 formed with one
 // product; as with single limbs, a normalised D makes the estimate never too
 // small and at most two too large, so at most two additions of D repair a
-// negative remainder. Work space: one product of 2h limbs per step, from the
-// working heap.
-bool divideLimbsBlockwise(Limb* quotient, const Limb* dividend, Word dividendCount, const Limb* divisor,
-                          Word divisorCount, Limb* remainder) {
+// negative remainder. Work space: one block of T limbs from the working heap,
+// which every step's product reuses.
+bool divideLimbsRecursively(Limb* quotient, const Limb* dividend, Word dividendCount, const Limb* divisor,
+                            Word divisorCount, Limb* remainder) {
     const Word trimmed = significantLimbs(divisor, divisorCount);
     if (trimmed < RecursionThreshold || dividendCount - trimmed < RecursionThreshold)
         return divideLimbs(quotient, dividend, dividendCount, divisor, divisorCount, remainder, 0);
@@ -296,6 +300,7 @@ bool divideLimbsBlockwise(Limb* quotient, const Limb* dividend, Word dividendCou
     ScratchLimbs numerator(static_cast<std::size_t>((blocks + 1) * blockLength));
     ScratchLimbs normalised(static_cast<std::size_t>(blockLength));
     ScratchLimbs quotientBlock(static_cast<std::size_t>(blockLength));
+    ScratchLimbs scratch(static_cast<std::size_t>(blockLength));
     copyLimbs(numerator.data() + padding, dividend, dividendCount);
     copyLimbs(normalised.data() + padding, divisor, trimmed);
     if (shift > 0) {
@@ -307,7 +312,7 @@ bool divideLimbsBlockwise(Limb* quotient, const Limb* dividend, Word dividendCou
     for (Word block = blocks - 1; block >= 0; --block) {
         Limb* part = numerator.data() + block * blockLength;
         if (compareLimbs(part, 2 * blockLength, normalised.data(), blockLength) < 0) continue;
-        divideBlock(quotientBlock.data(), part, normalised.data(), blockLength);
+        divideBlock(quotientBlock.data(), part, normalised.data(), blockLength, scratch.data());
         const Word start = block * blockLength;
         if (start < quotientCount) {
             Word count = quotientCount - start < blockLength ? quotientCount - start : blockLength;
@@ -321,6 +326,26 @@ bool divideLimbsBlockwise(Limb* quotient, const Limb* dividend, Word dividendCou
         copyLimbs(remainder, rest, trimmed);
     }
     return true;
+}
+
+// The one dispatch point of the internal callers' division. From
+// Tuned::NewtonDivisionThreshold divisor and quotient limbs the division
+// goes through the divisor's Newton reciprocal (kernel/reciprocal): about
+// three products of the divisor's length for the reciprocal, then two for
+// every divisor's length of quotient, where the halving of the block
+// division costs about a product at every one of its levels. Measured with
+// bench_arith (2n by n limbs), ours / GMP, halving vs reciprocal: 16384
+// limbs 2.73 / 2.79, 32768 limbs 2.86 / 3.00 (times 70.6 / 72.6 ms), 65536
+// limbs 179 / 157 ms.
+bool divideLimbsBlockwise(Limb* quotient, const Limb* dividend, Word dividendCount, const Limb* divisor,
+                          Word divisorCount, Limb* remainder) {
+    const Word trimmed = significantLimbs(divisor, divisorCount);
+    if (trimmed >= Tuned::NewtonDivisionThreshold && dividendCount - trimmed >= Tuned::NewtonDivisionThreshold) {
+        const FixedDivisor fixed(divisor, trimmed);
+        fixed.divide(quotient, remainder, dividend, dividendCount);
+        return true;
+    }
+    return divideLimbsRecursively(quotient, dividend, dividendCount, divisor, divisorCount, remainder);
 }
 
 }  // namespace quillon

@@ -16,9 +16,16 @@ bool divideLimbs(Limb* quotient, const Limb* dividend, Word dividendCount, const
                  Limb* remainder, Word offsetLimbs);
 
 // The same quotient and remainder as divideLimbs with offset 0, into the same
-// buffers, for callers that see only the values: long divisors with long
-// quotients are divided block by block, recursively, with the limb product
-// doing most of the work (scratch from the working heap throughout).
+// buffers, for callers that see only the values: divisors and quotients of
+// at least Tuned::DivisionRecursionThreshold limbs are divided block by
+// block, recursively, with the limb product doing most of the work (scratch
+// from the working heap throughout); shorter ones by divideLimbs.
+bool divideLimbsRecursively(Limb* quotient, const Limb* dividend, Word dividendCount, const Limb* divisor,
+                            Word divisorCount, Limb* remainder);
+
+// The same again, each size by its fastest method: the divisor's Newton
+// reciprocal (kernel/reciprocal.hpp) for very long divisors and quotients,
+// else divideLimbsRecursively.
 bool divideLimbsBlockwise(Limb* quotient, const Limb* dividend, Word dividendCount, const Limb* divisor,
                           Word divisorCount, Limb* remainder);
 

@@ -1,5 +1,5 @@
 // The powers of ten that split decimal conversions, and, for the long ones,
-// their scaled reciprocals, which turn the division by a power into two
+// their Newton reciprocals, which turn the division by a power into two
 // products (see divide()).
 //
 // The digit counts of the powers form a halving chain from the top down:

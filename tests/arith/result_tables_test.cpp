@@ -42,7 +42,7 @@ struct BinaryCase {
     Entry a, b, expected;
 };
 
-void checkBinary(Z* (QUILLON_CALL* operation)(Z*, Z*), const char* name, std::initializer_list<BinaryCase> cases) {
+void checkBinary(Z* (QUILLON_CALL* operation)(Z*, const Z*), const char* name, std::initializer_list<BinaryCase> cases) {
     for (const auto& c : cases) {
         LibraryZ a, b;
         storeEntry(&a, c.a);

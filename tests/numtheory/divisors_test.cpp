@@ -7,7 +7,7 @@ using namespace qt;
 
 namespace {
 
-using DivisorFunction = Z*(QUILLON_CALL*)(Z*, Z*, Z*);
+using DivisorFunction = Z*(QUILLON_CALL*)(Z*, const Z*, const Z*);
 
 struct Case {
     Value a, b, result;

@@ -7,7 +7,7 @@ using namespace qt;
 
 namespace {
 
-using PowerFunction = Z*(QUILLON_CALL*)(Z*, Z*, Z*);
+using PowerFunction = Z*(QUILLON_CALL*)(Z*, const Z*, const Z*);
 const PowerFunction PowerExports[] = {Z_Power, Z_PowerModulo};
 
 // base^exponent by GMP for a non-negative exponent that fits a long.

@@ -16,6 +16,11 @@ struct Tuning<32> {
     static constexpr double TransformPointCost = 1.8;
     // Division: below this many divisor limbs the schoolbook long division.
     static constexpr Word DivisionRecursionThreshold = 80;
+    // Newton reciprocal: below this many divisor limbs one long division.
+    static constexpr Word NewtonReciprocalThreshold = 60;
+    // Division through the divisor's Newton reciprocal from this many
+    // divisor and quotient limbs.
+    static constexpr Word NewtonDivisionThreshold = 65536;
     // Decimal conversion.
     static constexpr Word ReciprocalThreshold = 40;        // limbs of a power of ten
     static constexpr Word SplitConversionThreshold = 100;  // limbs, formatting

@@ -1,0 +1,206 @@
+#include "kernel/reciprocal.hpp"
+
+#include <cstring>
+
+#include "kernel/division.hpp"
+#include "kernel/linear.hpp"
+#include "kernel/multiplication.hpp"
+#include "kernel/tuning.hpp"
+
+namespace quillon {
+
+// The reciprocal and the division through it.
+//
+// Write B = 2^LimbBits, D for a divisor of m limbs (top limb not zero, so
+// B^(m-1) <= D < B^m), G = ReciprocalGuardLimbs and s = 2m + G. The
+// reciprocal R approximates B^s / D, which lies in (B^(m+G), B^(m+G+1)].
+//
+// Newton's iteration. Let t = ceil((m + G + 3) / 2) < m and D_t = floor(D /
+// B^(m-t)), D's top t limbs. Its reciprocal Y ~ B^(2t+G) / D_t, computed the
+// same way, gives R0 = Y B^k (k = m - t) = (B^s / D)(1 - e) with |e| below
+// about B^-(t-1): D_t B^k <= D < (D_t + 1) B^k contributes at most 1 / D_t,
+// Y's own few units far less. One Newton step
+//     R1 = R0 + R0 (B^s - D R0) / B^s = (B^s / D)(1 - e^2)
+// leaves an error of (B^s / D) e^2 < B^(m+G+1) B^(2-2t) <= 1. In limbs:
+// E = B^(m+t+G) - D Y (signed) is (B^s - D R0) / B^k, and the correction
+// R0 E / B^s is Y E / B^(2t+G). E's lowest t - 3 limbs change that by less
+// than Y B^(t-3) / B^(2t+G) < B^-1, so they are dropped before the product.
+// With the floors taken on the way R ends within a few units of B^s / D.
+// The costs: D Y is m by about m/2 limbs, Y E about m/2 by m/2, half as much
+// again for the levels below: about three products of m limbs in all.
+//
+// The division. For a window N < B^(2m) with q = floor(N / D),
+//     q' = floor(floor(N / B^(m-1)) R / B^(m+G+1))
+// lies in [q - 2, q + 1]: dropping N's low m - 1 limbs moves the estimate by
+// less than B^(m-1) / D <= 1, R's error of a few units by less than
+// 3 N / B^s < 3 B^-G, and the floor by less than one. N - q' D then needs at
+// most two additions or one subtraction of D to become the remainder, the
+// quotient following; the corrections make the result exact whatever the
+// estimate. q' D < N + 2D fits the window's limbs plus one, so the window
+// carries one spare limb for the two's-complement difference.
+//
+// A longer number is divided in windows from the top: the first takes
+// between m + 1 and 2m limbs (all of them when the number is no longer),
+// every later one the remainder so far (below D) with the next m limbs, so
+// each window is below D B^m and yields m quotient limbs.
+namespace {
+
+constexpr Word GuardLimbs = ReciprocalGuardLimbs;
+
+void negateLimbs(Limb* limbs, Word count) noexcept {
+    for (Word i = 0; i < count; ++i) limbs[i] = ~limbs[i];
+    addLimb(limbs, count, 1);
+}
+
+// product := first * second into a zero-filled product; empty operands give 0.
+void multiplyInto(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount) {
+    if (firstCount == 0 || secondCount == 0) return;
+    multiplyLimbsTuned(product, first, firstCount, second, secondCount);
+}
+
+// The reciprocal of a short divisor by one long division of B^s.
+Word reciprocalByLongDivision(Limb* reciprocal, const Limb* divisor, Word count) {
+    const Word numeratorCount = 2 * count + GuardLimbs + 1;
+    ScratchLimbs numerator(static_cast<std::size_t>(numeratorCount));
+    numerator[static_cast<std::size_t>(numeratorCount - 1)] = 1;
+    clearLimbs(reciprocal, reciprocalCapacity(count));
+    divideLimbsBlockwise(reciprocal, numerator.data(), numeratorCount, divisor, count, nullptr);
+    return significantLimbs(reciprocal, reciprocalCapacity(count));
+}
+
+// The Newton step of the essay: reciprocal := Y B^k + Y E / B^(2t+G), from
+// the reciprocal Y of the divisor's top t limbs.
+Word refineReciprocal(Limb* reciprocal, const Limb* estimate, Word estimateCount, const Limb* divisor, Word count,
+                      Word top) {
+    const Word shift = count - top;
+    const Word errorScale = count + top + GuardLimbs;  // E = B^errorScale - D Y
+    const Word productCount = count + estimateCount;
+    const Word errorCount = (productCount > errorScale ? productCount : errorScale + 1) + 1;
+    ScratchLimbs error(static_cast<std::size_t>(errorCount));
+    multiplyInto(error.data(), divisor, count, estimate, estimateCount);
+    negateLimbs(error.data(), errorCount);
+    addLimb(error.data() + errorScale, errorCount - errorScale, 1);
+    const bool negative = (error[static_cast<std::size_t>(errorCount - 1)] >> (LimbBits - 1)) != 0;
+    if (negative) negateLimbs(error.data(), errorCount);
+
+    const Word dropped = top - 3;
+    const Word errorSignificant = significantLimbs(error.data() + dropped, errorCount - dropped);
+    const Word correctionCount = estimateCount + errorSignificant;
+    ScratchLimbs correction(static_cast<std::size_t>(correctionCount + 1));
+    multiplyInto(correction.data(), estimate, estimateCount, error.data() + dropped, errorSignificant);
+
+    const Word capacity = reciprocalCapacity(count);
+    clearLimbs(reciprocal, capacity);
+    copyLimbs(reciprocal + shift, estimate, estimateCount);
+    const Word correctionShift = 2 * top + GuardLimbs - dropped;
+    if (correctionCount > correctionShift) {
+        const Limb* high = correction.data() + correctionShift;
+        const Word highCount = correctionCount - correctionShift;
+        if (negative) subtractLimbs(reciprocal, capacity, high, highCount);
+        else addLimbs(reciprocal, capacity, high, highCount);
+    }
+    if (negative) subtractLimb(reciprocal, capacity, 1);
+    return significantLimbs(reciprocal, capacity);
+}
+
+// The work areas of one division: the window with its spare limb, the
+// product, and the quotient estimate.
+struct DivisionScratch {
+    explicit DivisionScratch(Word count)
+        : limbs(static_cast<std::size_t>(5 * count + GuardLimbs + 6)),
+          window(limbs.data()),
+          product(window + 2 * count + 1),
+          estimate(product + 2 * count + GuardLimbs + 3) {}
+    ScratchLimbs limbs;
+    Limb* window;
+    Limb* product;
+    Limb* estimate;  // count + 2 limbs
+};
+
+// window[0 .. windowCount) (m < windowCount + 1, value below B^(2m), the
+// limb above it zero) := its remainder by the divisor in its low m limbs, the
+// limbs above cleared; quotient[0 .. quotientCount) := the quotient's low
+// limbs.
+void divideWindow(DivisionScratch& work, Word windowCount, const Limb* divisor, Word count, const Limb* reciprocal,
+                  Word reciprocalCount, Limb* quotient, Word quotientCount) {
+    const Word topCount = windowCount - (count - 1);
+    const Word productCount = topCount + reciprocalCount;
+    clearLimbs(work.product, productCount);
+    multiplyInto(work.product, work.window + (count - 1), topCount, reciprocal, reciprocalCount);
+    const Word scale = count + GuardLimbs + 1;
+    const Word estimateCapacity = count + 2;
+    clearLimbs(work.estimate, estimateCapacity);
+    Word estimateCount = productCount > scale ? significantLimbs(work.product + scale, productCount - scale) : 0;
+    if (estimateCount > estimateCapacity) estimateCount = estimateCapacity;  // q' <= q + 1 never needs more
+    copyLimbs(work.estimate, work.product + scale, estimateCount);
+
+    bool negative = false;
+    if (estimateCount > 0) {
+        const Word multipleCount = estimateCount + count;
+        clearLimbs(work.product, multipleCount);
+        multiplyInto(work.product, work.estimate, estimateCount, divisor, count);
+        negative = subtractLimbs(work.window, windowCount + 1, work.product,
+                                 significantLimbs(work.product, multipleCount)) != 0;
+    }
+    // Adding the divisor back carries out of the top exactly when the
+    // two's-complement difference crosses back to non-negative.
+    while (negative) {
+        negative = addLimbs(work.window, windowCount + 1, divisor, count) == 0;
+        subtractLimb(work.estimate, estimateCapacity, 1);
+    }
+    while (compareLimbs(work.window, windowCount + 1, divisor, count) >= 0) {
+        subtractLimbs(work.window, windowCount + 1, divisor, count);
+        addLimb(work.estimate, estimateCapacity, 1);
+    }
+    copyLimbs(quotient, work.estimate, quotientCount);
+}
+
+}  // namespace
+
+Word reciprocalCapacity(Word divisorCount) noexcept { return divisorCount + GuardLimbs + 2; }
+
+Word computeReciprocal(Limb* reciprocal, const Limb* divisor, Word divisorCount) {
+    const Word top = (divisorCount + GuardLimbs + 4) / 2;
+    if (divisorCount < Tuned::NewtonReciprocalThreshold || top >= divisorCount)
+        return reciprocalByLongDivision(reciprocal, divisor, divisorCount);
+    ScratchLimbs estimate(static_cast<std::size_t>(reciprocalCapacity(top)));
+    const Word estimateCount = computeReciprocal(estimate.data(), divisor + (divisorCount - top), top);
+    return refineReciprocal(reciprocal, estimate.data(), estimateCount, divisor, divisorCount, top);
+}
+
+void divideByReciprocal(Limb* quotient, Limb* remainder, const Limb* number, Word numberCount, const Limb* divisor,
+                        Word divisorCount, const Limb* reciprocal, Word reciprocalCount) {
+    const Word count = divisorCount;
+    DivisionScratch work(count);
+    const Word laterWindows = numberCount > 2 * count ? (numberCount - count - 1) / count : 0;
+    Word low = laterWindows * count;
+    const Word firstCount = numberCount - low;
+    copyLimbs(work.window, number + low, firstCount);
+    divideWindow(work, firstCount, divisor, count, reciprocal, reciprocalCount, quotient + low,
+                 firstCount - count + 1);
+    while (low > 0) {
+        low -= count;
+        std::memmove(work.window + count, work.window, static_cast<std::size_t>(count) * sizeof(Limb));
+        copyLimbs(work.window, number + low, count);
+        divideWindow(work, 2 * count, divisor, count, reciprocal, reciprocalCount, quotient + low, count);
+    }
+    if (remainder != nullptr) copyLimbs(remainder, work.window, count);
+}
+
+FixedDivisor::FixedDivisor(const Limb* divisor, Word count)
+    : divisor_(divisor),
+      count_(count),
+      reciprocal_(static_cast<std::size_t>(reciprocalCapacity(count))),
+      reciprocalCount_(computeReciprocal(reciprocal_.data(), divisor, count)) {}
+
+void FixedDivisor::divide(Limb* quotient, Limb* remainder, const Limb* number, Word numberCount) const {
+    divideByReciprocal(quotient, remainder, number, numberCount, divisor_, count_, reciprocal_.data(),
+                       reciprocalCount_);
+}
+
+void FixedDivisor::reduce(Limb* remainder, const Limb* number, Word numberCount) const {
+    ScratchLimbs quotient(static_cast<std::size_t>(numberCount - count_ + 1));
+    divide(quotient.data(), remainder, number, numberCount);
+}
+
+}  // namespace quillon

@@ -1,0 +1,67 @@
+// Division by a fixed divisor through its precomputed Newton reciprocal.
+//
+// A divisor used for many divisions (a modulus, a power of ten of the
+// decimal conversions, the divisor of a long quotient) pays once for an
+// approximate reciprocal R ~ B^(2m + ReciprocalGuardLimbs) / D (B =
+// 2^LimbBits, m the divisor's limbs); every division of at most 2m limbs
+// then costs two limb products instead of a long division. The reciprocal
+// is only approximate: the division corrects its estimate, so every
+// quotient and remainder is exact.
+#pragma once
+
+#include "core/build_parameters.hpp"
+#include "kernel/scratch.hpp"
+
+namespace quillon {
+
+// Limbs of precision the reciprocal carries beyond the divisor's length.
+constexpr Word ReciprocalGuardLimbs = 2;
+
+// Limbs a reciprocal of a divisor of `divisorCount` limbs may take.
+Word reciprocalCapacity(Word divisorCount) noexcept;
+
+// reciprocal := B^(2m + ReciprocalGuardLimbs) / divisor within a few units,
+// for a divisor of m >= 1 limbs whose top limb is not zero, by Newton's
+// iteration (long division below a measured length). reciprocal holds
+// reciprocalCapacity(m) limbs, written in full; returns its significant
+// limbs. Throws AllocationFailure.
+Word computeReciprocal(Limb* reciprocal, const Limb* divisor, Word divisorCount);
+
+// quotient := floor(number / divisor), numberCount - divisorCount + 1 limbs
+// written in full; remainder (when not null) := number mod divisor,
+// divisorCount limbs written in full. numberCount >= divisorCount, the
+// divisor's top limb is not zero and `reciprocal` is its computeReciprocal.
+// Destinations are separate from the operands and from each other. The
+// number is divided in windows of at most 2 divisorCount limbs from the top,
+// two products each. Throws AllocationFailure.
+void divideByReciprocal(Limb* quotient, Limb* remainder, const Limb* number, Word numberCount, const Limb* divisor,
+                        Word divisorCount, const Limb* reciprocal, Word reciprocalCount);
+
+// A divisor together with its reciprocal, for callers that divide by it
+// again and again (a reduction modulo a fixed modulus). The divisor's limbs
+// are referenced, not copied: they must stay unchanged while the object is
+// in use. Throws AllocationFailure.
+class FixedDivisor {
+public:
+    // divisor: `count` limbs, count >= 1, the top limb not zero.
+    FixedDivisor(const Limb* divisor, Word count);
+    FixedDivisor(const FixedDivisor&) = delete;
+    FixedDivisor& operator=(const FixedDivisor&) = delete;
+
+    Word limbCount() const noexcept { return count_; }
+
+    // As divideByReciprocal, under its contract.
+    void divide(Limb* quotient, Limb* remainder, const Limb* number, Word numberCount) const;
+
+    // remainder := number mod divisor (limbCount() limbs written in full), for
+    // numberCount >= limbCount(); remainder separate from number.
+    void reduce(Limb* remainder, const Limb* number, Word numberCount) const;
+
+private:
+    const Limb* divisor_;
+    Word count_;
+    ScratchLimbs reciprocal_;
+    Word reciprocalCount_;
+};
+
+}  // namespace quillon

@@ -1,0 +1,97 @@
+// The division algorithms called one by one, against GMP's mpz_tdiv_qr:
+// the long division, the recursive block division and the dispatch between
+// them and the Newton reciprocal, each over shapes drawn around its own
+// thresholds, with guard limbs around both results.
+#include "algorithms/algorithm_harness.hpp"
+#include "kernel/division.hpp"
+#include "kernel/tuning.hpp"
+
+using namespace qt;
+
+namespace {
+
+using DivisionRoutine = bool (*)(QuillonLimb*, const QuillonLimb*, intptr_t, const QuillonLimb*, intptr_t,
+                                 QuillonLimb*);
+
+constexpr size_t RecursionStart = quillon::Tuned::DivisionRecursionThreshold;
+
+// Divides into guarded, zero-filled buffers of the documented sizes (the
+// quotient dividend - divisor + 1 limbs, the remainder divisor limbs) and
+// compares with GMP.
+::testing::AssertionResult divisionMatches(DivisionRoutine divide, const Limbs& dividend, const Limbs& divisor) {
+    GuardedLimbs quotient(dividend.size() - divisor.size() + 1);
+    GuardedLimbs remainder(divisor.size());
+    if (!divide(quotient.data(), dividend.data(), static_cast<intptr_t>(dividend.size()), divisor.data(),
+                static_cast<intptr_t>(divisor.size()), remainder.data()))
+        return ::testing::AssertionFailure() << "refused";
+    if (!quotient.guardsIntact()) return quotient.guardsIntact() << " (quotient)";
+    if (!remainder.guardsIntact()) return remainder.guardsIntact() << " (remainder)";
+    Limbs expectedQuotient, expectedRemainder;
+    referenceDivision(dividend, divisor, quotient.size(), remainder.size(), expectedQuotient, expectedRemainder);
+    if (quotient.contents() != expectedQuotient) return ::testing::AssertionFailure() << "quotient differs";
+    if (remainder.contents() != expectedRemainder) return ::testing::AssertionFailure() << "remainder differs";
+    return ::testing::AssertionSuccess();
+}
+
+bool longDivision(QuillonLimb* q, const QuillonLimb* x, intptr_t xCount, const QuillonLimb* y, intptr_t yCount,
+                  QuillonLimb* r) {
+    return quillon::divideLimbs(q, x, xCount, y, yCount, r, 0);
+}
+
+// A routine with the divisor lengths that reach it.
+struct DivisionCase {
+    const char* name;
+    DivisionRoutine routine;
+    size_t shortestDivisor;
+    size_t longestDivisor;
+};
+
+const DivisionCase DivisionCases[] = {
+    {"long division", longDivision, 2, 3 * RecursionStart},
+    {"recursive", quillon::divideLimbsRecursively, RecursionStart, 8 * RecursionStart},
+    {"dispatch", quillon::divideLimbsBlockwise, 1, 8 * RecursionStart},
+};
+
+}  // namespace
+
+// Shapes (dividend x divisor limbs) with quotients from one limb to a few
+// times the divisor's length, divisors normalised or not, dividends that are
+// multiples of the divisor plus or minus one, or whose top limbs repeat the
+// divisor's.
+TEST(DivisionAlgorithms, RandomShapesAgainstGmp) {
+    Random random;
+    for (const DivisionCase& division : DivisionCases) {
+        SCOPED_TRACE(division.name);
+        const Shape shortest{division.shortestDivisor, division.shortestDivisor};
+        const Shape longest{4 * division.longestDivisor, division.longestDivisor};
+        EXPECT_TRUE(forRandomShapes(
+            random, 60, shortest, longest, [](Shape shape) { return shape.firstCount >= shape.secondCount; },
+            [&](Shape shape) {
+                const Limbs divisor = randomDivisor(random, shape.secondCount);
+                return divisionMatches(division.routine, randomDividend(random, shape.firstCount, divisor), divisor);
+            }));
+    }
+}
+
+// The recursive halving's edge: a dividend whose top half equals the
+// divisor's top half, so that the estimate is all ones, at each level.
+TEST(DivisionAlgorithms, TopHalvesEqualToTheDivisors) {
+    for (size_t count : {RecursionStart, 2 * RecursionStart, 4 * RecursionStart + 6}) {
+        Limbs divisor(count, AllOnes);
+        divisor[0] = 5;
+        Limbs dividend(2 * count, 0);
+        for (size_t i = 0; i < count; ++i) dividend[count + i] = divisor[i];
+        dividend[2 * count - 1] = AllOnes - 1;
+        for (const DivisionCase& division : DivisionCases)
+            EXPECT_TRUE(divisionMatches(division.routine, dividend, divisor)) << division.name << ", " << count;
+    }
+}
+
+// One division long enough for the dispatch to take the Newton reciprocal.
+TEST(DivisionAlgorithms, DispatchAtTheNewtonThreshold) {
+    Random random;
+    const size_t count = quillon::Tuned::NewtonDivisionThreshold;
+    const Limbs divisor = randomDivisor(random, count);
+    EXPECT_TRUE(divisionMatches(quillon::divideLimbsBlockwise, randomDividend(random, 2 * count, divisor), divisor))
+        << random.trace();
+}

@@ -1,0 +1,111 @@
+// The Newton reciprocal and the division through it, against GMP: divisor
+// lengths on both sides of the long-division threshold and several Newton
+// levels above it, numbers from the divisor's length to several windows.
+#include "algorithms/algorithm_harness.hpp"
+#include "kernel/reciprocal.hpp"
+#include "kernel/tuning.hpp"
+
+using namespace qt;
+
+namespace {
+
+using quillon::Limb;
+using quillon::Word;
+
+constexpr Word NewtonStart = quillon::Tuned::NewtonReciprocalThreshold;
+
+Word wordCount(const Limbs& limbs) { return static_cast<Word>(limbs.size()); }
+
+void toMpz(Mpz& out, const Limbs& limbs) { limbsToMpz(out, limbs.data(), limbs.size()); }
+
+// Divisor lengths from one limb to four Newton levels above the threshold.
+size_t randomDivisorLength(Random& random) {
+    switch (random.below(3)) {
+    case 0: return 1 + random.below(NewtonStart);
+    case 1: return NewtonStart + random.below(2 * NewtonStart);
+    default: return 1 + random.below(16 * NewtonStart);
+    }
+}
+
+// reciprocal within `slack` units of floor(B^(2m + guard) / divisor).
+::testing::AssertionResult reciprocalIsClose(const Limbs& divisor, const Limbs& reciprocal, long slack) {
+    Mpz y, exact, computed, difference;
+    toMpz(y, divisor);
+    mpz_setbit(exact, (2 * divisor.size() + quillon::ReciprocalGuardLimbs) * LimbBits);
+    mpz_tdiv_q(exact, exact, y);
+    toMpz(computed, reciprocal);
+    mpz_sub(difference, computed, exact);
+    if (mpz_cmpabs_ui(difference, static_cast<unsigned long>(slack)) <= 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << divisor.size() << "-limb divisor: reciprocal off by "
+                                         << decimal(difference);
+}
+
+}  // namespace
+
+TEST(NewtonReciprocal, WithinAFewUnitsOfTheTrueReciprocal) {
+    Random random;
+    for (int round = 0; round < 60; ++round) {
+        const size_t count = randomDivisorLength(random);
+        const Limbs divisor = randomDivisor(random, count);
+        GuardedLimbs reciprocal(static_cast<size_t>(quillon::reciprocalCapacity(wordCount(divisor))), 0x77);
+        const Word significant = quillon::computeReciprocal(reciprocal.data(), divisor.data(), wordCount(divisor));
+        ASSERT_TRUE(reciprocal.guardsIntact()) << random.trace();
+        const Limbs contents = reciprocal.contents();
+        size_t top = contents.size();
+        while (top > 0 && contents[top - 1] == 0) --top;
+        ASSERT_EQ(significant, static_cast<Word>(top)) << random.trace();
+        ASSERT_TRUE(reciprocalIsClose(divisor, contents, 4)) << random.trace();
+    }
+}
+
+TEST(NewtonReciprocal, DivisionMatchesGmp) {
+    Random random;
+    for (int round = 0; round < 120; ++round) {
+        const size_t count = randomDivisorLength(random);
+        const size_t numberCount = count + random.below(round % 3 == 0 ? 4 * count + 3 : count + 2);
+        const Limbs divisor = randomDivisor(random, count);
+        const Limbs number = randomDividend(random, numberCount, divisor);
+        quillon::FixedDivisor fixed(divisor.data(), wordCount(divisor));
+        GuardedLimbs quotient(numberCount - count + 1, 0x33);
+        GuardedLimbs remainder(count, 0x44);
+        fixed.divide(quotient.data(), remainder.data(), number.data(), wordCount(number));
+        ASSERT_TRUE(quotient.guardsIntact()) << random.trace();
+        ASSERT_TRUE(remainder.guardsIntact()) << random.trace();
+        Limbs expectedQuotient, expectedRemainder;
+        referenceDivision(number, divisor, quotient.size(), remainder.size(), expectedQuotient, expectedRemainder);
+        ASSERT_EQ(quotient.contents(), expectedQuotient) << numberCount << " / " << count << ", " << random.trace();
+        ASSERT_EQ(remainder.contents(), expectedRemainder) << numberCount << " / " << count << ", " << random.trace();
+
+        GuardedLimbs reduced(count, 0x55);
+        fixed.reduce(reduced.data(), number.data(), wordCount(number));
+        ASSERT_TRUE(reduced.guardsIntact());
+        ASSERT_EQ(reduced.contents(), expectedRemainder) << random.trace();
+    }
+}
+
+// Numbers just below the largest a window takes (divisor times B^m, minus
+// one) and the all-ones divisors whose estimates run furthest from the truth.
+TEST(NewtonReciprocal, ExtremeWindows) {
+    for (size_t count : {size_t{1}, size_t{2}, size_t{NewtonStart}, size_t{3 * NewtonStart + 1}}) {
+        for (Limb top : {AllOnes, TopBit, Limb{1}}) {
+            Limbs divisor(count, AllOnes);
+            divisor.back() = top;
+            Mpz y, largest;
+            toMpz(y, divisor);
+            mpz_mul_2exp(largest, y, 3 * count * LimbBits);
+            mpz_sub_ui(largest, largest, 1);
+            const size_t numberCount = (mpz_sizeinbase(largest, 2) + LimbBits - 1) / LimbBits;
+            const Limbs number = mpzToLimbs(largest, numberCount);
+            quillon::FixedDivisor fixed(divisor.data(), wordCount(divisor));
+            GuardedLimbs quotient(numberCount - count + 1);
+            GuardedLimbs remainder(count);
+            fixed.divide(quotient.data(), remainder.data(), number.data(), wordCount(number));
+            Limbs expectedQuotient, expectedRemainder;
+            referenceDivision(number, divisor, quotient.size(), remainder.size(), expectedQuotient, expectedRemainder);
+            EXPECT_EQ(quotient.contents(), expectedQuotient) << count << " limbs, top " << top;
+            EXPECT_EQ(remainder.contents(), expectedRemainder) << count << " limbs, top " << top;
+            EXPECT_TRUE(quotient.guardsIntact());
+            EXPECT_TRUE(remainder.guardsIntact());
+        }
+    }
+}
