@@ -61,7 +61,7 @@ Z* gcdOfMagnitudes(Z* destination, const Z* a, const Z* b) {
 }  // namespace
 
 Z* greatestCommonDivisor(Z* destination, const Z* a, const Z* b) {
-    if (destination->LocalStorage != 0 && isNormalNonZero(a) && isNormalNonZero(b))
+    if (hasLibraryStorage(destination) && isNormalNonZero(a) && isNormalNonZero(b))
         return gcdOfMagnitudes(destination, a, b);
     // 0 is divisible by everything: gcd(x, 0) = gcd(0, x) = x (and 0 for two
     // zeros). Euclid would divide by the zero and keep the 0 instead.
