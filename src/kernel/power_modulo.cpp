@@ -28,14 +28,6 @@ namespace quillon {
 
 namespace {
 
-void copyLimbs(Limb* destination, const Limb* source, Word count) noexcept {
-    std::memcpy(destination, source, static_cast<std::size_t>(count) * sizeof(Limb));
-}
-
-void clearLimbs(Limb* destination, Word count) noexcept {
-    std::memset(destination, 0, static_cast<std::size_t>(count) * sizeof(Limb));
-}
-
 // result := value 2^(LimbBits offsetLimbs) mod modulus in modulusCount limbs.
 // The value is padded to the modulus's length first, since the division
 // hands back no more remainder limbs than the dividend has.

@@ -2,21 +2,11 @@
 // divisions by small odd numbers on limb arrays.
 #pragma once
 
-#include <cstring>
-
 #include "core/build_parameters.hpp"
 #include "kernel/limb_ops.hpp"
 #include "kernel/linear.hpp"
 
 namespace quillon {
-
-inline void copyLimbs(Limb* destination, const Limb* source, Word count) noexcept {
-    std::memcpy(destination, source, static_cast<std::size_t>(count) * sizeof(Limb));
-}
-
-inline void clearLimbs(Limb* destination, Word count) noexcept {
-    std::memset(destination, 0, static_cast<std::size_t>(count) * sizeof(Limb));
-}
 
 // destination[0 .. destinationCount) +=/-= operand * 2^bits (0 <= bits <
 // LimbBits), through `work` (destinationCount limbs); the scaled operand
