@@ -22,8 +22,9 @@ static const char Usage[] =
     "Exact arithmetic on integers of any size. zcalc evaluates each EXPRESSION\n"
     "and prints its value; without one it reads standard input line by line,\n"
     "as an interactive session (a prompt, line editing, history in\n"
-    "~/.zcalc_history) when standard input is a terminal. There Ctrl-C discards\n"
-    "the line being typed; during a computation it ends zcalc.\n"
+    "~/.zcalc_history) when standard input is a terminal. There Tab completes\n"
+    "a name, and Ctrl-C discards the line being typed (during a computation it\n"
+    "ends zcalc).\n"
     "\n"
     "Options:\n"
     "  -e, --expression=EXPR  evaluate EXPR too (for one that starts with '-' and a\n"
@@ -221,7 +222,7 @@ static int runExpressions(Calculator *calculator, CommandLine commandLine) {
 
 static int runInput(Calculator *calculator, int interactive, int quiet) {
     if (interactive && !quiet) fputs(Banner, stdout);
-    LineInput *input = lineInputOpen(interactive);
+    LineInput *input = lineInputOpen(interactive, calculatorName, calculator);
     int flags = 0;
     const char *line;
     while (!(flags & LineAskedToQuit) && (line = lineInputRead(input)) != NULL) flags |= runLine(calculator, line, 0);
