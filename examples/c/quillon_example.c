@@ -1,14 +1,12 @@
-/* A C host of Quillon: a few exact results with records whose storage the
- * library owns. Builds with any of the four libraries; define QUILLON_TEXT16
- * (the Quillon::Quillon64u and Quillon::Quillon32u targets and the u
- * pkg-config files do) for the 16-bit text builds. */
+/* A C host of Quillon: a few exact results, first with records whose
+ * storage the library owns, then with records on the program's own heap.
+ * Builds with any of the four libraries; define QUILLON_TEXT16 (the
+ * Quillon::Quillon64u and Quillon::Quillon32u targets and the u pkg-config
+ * files do) for the 16-bit text builds. */
 #include <stdio.h>
 
 #include <quillon.h>
-
-/* LocalStorage non-zero: the library owns the limbs, so no Z_Init and no
- * storage callbacks are needed. Such limbs live until the library unloads. */
-#define LIBRARY_RECORD {0, ZKind_Zero, 1, 0, NULL}
+#include <quillon_storage.h>
 
 /* Decimal text crosses the boundary in QuillonText units: char, or 16-bit
  * units with QUILLON_TEXT16. Digits and signs are ASCII in both. */
@@ -29,7 +27,11 @@ static Z *set_decimal(Z *z, const char *digits) {
 }
 
 int main(void) {
-    Z a = LIBRARY_RECORD, b = LIBRARY_RECORD, remainder = LIBRARY_RECORD;
+    /* Library storage (LocalStorage non-zero): no Z_Init, no callbacks. These
+     * limbs stay with the records until the library unloads. */
+    Z a = QUILLON_LIBRARY_RECORD, b = QUILLON_LIBRARY_RECORD, remainder = QUILLON_LIBRARY_RECORD;
+    Z sum = QUILLON_HOST_RECORD;
+    int k;
 
     /* Every operation writes its first record: a := a - b and so on. */
     Z_One(&a, 1);
@@ -60,5 +62,18 @@ int main(void) {
     Z_Set(&b, 0);
     Z_Divide(&a, &b, NULL);
     print_number("-3 / 0", &a);
+
+    /* Host storage (LocalStorage 0): the heap callbacks of quillon_storage.h,
+     * registered once; quillon_release gives a record's limbs back, so memory
+     * follows the live values. */
+    quillon_use_heap_storage();
+    for (k = 0; k < 40; ++k) {
+        Z term = QUILLON_HOST_RECORD;
+        Z_Ten(&term, k);
+        Z_Add(&sum, &term);
+        quillon_release(&term);
+    }
+    print_number("10^0 + 10^1 + ... + 10^39", &sum);
+    quillon_release(&sum);
     return a.Kind == ZKind_Error ? 0 : 1;
 }

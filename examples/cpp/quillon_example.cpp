@@ -1,51 +1,31 @@
-// A C++ host of Quillon: a few exact results through the C interface.
-// Builds with any of the four libraries (QUILLON_TEXT16 comes with the u
-// targets and pkg-config files).
-#include <quillon.h>
+// A C++ host of Quillon: quillon::Integer (quillon.hpp), a value type whose
+// storage follows the live values. Builds with any of the four libraries
+// (QUILLON_TEXT16 comes with the u targets and pkg-config files).
+#include <quillon.hpp>
 
-#include <cstdint>
 #include <iostream>
-#include <string>
-
-namespace {
-
-// A record whose limbs the library owns (LocalStorage non-zero): no storage
-// callbacks are needed.
-struct Number : Z {
-    explicit Number(int64_t value = 0) : Z{0, ZKind_Zero, 1, 0, nullptr} { Z_Set(this, value); }
-    Number(const Number&) = delete;
-    Number& operator=(const Number&) = delete;
-};
-
-// Decimal text is ASCII in both text widths.
-std::string decimal(Z& z) {
-    std::string digits;
-    for (const QuillonText* text = Z_String_DLL(&z); *text != 0; ++text) digits += static_cast<char>(*text);
-    return digits;
-}
-
-}  // namespace
 
 int main() {
-    // Every operation writes its first record: base := base^exponent.
-    Number power(2), exponent(200);
-    Z_Power(&power, &exponent, nullptr);
-    std::cout << "2^200 = " << decimal(power) << '\n';
+    using quillon::Integer;
+    using namespace quillon::literals;
 
-    Number factorial(100);
-    Z_Factorial(&factorial);
-    std::cout << "100! has " << decimal(factorial).size() << " digits\n";
+    std::cout << "2^200 = " << quillon::pow(2, 200) << '\n';
+    std::cout << "100! has " << to_string(quillon::factorial(100)).size() << " digits\n";
+    std::cout << "gcd(2^64 + 3, 2^70) = " << quillon::gcd((Integer(1) << 64) + 3, Integer(1) << 70) << '\n';
+    std::cout << "powmod(4, 13, 497) = " << quillon::powmod(4, 13, 497) << '\n';
 
-    Number first(1), second(1), divisor;
-    Z_Shift(&first, 64);
-    Number three(3);
-    Z_Add(&first, &three);
-    Z_Shift(&second, 70);
-    Z_GreatestCommonDivisor(&divisor, &first, &second);
-    std::cout << "gcd(2^64 + 3, 2^70) = " << decimal(divisor) << '\n';
+    Integer big = 123456789012345678901234567890_z;
+    std::cout << "123456789012345678901234567890^2 = " << big * big << '\n';
 
-    Number base(4), power13(13), modulus(497);
-    Z_PowerModulo(&base, &power13, &modulus);
-    std::cout << "powmod(4, 13, 497) = " << decimal(base) << '\n';
+    // / and % follow the built-in integers (toward zero); flooredDivision and
+    // mod give the pair whose remainder takes the divisor's sign.
+    Integer a = -7, b = 2;
+    std::cout << "-7 / 2 = " << a / b << ", -7 % 2 = " << a % b << '\n';
+    quillon::DivisionResult floored = quillon::flooredDivision(a, b);
+    std::cout << "floored: " << floored.quotient << ", " << floored.remainder << '\n';
+
+    // No operation throws on an undefined step: it gives the error value.
+    Integer undefined = a / 0;
+    std::cout << "-7 / 0 = " << undefined << (undefined.isError() ? " (error value)" : "") << '\n';
     return 0;
 }
