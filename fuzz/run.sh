@@ -53,12 +53,9 @@ status=0
 summary=()
 for target in "${targets[@]}"; do
   binary="$build/$target"
+  # A target that does not link (an export lost, say) fails the run.
   if ! "$cxx" "${flags[@]}" "$root/fuzz/targets/$target.cpp" "${objects[@]}" -lgmpxx -lgmp -lpthread \
        -o "$binary" 2> "$build/$target.link.log"; then
-    if grep -q "undefined reference to \`\(Z_\|MemoryArithmetic_\)" "$build/$target.link.log"; then
-      summary+=("$target: skipped, the library lacks exports it needs")
-      continue
-    fi
     cat "$build/$target.link.log"
     exit 1
   fi
@@ -70,7 +67,9 @@ for target in "${targets[@]}"; do
   parallel=()
   [ "$jobs" -gt 1 ] && parallel=(-jobs="$jobs" -workers="$jobs")
   set +e
-  (cd "$build" && "$binary" "$corpus" "$root/fuzz/corpus/$target" -max_total_time="$seconds" \
+  # libFuzzer stops itself after max_total_time; the outer limit ends a run
+  # that would not stop (a worker stuck outside an input) all the same.
+  (cd "$build" && timeout -s KILL $((seconds + 300)) "$binary" "$corpus" "$root/fuzz/corpus/$target" -max_total_time="$seconds" \
     -max_len="${maxLength[$target]}" -timeout=10 -rss_limit_mb=3072 -print_final_stats=1 "${parallel[@]}" \
     -artifact_prefix="$artifacts/" ${extraOptions[$target]:-}) > "$log" 2>&1
   result=$?

@@ -61,10 +61,14 @@ typedef uintptr_t QuillonLimb;
 typedef struct Z {
     intptr_t Sign;         /* -1, 0 or +1 */
     intptr_t Kind;         /* one of the ZKind codes */
-    intptr_t LocalStorage; /* 0: host callbacks own Limbs; otherwise the library */
+    intptr_t LocalStorage; /* 0: host callbacks own Limbs; any other value (-1 too): the library */
     intptr_t LastIndex;    /* number of limbs minus one */
     QuillonLimb *Limbs;    /* LastIndex + 1 limbs */
 } Z;
+
+/* Every export reads its operands by their value: zero limbs above the top
+ * one are not significant, and a record without limbs (Limbs null) reads as
+ * the one limb 0. Z_Copy alone copies its source as it is. */
 
 enum ZKind {
     ZKind_Error = -2,
@@ -214,7 +218,7 @@ Z *QUILLON_CALL Z_Factorial(Z *x);
 /* An estimate of log10 |z|; -infinity when the magnitude is 0 (special values included). */
 double QUILLON_CALL Z_Log(const Z *z);
 /* destination := a uniform random integer between 0 and bound inclusive (bound's sign); returns destination.
- * destination must differ from bound. Not for cryptography. */
+ * destination may be bound. Not for cryptography. */
 Z *QUILLON_CALL Z_Random(Z *destination, const Z *bound);
 
 /* Decimal text, binary records, diagnostics.
@@ -222,7 +226,9 @@ Z *QUILLON_CALL Z_Random(Z *destination, const Z *bound);
  * (Z_String_DLL, MemoryArithmetic_String, Z_Number, MemoryArithmetic_Number, Z_Debug):
  * copy it before the next one. The caller never frees it.
  * The file argument of Z_Write and Z_Read is a stdio FILE * cast to intptr_t;
- * the values 0 to 15 name the library's own (always empty) file table. */
+ * the values 0 to 15 name the library's own (always empty) file table. A record
+ * that Z_Read reads completely is left in normal form (a record written by a
+ * 64-bit build loses the zero top limbs it has in a 32-bit build). */
 
 /* destination := the number read leniently from text (grammar in docs/number-grammar.md); returns destination. */
 Z *QUILLON_CALL Z_Number(Z *destination, const QuillonText *text);

@@ -32,7 +32,5 @@ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLO
 cmake --build build-sanitize -j "$jobs"
 (cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 ctest -j "$jobs" --output-on-failure -E '^abi/')
 
-if [ -f scripts/resilience.sh ]; then
-  echo "== resilience"
-  bash scripts/resilience.sh
-fi
+echo "== resilience"
+bash scripts/resilience.sh

@@ -17,9 +17,6 @@
 
 #include "fuzz_support.hpp"
 
-// The round trip through decimal text runs once the library can parse.
-#pragma weak Z_Number
-
 namespace {
 
 // A model value: a finite integer, an infinity of a sign, or the error value.
@@ -427,7 +424,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         case 20: {
             // The decimal text and back.
-            if (tooLong(va) || &Z_Number == nullptr) break;
+            if (tooLong(va)) break;
             const std::string text = fuzzing::asciiOf(Z_String_DLL(za));
             FUZZ_CHECK(text == va.text(), "Z_String_DLL gave " + text + " for " + va.text());
             std::vector<QuillonText> units(text.begin(), text.end());

@@ -31,16 +31,18 @@ Z* addMagnitudes(Z* a, const Z* b, Word operandSign) {
             b = exchanged;
         }
     }
-    if (b->LastIndex > a->LastIndex) reDimLimbs(a, b->LastIndex + 1);
+    const Word operandCount = limbCountOf(b);
+    if (operandCount > limbCountOf(a)) reDimLimbs(a, operandCount);
+    const Word count = limbCountOf(a);
     a->Kind = ZKind_Number;
     if (likeSigns) {
-        Limb carry = addLimbs(a->Limbs, limbCountOf(a), readLimbs(b), limbCountOf(b));
+        Limb carry = addLimbs(a->Limbs, count, readLimbs(b), operandCount);
         if (carry != 0) {
-            reDimLimbs(a, a->LastIndex + 2);
-            a->Limbs[a->LastIndex] = 1;
+            reDimLimbs(a, count + 1);
+            a->Limbs[count] = 1;
         }
     } else {
-        subtractLimbs(a->Limbs, limbCountOf(a), readLimbs(b), limbCountOf(b));
+        subtractLimbs(a->Limbs, count, readLimbs(b), operandCount);
     }
     return simplify(a);
 }

@@ -32,8 +32,7 @@ void giveDivisorSign(Z* remainder, Word dividendSign, const Z* divisor) {
 // divisor. The dividend's limbs are copied first (to the stack when they
 // are few) because a's storage is replaced.
 Z* generalQuotient(Z* a, const Z* divisor, Z* remainder) {
-    // A record without limbs counts as the one limb 0, as its copy would.
-    const Word dividendCount = a->Limbs != nullptr ? limbCountOf(a) : 1;
+    const Word dividendCount = limbCountOf(a);
     ShortScratchLimbs<64> dividend(static_cast<std::size_t>(dividendCount));
     std::memcpy(dividend.data(), readLimbs(a), static_cast<std::size_t>(dividendCount) * sizeof(Limb));
     const Word dividendSign = a->Sign;
@@ -67,7 +66,7 @@ Z* divideFinite(Z* a, const Z* divisor, Z* remainder) {
     // A zero divisor held out of normal form (a non-zero kind over zero
     // limbs) is still a zero divisor, whatever its limb count says.
     if (significantLimbs(readLimbs(divisor), limbCountOf(divisor)) == 0) return failBoth(a, remainder);
-    if (a->LastIndex < divisor->LastIndex) return shortDividend(a, divisor, remainder);
+    if (limbCountOf(a) < limbCountOf(divisor)) return shortDividend(a, divisor, remainder);
     return generalQuotient(a, divisor, remainder);
 }
 

@@ -11,12 +11,6 @@ namespace quillon {
 
 namespace {
 
-// The operand with more limbs goes first into the limb product.
-void productOfMagnitudes(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount) {
-    if (secondCount > firstCount) multiplyLimbsTuned(product, second, secondCount, first, firstCount);
-    else multiplyLimbsTuned(product, first, firstCount, second, secondCount);
-}
-
 // Products of at most this many limbs are formed in a block on the stack,
 // straight from the operands, before a's storage is replaced; a needs no
 // copy then.
@@ -44,19 +38,18 @@ Z* scaledInPlace(Z* a, const Z* b, Word sign) {
 
 // The product of two finite magnitudes, neither zero nor one. a receives
 // fresh storage of exactly both limb counts, so a long a's old value first
-// moves to a temporary. A record without limbs counts as the one limb 0, as
-// its copy would.
+// moves to a temporary.
 Z* generalProduct(Z* a, const Z* b) {
-    const Word firstCount = a->Limbs != nullptr ? limbCountOf(a) : 1;
+    const Word firstCount = limbCountOf(a);
     const Word secondCount = b == a ? firstCount : limbCountOf(b);
     const Word productCount = firstCount + secondCount;
     const Word sign = a->Sign * b->Sign;
-    if (a->LocalStorage != 0 && a->Limbs != nullptr && (secondCount == 1 || firstCount == 1))
+    if (hasLibraryStorage(a) && a->Limbs != nullptr && (secondCount == 1 || firstCount == 1))
         return scaledInPlace(a, b, sign);
     if (productCount <= ShortProductLimbs) {
         Limb product[ShortProductLimbs];
         std::memset(product, 0, static_cast<std::size_t>(productCount) * sizeof(Limb));
-        productOfMagnitudes(product, readLimbs(a), firstCount, readLimbs(b), secondCount);
+        multiplyLimbsLongerFirst(product, readLimbs(a), firstCount, readLimbs(b), secondCount);
         dimLimbs(a, productCount, sign, ZKind_Number);
         std::memcpy(a->Limbs, product, static_cast<std::size_t>(productCount) * sizeof(Limb));
         return simplify(a);
@@ -65,7 +58,7 @@ Z* generalProduct(Z* a, const Z* b) {
     copy(saved, a);
     const Limb* second = b == a ? readLimbs(saved) : readLimbs(b);
     dimLimbs(a, productCount, sign, ZKind_Number);
-    productOfMagnitudes(a->Limbs, readLimbs(saved), firstCount, second, secondCount);
+    multiplyLimbsLongerFirst(a->Limbs, readLimbs(saved), firstCount, second, secondCount);
     return simplify(a);
 }
 

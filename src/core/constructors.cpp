@@ -86,9 +86,10 @@ std::int64_t saturated(Word sign) noexcept {
 bool magnitudeFits64(const Z* z, std::uint64_t& magnitude) noexcept {
     const Limb* limbs = readLimbs(z);
     constexpr Word windowLimbs = 64 / LimbBits;
-    if (z->LastIndex >= windowLimbs) return false;
+    const Word limbCount = limbCountOf(z);
+    if (limbCount > windowLimbs) return false;
     magnitude = 0;
-    for (Word i = 0; i <= z->LastIndex; ++i) magnitude |= static_cast<std::uint64_t>(limbs[i]) << (i * LimbBits % 64);
+    for (Word i = 0; i < limbCount; ++i) magnitude |= static_cast<std::uint64_t>(limbs[i]) << (i * LimbBits % 64);
     return true;
 }
 
@@ -117,14 +118,15 @@ Word isQuad(const Z* z) noexcept {
     constexpr Word windowLimbs = 64 / LimbBits;
     // The window is the limbs of a signed 64-bit magnitude: one limb in the
     // 64-bit builds, two in the 32-bit builds, whose top bit must be clear.
-    if (z->LastIndex < windowLimbs - 1) return 1;
-    if (z->LastIndex > windowLimbs - 1) return 0;
-    return (limbs[z->LastIndex] >> (LimbBits - 1)) == 0 ? 1 : 0;
+    const Word limbCount = limbCountOf(z);
+    if (limbCount < windowLimbs) return 1;
+    if (limbCount > windowLimbs) return 0;
+    return (limbs[limbCount - 1] >> (LimbBits - 1)) == 0 ? 1 : 0;
 }
 
 Word isZero(const Z* z) noexcept {
     if (z->Kind == ZKind_Zero) return 1;
-    return z->LastIndex == 0 && readLimbs(z)[0] == 0 ? 1 : 0;
+    return limbCountOf(z) == 1 && readLimbs(z)[0] == 0 ? 1 : 0;
 }
 
 Z* absolute(Z* z) noexcept {

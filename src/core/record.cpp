@@ -15,8 +15,6 @@ namespace {
 ZStorageCallback dimCallback = nullptr;
 ZStorageCallback reDimCallback = nullptr;
 
-bool hasHostStorage(const Z* z) noexcept { return z->LocalStorage == 0; }
-
 // After a host callback: the record must now hold an array.
 void requireHostLimbs(Z* z) {
     if (z->Limbs == nullptr) {
@@ -36,7 +34,7 @@ void callHost(ZStorageCallback callback, Z* z, Word limbCount) {
 std::size_t bytesFor(Word limbCount) noexcept { return static_cast<std::size_t>(limbCount) * sizeof(Limb); }
 
 void dimLibraryLimbs(Z* z, Word limbCount) {
-    if (z->LocalStorage == InlineStorage) {
+    if (holdsInlineLimb(z)) {
         if (limbCount == 1) {
             z->Limbs[0] = 0;
             return;
@@ -49,16 +47,14 @@ void dimLibraryLimbs(Z* z, Word limbCount) {
     z->Limbs = nullptr;
     z->LastIndex = 0;
     z->Limbs = static_cast<Limb*>(privateHeap().replace(previous, bytesFor(limbCount)));
-    z->LocalStorage = 1;
 }
 
 void reDimLibraryLimbs(Z* z, Word limbCount) {
-    if (z->LocalStorage == InlineStorage) {
+    if (holdsInlineLimb(z)) {
         if (limbCount == 1) return;
         auto* limbs = static_cast<Limb*>(privateHeap().allocate(bytesFor(limbCount)));
         limbs[0] = z->Limbs[0];
         z->Limbs = limbs;
-        z->LocalStorage = 1;
         return;
     }
     if (z->Limbs != nullptr && Heap::sizeOf(z->Limbs) == bytesFor(limbCount)) return;
@@ -127,13 +123,13 @@ Z* simplify(Z* z) {
 }
 
 void releaseLibraryLimbs(Z* z) noexcept {
-    if (z->LocalStorage != InlineStorage && z->LocalStorage != 0) privateHeap().release(z->Limbs);
+    if (hasLibraryStorage(z) && !holdsInlineLimb(z)) privateHeap().release(z->Limbs);
     z->Limbs = nullptr;
     z->LastIndex = 0;
 }
 
 void storeErrorValue(Z* z) noexcept {
-    if (z->LocalStorage != 0 && z->Limbs != nullptr) {
+    if (hasLibraryStorage(z) && z->Limbs != nullptr) {
         // Library storage that exists is kept and cut down to its first
         // limb, so the error value has its limb even when memory is out; a
         // shrink that cannot be had leaves the longer block, still valid.

@@ -12,9 +12,18 @@
 
 namespace quillon {
 
-// LocalStorage of a temporary whose single limb still lives inside the
-// temporary itself; it becomes 1 once the limbs move to the private heap.
-constexpr Word InlineStorage = -1;
+// Every non-zero LocalStorage means library storage, whatever its value (a
+// host language may store -1 or any other word for "true").
+inline bool hasHostStorage(const Z* z) noexcept { return z->LocalStorage == 0; }
+inline bool hasLibraryStorage(const Z* z) noexcept { return z->LocalStorage != 0; }
+
+// The limb a temporary (core/temporary.hpp) keeps right behind its record,
+// where its value lives until it needs a second limb. A record's Limbs point
+// there only in a temporary: a host record with library storage holds null
+// or a block of the private heap, and every such block is preceded by the
+// heap's own header, never by a record.
+inline const Limb* inlineLimbOf(const Z* z) noexcept { return reinterpret_cast<const Limb*>(z + 1); }
+inline bool holdsInlineLimb(const Z* z) noexcept { return z->Limbs == inlineLimbOf(z); }
 
 void registerCallbacks(ZStorageCallback dim, ZStorageCallback reDim) noexcept;
 
@@ -44,11 +53,11 @@ Word maximumLimbCount() noexcept;
 inline Word limbCountOf(const Z* z) noexcept { return z->Limbs != nullptr ? z->LastIndex + 1 : 1; }
 inline Word byteLengthOf(const Z* z) noexcept { return limbCountOf(z) * LimbBytes; }
 
+// The one zero limb that a record left without storage reads as.
+inline constexpr Limb ZeroLimb = 0;
+
 // The limbs for reading: a record left without storage reads as one zero limb.
-inline const Limb* readLimbs(const Z* z) noexcept {
-    static const Limb zeroLimb = 0;
-    return z->Limbs != nullptr ? z->Limbs : &zeroLimb;
-}
+inline const Limb* readLimbs(const Z* z) noexcept { return z->Limbs != nullptr ? z->Limbs : &ZeroLimb; }
 
 inline bool isError(const Z* z) noexcept { return z->Kind == ZKind_Error; }
 inline bool isInfinite(const Z* z) noexcept { return z->Kind == ZKind_Infinity; }

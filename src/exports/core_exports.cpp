@@ -1,6 +1,7 @@
 // Exports of the storage protocol and the record constructors, accessors,
 // copy and comparison.
 #include "core/constructors.hpp"
+#include "core/operand.hpp"
 #include "exports/boundary.hpp"
 
 using namespace quillon;
@@ -35,11 +36,12 @@ Z* QUILLON_CALL Z_Set(Z* z, int64_t value) {
     return writingRecords([&] { return set(z, value); }, z);
 }
 
-int64_t QUILLON_CALL Z_Get(const Z* z) { return get(z); }
+// The accessors read their record by its value, like every operand.
+int64_t QUILLON_CALL Z_Get(const Z* z) { return get(OperandValue(z)); }
 
-intptr_t QUILLON_CALL Z_IsQuad(const Z* z) { return isQuad(z); }
+intptr_t QUILLON_CALL Z_IsQuad(const Z* z) { return isQuad(OperandValue(z)); }
 
-intptr_t QUILLON_CALL Z_IsZero(const Z* z) { return isZero(z); }
+intptr_t QUILLON_CALL Z_IsZero(const Z* z) { return isZero(OperandValue(z)); }
 
 intptr_t QUILLON_CALL Z_Sign(const Z* z) { return z->Sign; }
 
@@ -48,7 +50,8 @@ Z* QUILLON_CALL Z_Abs(Z* z) { return absolute(z); }
 Z* QUILLON_CALL Z_Neg(Z* z) { return negate(z); }
 
 Z* QUILLON_CALL Z_Copy(Z* destination, const Z* source) {
+    // The source is copied as it is, in normal form or not.
     return writingRecords([&] { return copy(destination, source); }, destination);
 }
 
-intptr_t QUILLON_CALL Z_Compare(const Z* a, const Z* b) { return compare(a, b); }
+intptr_t QUILLON_CALL Z_Compare(const Z* a, const Z* b) { return compare(OperandValue(a), OperandValue(b)); }

@@ -1,5 +1,6 @@
 // Exports of powers, divisors, rising factorials, the logarithm estimate and
 // random numbers.
+#include "core/operand.hpp"
 #include "exports/boundary.hpp"
 #include "numtheory/divisors.hpp"
 #include "numtheory/factorial.hpp"
@@ -10,7 +11,14 @@
 using namespace quillon;
 
 Z* QUILLON_CALL Z_Power(Z* base, const Z* exponent, const Z* modulus) {
-    return writingRecords([&] { return power(base, exponent, modulus); }, base);
+    return writingRecords(
+        [&] {
+            trimInPlace(base);
+            const OperandValue exponentValue(exponent);
+            const OperandValue modulusValue(modulus);
+            return power(base, exponentValue, modulusValue);
+        },
+        base);
 }
 
 // The same operation under a second name: the arguments go to Z_Power as
@@ -22,23 +30,53 @@ Z* QUILLON_CALL Z_Ten(Z* destination, int64_t exponent) {
 }
 
 Z* QUILLON_CALL Z_GreatestCommonDivisor(Z* destination, const Z* a, const Z* b) {
-    return writingRecords([&] { return greatestCommonDivisor(destination, a, b); }, destination);
+    return writingRecords(
+        [&] {
+            if (destination == a || destination == b) trimInPlace(destination);
+            const OperandValue first(a);
+            const OperandValue second(b);
+            return greatestCommonDivisor(destination, first, second);
+        },
+        destination);
 }
 
 Z* QUILLON_CALL Z_LeastCommonMultiple(Z* destination, const Z* a, const Z* b) {
-    return writingRecords([&] { return leastCommonMultiple(destination, a, b); }, destination);
+    return writingRecords(
+        [&] {
+            if (destination == a || destination == b) trimInPlace(destination);
+            const OperandValue first(a);
+            const OperandValue second(b);
+            return leastCommonMultiple(destination, first, second);
+        },
+        destination);
 }
 
 Z* QUILLON_CALL Z_Pochhammer(Z* x, intptr_t count) {
-    return writingRecords([&] { return pochhammer(x, count); }, x);
+    return writingRecords(
+        [&] {
+            trimInPlace(x);
+            return pochhammer(x, count);
+        },
+        x);
 }
 
 Z* QUILLON_CALL Z_Factorial(Z* x) {
-    return writingRecords([&] { return factorial(x); }, x);
+    return writingRecords(
+        [&] {
+            trimInPlace(x);
+            return factorial(x);
+        },
+        x);
 }
 
-double QUILLON_CALL Z_Log(const Z* z) { return logEstimate(z); }
+double QUILLON_CALL Z_Log(const Z* z) { return logEstimate(OperandValue(z)); }
 
 Z* QUILLON_CALL Z_Random(Z* destination, const Z* bound) {
-    return writingRecords([&] { return randomWithin(destination, bound); }, destination);
+    return writingRecords(
+        [&] {
+            if (destination == bound) trimInPlace(destination);
+            const OperandValue boundValue(bound);
+            return randomWithin(destination, boundValue);
+        },
+        destination);
 }

@@ -2,6 +2,7 @@
 // diagnostic entry point. Text results live in the calling thread's text
 // area (text/text_area.hpp): valid until that thread's next text-handling
 // call. A failure inside a text export never crosses the boundary.
+#include "core/operand.hpp"
 #include "exports/boundary.hpp"
 #include "text/binary_record.hpp"
 #include "text/decimal_format.hpp"
@@ -12,15 +13,21 @@
 using namespace quillon;
 
 Z* QUILLON_CALL Z_Number(Z* destination, const QuillonText* text) {
-    // The text is read in place: the scan writes to no text area, so a text
-    // result of this thread handed straight back stays intact meanwhile.
-    return writingRecords([&] { return readDecimal(destination, text); }, destination);
+    // The destination's storage callbacks may re-enter the library and move
+    // this thread's text area, so a text result handed straight back is
+    // read from a copy.
+    return writingRecords(
+        [&] {
+            const ArgumentText argument(text);
+            return readDecimal(destination, argument.get());
+        },
+        destination);
 }
 
 const QuillonText* QUILLON_CALL Z_String_DLL(const Z* z) {
     // When the buffers or the text area cannot be had, the host gets the
     // empty text (a constant), like every text export that fails.
-    return orFailure(emptyText(), [&] { return decimalText(z); });
+    return orFailure(emptyText(), [&] { return decimalText(OperandValue(z)); });
 }
 
 QuillonLimb* QUILLON_CALL MemoryArithmetic_Number(const QuillonText* text, intptr_t /*unused*/) {

@@ -14,10 +14,6 @@ namespace quillon {
 
 namespace {
 
-void copyLimbs(Limb* destination, const Limb* source, Word count) noexcept {
-    std::memcpy(destination, source, static_cast<std::size_t>(count) * sizeof(Limb));
-}
-
 // row[0 .. count) -= operand[0 .. count) * factor; returns the limb still to
 // be subtracted from row[count]. The returned limb is at most AllOnes - 1
 // plus a borrow, so it never wraps. Four limbs per round, as in the rows of
@@ -194,10 +190,6 @@ namespace {
 //    120: 1.19 1.21 1.21 1.23 1.06 1.61     160: 1.20 1.22 1.31 1.03 1.37 1.43
 // all within the noise of each other; 80 stays.
 constexpr Word RecursionThreshold = Tuned::DivisionRecursionThreshold;
-
-void clearLimbs(Limb* destination, Word count) noexcept {
-    std::memset(destination, 0, static_cast<std::size_t>(count) * sizeof(Limb));
-}
 
 void divideTwoByOne(Limb* quotient, Limb* numerator, const Limb* divisor, Word count, Limb* scratch);
 

@@ -38,7 +38,7 @@ inline Limb multiplyFull(Limb a, Limb b, Limb& high) noexcept {
 }
 
 // (high * 2^LimbBits + low) / divisor with high < divisor; remainder out.
-inline Limb divideDouble(Limb high, Limb low, Limb divisor, Limb& remainder) noexcept {
+constexpr Limb divideDouble(Limb high, Limb low, Limb divisor, Limb& remainder) noexcept {
     DoubleLimb dividend = (static_cast<DoubleLimb>(high) << LimbBits) | low;
     remainder = static_cast<Limb>(dividend % divisor);
     return static_cast<Limb>(dividend / divisor);
@@ -55,8 +55,8 @@ struct LimbReciprocal {
     Limb reciprocal;
 };
 
-inline LimbReciprocal reciprocalOf(Limb normalisedDivisor) noexcept {
-    Limb ignored;
+constexpr LimbReciprocal reciprocalOf(Limb normalisedDivisor) noexcept {
+    Limb ignored = 0;
     return {normalisedDivisor, divideDouble(~normalisedDivisor, AllOnes, normalisedDivisor, ignored)};
 }
 
@@ -83,6 +83,29 @@ inline Limb divideByReciprocal(Limb high, Limb low, const LimbReciprocal& d, Lim
         rest -= d.divisor;
     }
     remainder = rest;
+    return quotient;
+}
+
+// Any non-zero divisor, prepared once for many divisions through its
+// reciprocal: the shift that normalises it and the normalised reciprocal.
+// Shifting the double limb left by the same amount leaves each quotient as
+// it is and scales the remainder, which is shifted back.
+struct LimbDivisor {
+    int shift;
+    LimbReciprocal normalised;
+};
+
+constexpr LimbDivisor limbDivisorOf(Limb divisor) noexcept {
+    int shift = 0;
+    while (((divisor << shift) >> (LimbBits - 1)) == 0) ++shift;
+    return {shift, reciprocalOf(divisor << shift)};
+}
+
+// (high * 2^LimbBits + low) / d with high < d; the remainder comes out.
+inline Limb divideByDivisor(Limb high, Limb low, const LimbDivisor& d, Limb& remainder) noexcept {
+    const Limb top = d.shift == 0 ? high : (high << d.shift) | (low >> (LimbBits - d.shift));
+    const Limb quotient = divideByReciprocal(top, low << d.shift, d.normalised, remainder);
+    remainder >>= d.shift;
     return quotient;
 }
 

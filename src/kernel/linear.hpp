@@ -8,9 +8,21 @@
 //   "separate": the arrays must not overlap.
 #pragma once
 
+#include <cstring>
+
 #include "core/build_parameters.hpp"
 
 namespace quillon {
+
+// destination[0 .. count) := source[0 .. count). Aliasing: separate.
+inline void copyLimbs(Limb* destination, const Limb* source, Word count) noexcept {
+    std::memcpy(destination, source, static_cast<std::size_t>(count) * sizeof(Limb));
+}
+
+// destination[0 .. count) := 0.
+inline void clearLimbs(Limb* destination, Word count) noexcept {
+    std::memset(destination, 0, static_cast<std::size_t>(count) * sizeof(Limb));
+}
 
 // destination += operand over min(destinationCount, operandCount) limbs, the
 // carry then running through the rest of the destination. Operand limbs past
@@ -29,6 +41,11 @@ Limb subtractLimb(Limb* destination, Word count, Limb value) noexcept;
 
 // destination *= value; returns the overflow limb that would follow the top.
 Limb multiplyByLimb(Limb* destination, Word count, Limb value) noexcept;
+
+// destination += operand * factor over count limbs; returns the limb that
+// belongs above the top (the product row of schoolbook products and of
+// Montgomery reduction). Aliasing: separate.
+Limb addProductRow(Limb* destination, const Limb* operand, Word count, Limb factor) noexcept;
 
 // destination := destination / divisor (divisor non-zero); returns the remainder.
 Limb divideByLimb(Limb* destination, Word count, Limb divisor) noexcept;

@@ -6,21 +6,15 @@
 #include "kernel/fast_paths.hpp"
 #include "kernel/limb_ops.hpp"
 #include "kernel/linear.hpp"
+#include "kernel/product_methods.hpp"
 #include "kernel/scratch.hpp"
+#include "kernel/toom_steps.hpp"
 #include "kernel/transform_product.hpp"
 #include "kernel/tuning.hpp"
 
 namespace quillon {
 
 namespace {
-
-void copyLimbs(Limb* destination, const Limb* source, Word count) noexcept {
-    std::memcpy(destination, source, static_cast<std::size_t>(count) * sizeof(Limb));
-}
-
-void clearLimbs(Limb* destination, Word count) noexcept {
-    std::memset(destination, 0, static_cast<std::size_t>(count) * sizeof(Limb));
-}
 
 // row[0 .. count) += operand[0 .. count) * factor; returns the limb that
 // belongs above the row. Four limbs per round keep the multiplier busy while
@@ -157,68 +151,26 @@ bool evaluate(Limb* atOne, Limb* atMinusOne, Limb* atTwo, const Limb* operand, W
     return negative;
 }
 
-// destination -= operand * 2^bits, through `work` (destinationCount limbs);
-// the scaled operand must fit destinationCount limbs.
-void subtractScaled(Limb* destination, Word destinationCount, const Limb* operand, Word operandCount, int bits,
-                    Limb* work) noexcept {
-    clearLimbs(work, destinationCount);
-    copyLimbs(work, operand, operandCount);
-    shiftLimbs(work, destinationCount, bits);
-    subtractLimbs(destination, destinationCount, work, destinationCount);
-}
-
-// array[0 .. count) := array / 3, for an array known to be a multiple of 3:
-// each quotient limb is the remainder-free limb times the inverse of 3
-// modulo 2^LimbBits, and what it owes the next limb up is the high limb of
-// that quotient limb times 3. No division instruction is involved.
-void divideExactlyByThree(Limb* array, Word count) noexcept {
-    constexpr Limb inverseOfThree = AllOnes / 3 * 2 + 1;
-    static_assert(static_cast<Limb>(inverseOfThree * 3) == 1, "3 times its inverse is 1");
-    Limb owed = 0;
-    for (Word i = 0; i < count; ++i) {
-        const Limb limb = array[i];
-        const Limb reduced = limb - owed;
-        owed = reduced > limb;
-        const Limb quotient = reduced * inverseOfThree;
-        array[i] = quotient;
-        Limb high;
-        multiplyFull(quotient, 3, high);
-        owed += high;
-    }
-}
-
 // One array passed twice: its square. The splits keep a square a square
 // by passing their half sums and evaluations twice as well.
 bool isSquare(const Limb* first, Word firstCount, const Limb* second, Word secondCount) noexcept {
     return first == second && firstCount == secondCount;
 }
 
-// Which methods a product may use, from named thresholds on the limb counts
-// of its operands. The documented product uses the schoolbook rows and the
-// three-product split from SplitThreshold only; the tuned one, for callers
-// that see only the product's value, adds the five-product split, the
-// transform product and pieces for unbalanced operands.
-struct Methods {
-    Word splitThreshold;      // both operands: three-product split
-    Word toomThreshold;       // both operands, roughly balanced: five-product split
-    Word transformThreshold;  // shorter operand: transform product, when it pays
-    bool cutUnbalanced;       // longer at least twice the shorter: pieces
-};
+// The documented product uses the schoolbook rows and the three-product
+// split from SplitThreshold only; the tuned one, for callers that see only
+// the product's value, adds the Toom splits, the transform product and
+// pieces for unbalanced operands, from the measured thresholds of
+// kernel/tuning (see there, and bench/ for the measurements).
 constexpr Word Never = static_cast<Word>(~static_cast<std::size_t>(0) >> 1);
-constexpr Methods DocumentedMethods{SplitThreshold, Never, Never, false};
-// Measured with bench_arith (Multiply and Square, n by n limbs) and
-// alternating runs of single sizes on our shared machine, after the product
-// rows gained their fast path:
-// - the three-product split from SplitThreshold (52 limbs) here too: 32, 40,
-//   52 and 70 limbs were within the noise of each other (ratios to GMP at
-//   30 to 256 limbs spread by 20% between runs), 24 was slower;
-// - the five-product split from 150 limbs: 100, 150 and 250 were within the
-//   noise of each other before, and after it 150, 250 and never (the
-//   three-product split alone) were as well at 200 to 1000 limbs, 100 a
-//   little slower;
-// - the transform product is never used below 1000 limbs, and above that
-//   when its cost model (below) says so.
-constexpr Methods TunedMethods{Tuned::KaratsubaThreshold, Tuned::Toom3Threshold, Tuned::TransformThreshold, true};
+
+}  // namespace
+
+const ProductMethods DocumentedMethods{SplitThreshold, Never, Never, Never, false};
+const ProductMethods TunedMethods{Tuned::KaratsubaThreshold, Tuned::Toom3Threshold, Tuned::Toom4Threshold,
+                                  Tuned::TransformThreshold, true};
+
+namespace {
 
 // The transform product costs about length log2(length) for its transform
 // length (a power of two, so it grows in steps), the five-product split
@@ -230,31 +182,31 @@ constexpr Methods TunedMethods{Tuned::KaratsubaThreshold, Tuned::Toom3Threshold,
 // 3500: 1.21, 1.77; 5000: 0.76, 1.88; 8000: 0.82, 1.87.
 constexpr double TransformPointCost = Tuned::TransformPointCost;
 
-bool transformPays(Word shorterCount, Word longerCount, const Methods& methods) noexcept {
-    if (shorterCount < methods.transformThreshold || shorterCount + longerCount > transformProductLimit())
-        return false;
-    const double length = static_cast<double>(transformLength(shorterCount, longerCount));
-    const double transformCost = TransformPointCost * length * std::log2(length);
+bool transformPays(Word shorterCount, Word longerCount, const ProductMethods& methods) noexcept {
+    if (shorterCount < methods.transformThreshold || !transformTakes(shorterCount, longerCount)) return false;
+    const double transform = TransformPointCost * transformCost(shorterCount, longerCount);
     const double shorter = static_cast<double>(shorterCount);
     const double splitCost = std::pow(shorter, 1.465) * (static_cast<double>(longerCount) / shorter);
-    return transformCost <= splitCost;
+    return transform <= splitCost;
 }
 
 void splitProduct(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount,
-                  const Methods& methods);
+                  const ProductMethods& methods);
 bool toomProduct(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount,
-                 const Methods& methods);
+                 const ProductMethods& methods);
 void piecewiseProduct(Limb* product, const Limb* longer, Word longerCount, const Limb* shorter, Word shorterCount,
-                      const Methods& methods);
+                      const ProductMethods& methods);
+
+}  // namespace
 
 // The one place that chooses the method of a product (and of every
 // sub-product of the splits, which come back here).
 void productOf(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount,
-               const Methods& methods) {
+               const ProductMethods& methods) {
     const bool firstIsLonger = firstCount >= secondCount;
     const Word longerCount = firstIsLonger ? firstCount : secondCount;
     const Word shorterCount = firstIsLonger ? secondCount : firstCount;
-    const bool schoolbook = shorterCount < methods.splitThreshold;
+    const bool schoolbook = shorterCount < methods.karatsubaThreshold;
     if (schoolbook && isSquare(first, firstCount, second, secondCount))
         schoolbookSquare(product, first, firstCount);
     else if (schoolbook)
@@ -264,16 +216,20 @@ void productOf(Limb* product, const Limb* first, Word firstCount, const Limb* se
     else if (methods.cutUnbalanced && longerCount >= 2 * shorterCount)
         piecewiseProduct(product, firstIsLonger ? first : second, longerCount, firstIsLonger ? second : first,
                          shorterCount, methods);
+    else if (shorterCount >= methods.toom4Threshold && toom4Takes(firstCount, secondCount))
+        toom4Product(product, first, firstCount, second, secondCount, methods);
     else if (!toomProduct(product, first, firstCount, second, secondCount, methods))
         splitProduct(product, first, firstCount, second, secondCount, methods);
 }
+
+namespace {
 
 // An unbalanced product: the longer operand is cut into pieces of the
 // shorter one's length and each piece times the shorter operand (a balanced
 // product, or a smaller one for the top piece) is added in at the piece's
 // place. One scratch block of twice the shorter length serves every piece.
 void piecewiseProduct(Limb* product, const Limb* longer, Word longerCount, const Limb* shorter, Word shorterCount,
-                      const Methods& methods) {
+                      const ProductMethods& methods) {
     const Word productCount = longerCount + shorterCount;
     ScratchLimbs piece(static_cast<std::size_t>(2 * shorterCount));
     for (Word start = 0; start < longerCount; start += shorterCount) {
@@ -323,7 +279,7 @@ void piecewiseProduct(Limb* product, const Limb* longer, Word longerCount, const
 // block is owned by this step alone and is released on every path, including
 // an AllocationFailure thrown by a deeper step.
 void splitProduct(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount,
-                  const Methods& methods) {
+                  const ProductMethods& methods) {
     const Word productCount = firstCount + secondCount;
     const Word splitPoint = splitPointFor(firstCount > secondCount ? firstCount : secondCount);
     const Halves a = cut(first, firstCount, splitPoint);
@@ -373,11 +329,11 @@ void splitProduct(Limb* product, const Limb* first, Word firstCount, const Limb*
 //
 // Returns false, touching nothing, when the operands do not suit the split.
 bool toomProduct(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount,
-                 const Methods& methods) {
+                 const ProductMethods& methods) {
     const Word longer = firstCount > secondCount ? firstCount : secondCount;
     const Word shorter = firstCount > secondCount ? secondCount : firstCount;
     const Word part = (longer + 2) / 3;
-    if (shorter < methods.toomThreshold || shorter <= 2 * part) return false;
+    if (shorter < methods.toom3Threshold || shorter <= 2 * part) return false;
 
     const Word productCount = firstCount + secondCount;
     const Word evaluation = part + 1;
@@ -434,7 +390,7 @@ bool toomProduct(Limb* product, const Limb* first, Word firstCount, const Limb* 
     subtractScaled(valueAtTwo, wide, highProduct, highCount, 4, work);
     shiftLimbs(valueAtTwo, wide, -1);
     subtractLimbs(valueAtTwo, wide, oddSum, wide);
-    divideExactlyByThree(valueAtTwo, wide);
+    divideExactly<3>(valueAtTwo, wide);
     Limb* third = valueAtTwo;  // c3
     subtractLimbs(oddSum, wide, third, wide);
 

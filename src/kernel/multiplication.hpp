@@ -21,4 +21,12 @@ void multiplyLimbs(Limb* product, const Limb* first, Word firstCount, const Limb
 void multiplyLimbsTuned(Limb* product, const Limb* first, Word firstCount, const Limb* second,
                         Word secondCount);
 
+// The tuned product of two operands given in either order: the one with
+// more limbs goes first, as the product's split methods expect.
+inline void multiplyLimbsLongerFirst(Limb* product, const Limb* first, Word firstCount, const Limb* second,
+                                     Word secondCount) {
+    if (secondCount > firstCount) multiplyLimbsTuned(product, second, secondCount, first, firstCount);
+    else multiplyLimbsTuned(product, first, firstCount, second, secondCount);
+}
+
 }  // namespace quillon

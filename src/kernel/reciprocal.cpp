@@ -47,14 +47,6 @@ namespace {
 
 constexpr Word GuardLimbs = ReciprocalGuardLimbs;
 
-void copyLimbs(Limb* destination, const Limb* source, Word count) noexcept {
-    std::memcpy(destination, source, static_cast<std::size_t>(count) * sizeof(Limb));
-}
-
-void clearLimbs(Limb* destination, Word count) noexcept {
-    std::memset(destination, 0, static_cast<std::size_t>(count) * sizeof(Limb));
-}
-
 void negateLimbs(Limb* limbs, Word count) noexcept {
     for (Word i = 0; i < count; ++i) limbs[i] = ~limbs[i];
     addLimb(limbs, count, 1);

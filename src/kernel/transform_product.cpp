@@ -1,5 +1,6 @@
 #include "kernel/transform_product.hpp"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -9,68 +10,82 @@
 
 namespace quillon {
 
-// The transform product.
+// The transform product (a three-prime NTT).
 //
-// Read each operand as a polynomial whose coefficients are its limbs (or
-// wider fields of its bits, see Packing); the product is then the value of
-// the polynomial product, c_k = sum of a_i b_j over i + j = k, at b =
-// 2^LimbBits, the carries of each c_k passed up. Every c_k is below
-// min(firstCount, secondCount) * b^2, so it is known once it is known
-// modulo three primes p0 < p1 < p2 whose product exceeds that bound. Modulo
-// each prime the coefficient sequence is a cyclic convolution of length N,
-// a power of two no smaller than the number of coefficients so that nothing
-// wraps around, and a cyclic convolution is a pointwise product between two
-// transforms:
-//     c = T^-1 (T a . T b),  (T a)_k = sum a_i w^(i k),  w of order N mod p,
-// which exists because N divides p - 1.
+// Read each operand as a polynomial whose coefficients are fields of f bits
+// of it (f at least LimbBits, see Packing); the product is then the value
+// of the polynomial product c(x) = a(x) b(x), c_k = sum of a_i b_j over
+// i + j = k, at x = 2^f, the carries of each c_k passed up. Every c_k is
+// below m 2^(2f) for m the shorter operand's field count, so it is known once
+// it is known modulo three primes p0 < p1 < p2 whose product P exceeds that
+// bound; f is the widest field for which it does.
 //
-// Packing. The coefficients need not be single limbs: cutting the operands
-// into fields of f >= LimbBits bits gives fewer coefficients, each below
-// 2^f, and so c_k < m 2^(2f) with m the shorter operand's field count. The
-// product of the primes exceeds 2^ResidueBits, so any f with
-// 2f + log2(m) <= ResidueBits is safe, and the widest such field makes the
-// transform length N (a power of two, see below) as short as it can be.
-// Between two lengths this spares the doubling of N that one limb too many
-// would otherwise cost. Coefficient k is added into the product at bit k f.
+// Lengths. c has C coefficients. Modulo each prime it is found from two
+// convolutions whose lengths are powers of two, N and M (M = 0, or a power
+// of two M <= N), with N + M >= C: no padding to the next power of two,
+// only to the next N + M of that form (at most a third more than C):
+//     A = c mod (x^N - 1)          a cyclic convolution of length N,
+//     B = c mod (x^M - zeta)       with zeta = theta^M, theta of order 2N.
+// The two moduli share no root: x^N = zeta^(N/M) = theta^N = -1 on the
+// roots of the second. Since deg c < N + M, c = A + (x^N - 1) Q with
+// deg Q < M, and modulo x^M - zeta the factor x^N - 1 is the constant -2:
+//     Q = ((A mod (x^M - zeta)) - B) / 2,
+//     c_i = A_i - Q_i (i < M),  c_i = A_i (M <= i < N),  c_(N+i) = Q_i.
+// The second convolution is a cyclic one in twisted coefficients: with
+// a'_r = sum of a_i theta^i over i = r mod M (and b' alike) the cyclic
+// convolution of a' and b' has c'_r = sum of c_i theta^i over i = r mod M,
+// which is B_r theta^r. A mod (x^M - zeta) twisted the same way is the
+// sum of A_i theta^i over i = r mod M, so Q_r = (that - c'_r) theta^-r / 2.
 //
-// The primes. Each is c 2^k + 1 with small c and large k (so that N up to
-// 2^k has a root of unity), below b / 2 (so sums of two residues and the
-// Montgomery reduction below never overflow a limb or a double limb), and
-// their product is about 2^183.7 in 64-bit limbs (enough for 2^55 limbs per
-// operand) and 2^89.2 in 32-bit limbs (enough for 2^25). The shortest 2-power
-// among them, with a cap on memory, bounds N.
+// The primes. Each is c 2^k + 1 with small c and large k, so that roots of
+// unity of order up to 2^k exist (2N must divide p - 1), and below b / 4
+// with b = 2^LimbBits, so that the butterflies may keep residues in
+// [0, 2p) and reduce them only lazily. Their product is about 2^183.7 in
+// 64-bit limbs (enough for fields of 64 bits up to 2^55 fields per operand)
+// and 2^86 in 32-bit limbs (2^22 fields).
 //
 // Arithmetic modulo p. The butterflies multiply by fixed roots of unity w,
 // each stored with floor(w b / p), so that a w mod p costs one high and two
-// low limb products (Shoup's method). Everything else uses Montgomery's
-// reduction, reduce(t) = t / b mod p for t < p b, from one limb product to
-// find the multiple of p that clears t's low limb and one more to add it:
-// it reduces a whole limb of an operand (which then stands divided by b)
-// and the pointwise products (which lose one more factor b). The constant
-// b^3 / N, applied in the pointwise step, makes good both and takes out
-// the factor N that the inverse transform leaves.
+// low limb products (Shoup's method); for any limb a the result is below
+// 2p. Everything else uses Montgomery's reduction, reduce(t) = t / b mod p
+// for t < p b, from one limb product to find the multiple of p that clears
+// t's low limb and one more to add it: it reduces a whole field of an
+// operand (which then stands divided by b), the twists (kept times b) and
+// the pointwise products (which lose one more factor b). The constant
+// b^3 / N (b^3 / M), applied in the pointwise step, makes good both and
+// takes out the factor that the inverse transform leaves.
 //
 // The transforms. The forward one is decimation in frequency (butterflies
-// (u, v) -> (u + v, (u - v) w^j), halves of N, N/2, ..., 2), which leaves
-// its output in bit-reversed order; the inverse one is decimation in time on
+// (u, v) -> (u + v, (u - v) w^j), halves of N, N/2, ..., 1), which leaves its
+// output in bit-reversed order; the inverse one is decimation in time on
 // bit-reversed input (butterflies (u, v) -> (u + v w^-j, u - v w^-j), halves
 // of 1, 2, ..., N/2), which restores natural order, so no permutation is
-// ever done. Both read one table: roots[h + j] = w_(2h)^j for 0 <= j < h and
-// every power of two h below N, built from the top level down by taking
-// every other root. The inverse roots are w_(2h)^-j = -w_(2h)^(h - j).
+// ever done. Above a block that fits the first-level cache both recurse
+// depth first (one level, then each half), so each block is finished while
+// it is in cache. The roots: level h (half of a butterfly block) needs
+// w_(2h)^j for j < h; the levels up to DenseHalf read them from a dense
+// table (dense[h + j], every level, built from the top down by taking every
+// other root), the longer levels from one table of w_N^j, j < N/2, with
+// stride N / (2h). The inverse roots are w_(2h)^-j = -w_(2h)^(h - j).
 //
 // Recombination (Garner). From residues r0, r1, r2:
 //     v0 = r0,
 //     v1 = (r1 - v0) / p0 mod p1,
 //     v2 = (r2 - v0 - v1 p0) / (p0 p1) mod p2,
-// and c_k = v0 + p0 (v1 + p1 v2), below p0 p1 p2 and so equal to the true
-// coefficient. It needs at most three limbs, which are shifted to bit k f
-// and added into the product (zero-filled first).
+// and c_k = v0 + p0 (v1 + p1 v2), below P and so the true coefficient, in
+// three limbs. The coefficients are added at bit k f into a window of four
+// limbs that slides up the product: the limbs below coefficient k's first
+// limb are final when it arrives and are stored then.
+//
+// Memory. One scratch block holds the residues modulo p1 and p2, the second
+// operand's transforms and the roots; the residues modulo p0 are formed in
+// the product itself (when N + M fits it) and moved to its top before the
+// recombination. The recombination then reads residue k at limb
+// productCount - C + k and has stored only limbs below floor(k f / LimbBits)
+// when it reads it; floor(k f / LimbBits) - k grows with k and at k = C - 1
+// is at most productCount - C, because (C - 1) f is at most the product's
+// bit count, so no residue is overwritten before it is read.
 namespace {
-
-void clearLimbs(Limb* destination, Word count) noexcept {
-    std::memset(destination, 0, static_cast<std::size_t>(count) * sizeof(Limb));
-}
 
 constexpr Limb limbFor(std::uint64_t wide, std::uint32_t narrow) noexcept {
     return LimbBits == 64 ? static_cast<Limb>(wide) : static_cast<Limb>(narrow);
@@ -78,32 +93,38 @@ constexpr Limb limbFor(std::uint64_t wide, std::uint32_t narrow) noexcept {
 
 struct TransformPrime {
     Limb value;
-    Limb generator;   // of the multiplicative group
-    int twoPower;     // value - 1 = odd * 2^twoPower
+    Limb generator;  // of the multiplicative group
+    int twoPower;    // value - 1 = odd * 2^twoPower
 };
 
 constexpr TransformPrime Primes[3] = {
-    {limbFor(27ull * (1ull << 56) + 1, 7u * (1u << 26) + 1), limbFor(5, 3), LimbBits == 64 ? 56 : 26},
-    {limbFor(69ull * (1ull << 55) + 1, 45u * (1u << 24) + 1), limbFor(5, 11), LimbBits == 64 ? 55 : 24},
-    {limbFor(29ull * (1ull << 57) + 1, 15u * (1u << 27) + 1), limbFor(3, 31), LimbBits == 64 ? 57 : 27},
+    {limbFor(27ull * (1ull << 56) + 1, 5u * (1u << 25) + 1), limbFor(5, 3), LimbBits == 64 ? 56 : 25},
+    {limbFor(69ull * (1ull << 55) + 1, 7u * (1u << 26) + 1), limbFor(5, 3), LimbBits == 64 ? 55 : 26},
+    {limbFor(29ull * (1ull << 57) + 1, 119u * (1u << 23) + 1), limbFor(3, 3), LimbBits == 64 ? 57 : 23},
 };
 static_assert(Primes[0].value < Primes[1].value && Primes[1].value < Primes[2].value, "Garner's order");
-static_assert(Primes[2].value < (AllOnes >> 1), "room for sums and reductions");
+static_assert(Primes[2].value < AllOnes / 4, "room for lazy residues below 4p");
 
-// The product of the three primes exceeds 2^ResidueBits.
-constexpr int ResidueBits = LimbBits == 64 ? 183 : 89;
+// The longest cyclic length N, as a power of two: 2N divides p - 1 for
+// every prime.
+constexpr int longestCyclicBits() noexcept {
+    int bits = Primes[0].twoPower;
+    for (const TransformPrime& prime : Primes)
+        if (prime.twoPower < bits) bits = prime.twoPower;
+    return bits - 1;
+}
 
-// Longest transform: the shortest 2-power of the primes, and 2^24 points at
-// most, which keeps the scratch of one product within a few hundred
-// megabytes.
-constexpr int LongestTransformBits = 24;
-static_assert((ResidueBits - LongestTransformBits) / 2 >= LimbBits,
-              "fields never narrower than limbs, so no operand has more fields than limbs");
+// Blocks of at most CacheBlock points run breadth first, longer blocks up
+// to 2 DenseHalf points recurse depth first; the dense root table covers
+// every level up to DenseHalf. The levels above run breadth first over the
+// whole array, one root at a time for every block (see forwardLevelTop).
+constexpr Word CacheBlock = Word{1} << 11;
+constexpr Word DenseHalf = Word{1} << 13;
 
 class Modulus {
 public:
     explicit Modulus(Limb prime) noexcept
-        : prime_(prime), shift_(leadingZeros(prime)), normalised_(reciprocalOf(prime << shift_)) {
+        : prime_(prime), twicePrime_(2 * prime), shift_(leadingZeros(prime)), normalised_(reciprocalOf(prime << shift_)) {
         Limb inverse = prime;  // right to 3 bits for odd primes; each step doubles that
         for (int i = 0; i < 6; ++i) inverse *= 2 - prime * inverse;
         negativeInverse_ = 0 - inverse;
@@ -119,11 +140,16 @@ public:
         const Limb result = static_cast<Limb>((t + static_cast<DoubleLimb>(clearing) * prime_) >> LimbBits);
         return result >= prime_ ? result - prime_ : result;
     }
-    // a b / b mod p.
+    // a b / b mod p, for a b < p b (either below 2p, the other below p, is enough).
     Limb multiply(Limb a, Limb b) const noexcept { return reduce(static_cast<DoubleLimb>(a) * b); }
     Limb add(Limb a, Limb b) const noexcept { return subtract(a + b, prime_); }
     // Without a branch: the comparison is a coin toss on residues.
     Limb subtract(Limb a, Limb b) const noexcept { return a - b + (prime_ & (Limb{0} - static_cast<Limb>(a < b))); }
+    // A lazy residue (below 2p) brought below p.
+    Limb normal(Limb a) const noexcept { return a >= prime_ ? a - prime_ : a; }
+    // A value below 4p brought below 2p.
+    Limb belowTwice(Limb a) const noexcept { return a >= twicePrime_ ? a - twicePrime_ : a; }
+    Limb twicePrime() const noexcept { return twicePrime_; }
 
     // A factor w < p that many residues are multiplied by, with
     // floor(w b / p), its quotient: a w mod p then takes one high and two
@@ -137,14 +163,15 @@ public:
         Limb ignored;
         return {w, divideByReciprocal(w << shift_, 0, normalised_, ignored)};
     }
-    // a w mod p for any limb a: q = floor(a quotient / b) is floor(a w / p)
-    // or one below it, so a w - q p lies below 2 p and is formed modulo b.
-    Limb multiply(Limb a, const Factor& w) const noexcept {
+    // a w mod p, plus p or not, for any limb a: q = floor(a quotient / b) is
+    // floor(a w / p) or one below it, so a w - q p lies below 2p and is
+    // formed modulo b.
+    Limb multiplyLazy(Limb a, const Factor& w) const noexcept {
         Limb estimate;
         multiplyFull(a, w.quotient, estimate);
-        const Limb result = a * w.value - estimate * prime_;
-        return result >= prime_ ? result - prime_ : result;
+        return a * w.value - estimate * prime_;
     }
+    Limb multiply(Limb a, const Factor& w) const noexcept { return normal(multiplyLazy(a, w)); }
 
     // x b mod p, for x < p.
     Limb scaled(Limb x) const noexcept { return multiply(x, radixSquared_); }
@@ -164,6 +191,7 @@ public:
 
 private:
     Limb prime_;
+    Limb twicePrime_;
     int shift_;
     LimbReciprocal normalised_;
     Limb negativeInverse_;
@@ -171,135 +199,426 @@ private:
 };
 
 using Factor = Modulus::Factor;
+static_assert(sizeof(Factor) == 2 * sizeof(Limb), "a factor is two limbs");
 
-// roots[h + j] = w_(2h)^j for every power of two h < length.
-void fillRoots(Factor* roots, Word length, const Modulus& modulus, const TransformPrime& prime) {
-    const Limb generator = modulus.scaled(prime.generator);
-    const Factor principal = modulus.factor(modulus.unscaled(modulus.power(
-        generator, (static_cast<std::uint64_t>(prime.value) - 1) / static_cast<std::uint64_t>(length))));
-    const Word half = length / 2;
-    Limb root = 1;
+// The roots of unity of one prime for cyclic transforms of length up to
+// `length`, in the tables described above; the dense levels also have their
+// inverse roots.
+struct Roots {
+    Factor* dense;         // w_(2h)^j at [h + j], for h <= DenseHalf
+    Factor* denseInverse;  // w_(2h)^-j at [h + j]
+    Factor* top;           // w_length^j at [j], j < length / 2, when length / 2 > DenseHalf
+    Word length;
+};
+
+Word denseFactors(Word length) noexcept { return length < 2 * DenseHalf ? length : 2 * DenseHalf; }
+Word topFactors(Word length) noexcept { return length / 2 > DenseHalf ? length / 2 : 0; }
+Word rootFactors(Word length) noexcept { return 2 * denseFactors(length) + topFactors(length); }
+
+// w_(order) scaled by b, for order dividing p - 1.
+Limb scaledRootOfOrder(const Modulus& modulus, const TransformPrime& prime, Word order) noexcept {
+    return modulus.power(modulus.scaled(prime.generator),
+                         (static_cast<std::uint64_t>(prime.value) - 1) / static_cast<std::uint64_t>(order));
+}
+
+void fillRoots(Roots& roots, const Modulus& modulus, const TransformPrime& prime) noexcept {
+    const Word length = roots.length;
+    if (length < 2) return;
+    const Limb principal = scaledRootOfOrder(modulus, prime, length);
+    Word half = length / 2;
+    Factor* level = roots.top != nullptr ? roots.top : roots.dense + half;
+    Limb root = modulus.scaled(1);
     for (Word j = 0; j < half; ++j) {
-        roots[half + j] = modulus.factor(root);
+        level[j] = modulus.factor(modulus.unscaled(root));
         root = modulus.multiply(root, principal);
     }
+    // The dense levels from the widest one it holds down, every other root.
+    if (roots.top != nullptr) {
+        const Word stride = half / DenseHalf;
+        half = DenseHalf;
+        for (Word j = 0; j < half; ++j) roots.dense[half + j] = level[j * stride];
+    }
     for (Word h = half / 2; h >= 1; h /= 2)
-        for (Word j = 0; j < h; ++j) roots[h + j] = roots[2 * h + 2 * j];
+        for (Word j = 0; j < h; ++j) roots.dense[h + j] = roots.dense[2 * h + 2 * j];
+    // w_(2h)^-j = -w_(2h)^(h - j) for 0 < j < h.
+    for (Word h = 1; h <= half; h *= 2) {
+        roots.denseInverse[h] = roots.dense[h];
+        for (Word j = 1; j < h; ++j)
+            roots.denseInverse[h + j] = modulus.factor(modulus.prime() - roots.dense[2 * h - j].value);
+    }
 }
 
-// The modulus is taken by value so that its constants stay in registers
-// while the data is written.
-void forwardTransform(Limb* data, Word length, const Factor* roots, const Modulus modulus) noexcept {
-    for (Word half = length / 2; half >= 1; half /= 2) {
-        const Factor* levelRoots = roots + half;
-        for (Word start = 0; start < length; start += 2 * half) {
-            Limb* low = data + start;
-            Limb* high = low + half;
-            const Limb u0 = low[0];
-            const Limb v0 = high[0];
-            low[0] = modulus.add(u0, v0);
-            high[0] = modulus.subtract(u0, v0);  // w^0 = 1
-            for (Word j = 1; j < half; ++j) {
-                const Limb u = low[j];
-                const Limb v = high[j];
-                low[j] = modulus.add(u, v);
-                high[j] = modulus.multiply(modulus.subtract(u, v), levelRoots[j]);
-            }
+// The butterflies keep residues below 2p: a sum or difference (plus 2p)
+// is below 4p and is brought back below 2p by one comparison, or by the
+// lazy product with a root.
+struct Butterflies {
+    const Modulus& modulus;
+    Limb twice;
+
+    explicit Butterflies(const Modulus& m) noexcept : modulus(m), twice(m.twicePrime()) {}
+    Limb sum(Limb u, Limb v) const noexcept { return modulus.belowTwice(u + v); }
+    Limb difference(Limb u, Limb v) const noexcept { return modulus.belowTwice(u - v + twice); }
+    Limb scaledDifference(Limb u, Limb v, const Factor& w) const noexcept {
+        return modulus.multiplyLazy(u - v + twice, w);
+    }
+    // (u, v) -> (u + v, (u - v) w).
+    void forward(Limb& low, Limb& high, const Factor& w) const noexcept {
+        const Limb u = low;
+        const Limb v = high;
+        low = sum(u, v);
+        high = scaledDifference(u, v, w);
+    }
+    // (u, v) -> (u + v w, u - v w), and with -w for the negated form.
+    void inverse(Limb& low, Limb& high, const Factor& w) const noexcept {
+        const Limb u = low;
+        const Limb t = modulus.multiplyLazy(high, w);
+        low = sum(u, t);
+        high = difference(u, t);
+    }
+    void inverseNegated(Limb& low, Limb& high, const Factor& negatedW) const noexcept {
+        const Limb u = low;
+        const Limb t = modulus.multiplyLazy(high, negatedW);
+        low = difference(u, t);
+        high = sum(u, t);
+    }
+};
+
+// Calls butterfly(low, high, j) on the pairs (first + j, first + j + half)
+// of every block of 2 half points in data[0 .. span), for j < count.
+template <typename Butterfly>
+inline void overBlocks(Limb* data, Word span, Word half, Word first, Word count, Butterfly butterfly) noexcept {
+    for (Word start = first; start < span; start += 2 * half) {
+        Limb* low = data + start;
+        Limb* high = low + half;
+        for (Word j = 0; j < count; ++j) butterfly(low[j], high[j], j);
+    }
+}
+
+// One level of the forward transform: butterflies of half `half` over
+// data[0 .. span), with w_(2h)^j at level[j].
+void forwardLevel(Limb* data, Word span, Word half, const Factor* level, const Butterflies& b) noexcept {
+    overBlocks(data, span, half, 0, half, [&](Limb& low, Limb& high, Word j) { b.forward(low, high, level[j]); });
+}
+
+// Two levels at once (halves 2q and q) over blocks of 4q points.
+void forwardLevelPair(Limb* data, Word span, Word quarter, const Roots& roots, const Butterflies& b) noexcept {
+    const Factor* outer = roots.dense + 2 * quarter;  // w_(4q)^j
+    const Factor* inner = roots.dense + quarter;      // w_(2q)^j
+    for (Word start = 0; start < span; start += 4 * quarter) {
+        Limb* x = data + start;
+        for (Word j = 0; j < quarter; ++j) {
+            const Limb x0 = x[j], x1 = x[j + quarter], x2 = x[j + 2 * quarter], x3 = x[j + 3 * quarter];
+            const Limb y0 = b.sum(x0, x2);
+            const Limb y2 = b.scaledDifference(x0, x2, outer[j]);
+            const Limb y1 = b.sum(x1, x3);
+            const Limb y3 = b.scaledDifference(x1, x3, outer[j + quarter]);
+            x[j] = b.sum(y0, y1);
+            x[j + quarter] = b.scaledDifference(y0, y1, inner[j]);
+            x[j + 2 * quarter] = b.sum(y2, y3);
+            x[j + 3 * quarter] = b.scaledDifference(y2, y3, inner[j]);
         }
     }
 }
 
-void inverseTransform(Limb* data, Word length, const Factor* roots, const Modulus modulus) noexcept {
-    for (Word half = 1; half < length; half *= 2) {
-        const Factor* levelRoots = roots + half;
-        for (Word start = 0; start < length; start += 2 * half) {
-            Limb* low = data + start;
-            Limb* high = low + half;
-            const Limb u0 = low[0];
-            const Limb v0 = high[0];
-            low[0] = modulus.add(u0, v0);
-            high[0] = modulus.subtract(u0, v0);
-            for (Word j = 1; j < half; ++j) {
-                // v w^-j = -(v w^(h - j))
-                const Limb u = low[j];
-                const Limb t = modulus.multiply(high[j], levelRoots[half - j]);
-                low[j] = modulus.subtract(u, t);
-                high[j] = modulus.add(u, t);
-            }
+// One level of the inverse transform, w_(2h)^-j at inverseLevel[j].
+void inverseLevelDense(Limb* data, Word span, Word half, const Factor* inverseLevel, const Butterflies& b) noexcept {
+    overBlocks(data, span, half, 0, half, [&](Limb& low, Limb& high, Word j) { b.inverse(low, high, inverseLevel[j]); });
+}
+
+// The levels above the dense ones take their roots from the table of
+// w_N^j (w_(2h)^j at stride N / (2h)). The roots are copied a chunk at a
+// time and each chunk serves the butterflies of every block before the
+// next, so the table is read once per level in order, and every block in
+// runs of a chunk.
+constexpr Word RootChunk = 16;
+
+void forwardLevelTop(Limb* data, Word span, Word half, const Roots& roots, const Butterflies& b) noexcept {
+    const Word stride = roots.length / 2 / half;
+    Factor chunk[RootChunk];
+    for (Word first = 0; first < half; first += RootChunk) {
+        for (Word j = 0; j < RootChunk; ++j) chunk[j] = roots.top[(first + j) * stride];
+        overBlocks(data, span, half, first, RootChunk,
+                   [&](Limb& low, Limb& high, Word j) { b.forward(low, high, chunk[j]); });
+    }
+}
+
+// w_(2h)^-j is -w_(2h)^(h - j): the chunk holds the roots w_(2h)^(h - j)
+// (and -1 for j = 0), and the butterfly takes them negated.
+void inverseLevelTop(Limb* data, Word span, Word half, const Roots& roots, const Butterflies& b) noexcept {
+    const Word stride = roots.length / 2 / half;
+    const Factor minusOne = b.modulus.factor(b.modulus.prime() - 1);
+    Factor chunk[RootChunk];
+    for (Word first = 0; first < half; first += RootChunk) {
+        for (Word j = 0; j < RootChunk; ++j)
+            chunk[j] = first + j == 0 ? minusOne : roots.top[(half - first - j) * stride];
+        overBlocks(data, span, half, first, RootChunk,
+                   [&](Limb& low, Limb& high, Word j) { b.inverseNegated(low, high, chunk[j]); });
+    }
+}
+
+// Two inverse levels at once (halves q and 2q) over blocks of 4q points.
+void inverseLevelPair(Limb* data, Word span, Word quarter, const Roots& roots, const Butterflies& b) noexcept {
+    const Factor* inner = roots.denseInverse + quarter;      // w_(2q)^-j
+    const Factor* outer = roots.denseInverse + 2 * quarter;  // w_(4q)^-j
+    const Modulus& modulus = b.modulus;
+    for (Word start = 0; start < span; start += 4 * quarter) {
+        Limb* x = data + start;
+        for (Word j = 0; j < quarter; ++j) {
+            const Limb x0 = x[j], x1 = x[j + quarter], x2 = x[j + 2 * quarter], x3 = x[j + 3 * quarter];
+            const Limb t1 = modulus.multiplyLazy(x1, inner[j]);
+            const Limb t3 = modulus.multiplyLazy(x3, inner[j]);
+            const Limb y0 = b.sum(x0, t1), y1 = b.difference(x0, t1);
+            const Limb y2 = b.sum(x2, t3), y3 = b.difference(x2, t3);
+            const Limb u2 = modulus.multiplyLazy(y2, outer[j]);
+            const Limb u3 = modulus.multiplyLazy(y3, outer[j + quarter]);
+            x[j] = b.sum(y0, u2);
+            x[j + 2 * quarter] = b.difference(y0, u2);
+            x[j + quarter] = b.sum(y1, u3);
+            x[j + 3 * quarter] = b.difference(y1, u3);
         }
     }
 }
 
-// How the operands are cut into fields of fieldBits bits, and the length
-// of the transforms.
+int log2Of(Word powerOfTwo) noexcept {
+    int bits = 0;
+    while ((Word{1} << bits) < powerOfTwo) ++bits;
+    return bits;
+}
+
+// A block of at most CacheBlock points, breadth first: the odd level (if
+// any) on its own, then pairs of levels.
+void forwardBlock(Limb* data, Word length, const Roots& roots, const Butterflies& b) noexcept {
+    Word half = length / 2;
+    if (log2Of(length) % 2 == 1) {
+        forwardLevel(data, length, half, roots.dense + half, b);
+        half /= 2;
+    }
+    for (; half >= 2; half /= 4) forwardLevelPair(data, length, half / 2, roots, b);
+}
+
+void inverseBlock(Limb* data, Word length, const Roots& roots, const Butterflies& b) noexcept {
+    Word quarter = 1;
+    for (; 4 * quarter <= length; quarter *= 4) inverseLevelPair(data, length, quarter, roots, b);
+    if (2 * quarter == length) inverseLevelDense(data, length, quarter, roots.denseInverse + quarter, b);
+}
+
+// Up to 2 DenseHalf points, above CacheBlock depth first: one level, then
+// each half (the inverse: each half, then one level).
+void forwardDense(Limb* data, Word length, const Roots& roots, const Butterflies& b) noexcept {
+    if (length <= CacheBlock) return forwardBlock(data, length, roots, b);
+    const Word half = length / 2;
+    forwardLevel(data, length, half, roots.dense + half, b);
+    forwardDense(data, half, roots, b);
+    forwardDense(data + half, half, roots, b);
+}
+
+void inverseDense(Limb* data, Word length, const Roots& roots, const Butterflies& b) noexcept {
+    if (length <= CacheBlock) return inverseBlock(data, length, roots, b);
+    const Word half = length / 2;
+    inverseDense(data, half, roots, b);
+    inverseDense(data + half, half, roots, b);
+    inverseLevelDense(data, length, half, roots.denseInverse + half, b);
+}
+
+// The levels above the dense ones over the whole array, then each block of
+// 2 DenseHalf points (the inverse: the blocks, then the levels above).
+void forwardTransform(Limb* data, Word length, const Roots& roots, const Butterflies& b) noexcept {
+    Word half = length / 2;
+    for (; half > DenseHalf; half /= 2) forwardLevelTop(data, length, half, roots, b);
+    const Word block = length < 2 * DenseHalf ? length : 2 * DenseHalf;
+    for (Word start = 0; start < length; start += block) forwardDense(data + start, block, roots, b);
+}
+
+void inverseTransform(Limb* data, Word length, const Roots& roots, const Butterflies& b) noexcept {
+    const Word block = length < 2 * DenseHalf ? length : 2 * DenseHalf;
+    for (Word start = 0; start < length; start += block) inverseDense(data + start, block, roots, b);
+    for (Word half = block; half < length; half *= 2) inverseLevelTop(data, length, half, roots, b);
+}
+
+// How the operands are cut into fields of fieldBits bits, and the lengths
+// of the two convolutions (twistedLength may be 0).
 struct Packing {
     int fieldBits;
     Word firstFields;
     Word secondFields;
-    Word length;
+    Word cyclicLength;
+    Word twistedLength;
+
+    Word coefficients() const noexcept { return firstFields + secondFields - 1; }
+    Word points() const noexcept { return cyclicLength + twistedLength; }
 };
 
+double log2OfPrimeProduct() noexcept {
+    double bits = 0;
+    for (const TransformPrime& prime : Primes) bits += std::log2(static_cast<double>(prime.value));
+    return bits;
+}
+
+Word fieldsOf(Word count, int fieldBits) noexcept {
+    return static_cast<Word>((static_cast<std::uint64_t>(count) * LimbBits + static_cast<std::uint64_t>(fieldBits) - 1) /
+                             static_cast<std::uint64_t>(fieldBits));
+}
+
+// The widest fields with m 2^(2f) <= P (with a margin far above the
+// rounding of the logarithms), m the shorter operand's field count; then
+// the shortest N + M that holds the coefficients. A field count of 0 marks
+// operands too long for the primes.
 Packing packingFor(Word firstCount, Word secondCount) noexcept {
+    static const double primeBits = log2OfPrimeProduct() - 1e-6;
     const Word shorter = firstCount < secondCount ? firstCount : secondCount;
-    int shorterBits = 0;  // ceil(log2(shorter)); fields are no narrower than limbs, so m <= shorter
-    while ((Word{1} << shorterBits) < shorter) ++shorterBits;
-    Packing packing;
-    packing.fieldBits = (ResidueBits - shorterBits) / 2;
-    packing.firstFields = (firstCount * LimbBits + packing.fieldBits - 1) / packing.fieldBits;
-    packing.secondFields = (secondCount * LimbBits + packing.fieldBits - 1) / packing.fieldBits;
-    packing.length = 2;
-    while (packing.length < packing.firstFields + packing.secondFields - 1) packing.length *= 2;
+    Packing packing{LimbBits, 0, 0, 0, 0};
+    for (int bits = LimbBits; bits <= 2 * LimbBits - 8; ++bits) {  // two limbs, high part below p
+        const Word fields = fieldsOf(shorter, bits);
+        if (std::log2(static_cast<double>(fields)) + 2.0 * bits > primeBits) break;
+        packing.fieldBits = bits;
+        packing.firstFields = fieldsOf(firstCount, bits);
+        packing.secondFields = fieldsOf(secondCount, bits);
+    }
+    if (packing.firstFields == 0) return packing;
+    const Word coefficients = packing.coefficients();
+    Word cyclic = 1;
+    while (2 * cyclic < coefficients) cyclic *= 2;  // cyclic < coefficients <= 2 cyclic, or 1
+    Word twisted = 0;
+    if (cyclic < coefficients) {
+        twisted = 1;
+        while (cyclic + twisted < coefficients) twisted *= 2;
+    }
+    packing.cyclicLength = cyclic;
+    packing.twistedLength = twisted;
+    if (cyclic > (Word{1} << longestCyclicBits())) packing.firstFields = packing.secondFields = 0;
     return packing;
 }
 
 // The limb of the operand at `index`, zero beyond its end.
 Limb limbAt(const Limb* operand, Word count, Word index) noexcept { return index < count ? operand[index] : 0; }
 
-// data[0 .. length) := the operand's fields divided by b mod p, zero above.
-// A field of more than one limb keeps its high part below 2^(fieldBits -
-// LimbBits), far below p, as reduce() needs.
-void load(Limb* data, Word length, const Limb* operand, Word count, Word fields, int fieldBits,
-          const Modulus& modulus) noexcept {
-    const Limb highMask = fieldBits > LimbBits ? (Limb{1} << (fieldBits - LimbBits)) - 1 : 0;
-    for (Word i = 0; i < fields; ++i) {
-        const Word bit = i * fieldBits;
+// Field i of the operand, divided by b mod p. A field of more than one limb
+// keeps its high part below 2^(fieldBits - LimbBits), below p, as reduce()
+// needs.
+class FieldReader {
+public:
+    FieldReader(const Limb* operand, Word count, int fieldBits) noexcept
+        : operand_(operand), count_(count), fieldBits_(fieldBits),
+          highMask_(fieldBits > LimbBits ? (Limb{1} << (fieldBits - LimbBits)) - 1 : 0) {}
+
+    Limb field(Word i, const Modulus& modulus) const noexcept {
+        const Word bit = i * fieldBits_;
         const Word index = bit / LimbBits;
         const int offset = static_cast<int>(bit % LimbBits);
-        Limb low = limbAt(operand, count, index);
-        Limb high = limbAt(operand, count, index + 1);
+        Limb low = limbAt(operand_, count_, index);
+        Limb high = limbAt(operand_, count_, index + 1);
         if (offset > 0) {
             low = (low >> offset) | (high << (LimbBits - offset));
-            high = (high >> offset) | (limbAt(operand, count, index + 2) << (LimbBits - offset));
+            high = (high >> offset) | (limbAt(operand_, count_, index + 2) << (LimbBits - offset));
         }
-        high &= highMask;
-        data[i] = modulus.reduce((static_cast<DoubleLimb>(high) << LimbBits) | low);
+        high &= highMask_;
+        return modulus.reduce((static_cast<DoubleLimb>(high) << LimbBits) | low);
     }
-    for (Word i = fields; i < length; ++i) data[i] = 0;
+
+private:
+    const Limb* operand_;
+    Word count_;
+    int fieldBits_;
+    Limb highMask_;
+};
+
+// The constants of one prime for one packing.
+struct PrimeSetting {
+    const Modulus& modulus;
+    const Roots& roots;
+    const Packing& packing;
+    Limb twist;         // theta b, theta of order 2N
+    Limb inverseTwist;  // theta^-1 b
+};
+
+// data[0 .. N) := the operand folded modulo x^N - 1 and data[N .. N + M)
+// := its twisted coefficients folded modulo x^M - 1, every value divided by
+// b mod p and below p.
+void load(Limb* data, const Limb* operand, Word count, Word fields, const PrimeSetting& setting) noexcept {
+    const Modulus& modulus = setting.modulus;
+    const Word cyclic = setting.packing.cyclicLength;
+    const Word twisted = setting.packing.twistedLength;
+    const FieldReader reader(operand, count, setting.packing.fieldBits);
+    std::memset(data, 0, static_cast<std::size_t>(cyclic + twisted) * sizeof(Limb));
+    Limb* twistedData = data + cyclic;
+    Limb power = modulus.scaled(1);  // theta^i b
+    Word cyclicIndex = 0;
+    Word twistedIndex = 0;
+    for (Word i = 0; i < fields; ++i) {
+        const Limb value = reader.field(i, modulus);
+        data[cyclicIndex] = modulus.add(data[cyclicIndex], value);
+        if (++cyclicIndex == cyclic) cyclicIndex = 0;
+        if (twisted == 0) continue;
+        twistedData[twistedIndex] = modulus.add(twistedData[twistedIndex], modulus.multiply(value, power));
+        power = modulus.multiply(power, setting.twist);
+        if (++twistedIndex == twisted) twistedIndex = 0;
+    }
 }
 
-// The convolution modulo one prime into `result` (length limbs), with
-// `work` (length limbs) and `roots` (length factors) as scratch.
-void convolutionModulo(Limb* result, Limb* work, Factor* roots, const Packing& packing, const TransformPrime& prime,
+// b^3 / length as a Shoup factor: the pointwise step's constant.
+Factor pointwiseScale(const Modulus& modulus, Word length) noexcept {
+    const Limb radixCubed = modulus.power(modulus.scaled(modulus.scaled(1)), 3);  // b^3, scaled
+    return modulus.factor(
+        modulus.unscaled(modulus.multiply(radixCubed, modulus.inverse(modulus.scaled(static_cast<Limb>(length))))));
+}
+
+// The convolution of data and other (both transformed) of `length` points,
+// left in data in natural order and below 2p.
+void convolve(Limb* data, const Limb* other, Word length, const Roots& roots, const Modulus& modulus) noexcept {
+    const Factor scale = pointwiseScale(modulus, length);
+    for (Word i = 0; i < length; ++i) data[i] = modulus.multiplyLazy(modulus.multiply(data[i], other[i]), scale);
+    inverseTransform(data, length, roots, Butterflies(modulus));
+}
+
+// From A in data[0 .. N) and c' in data[N .. N + M), the coefficients of c
+// in data[0 .. N + M), each below p.
+void combine(Limb* data, const PrimeSetting& setting) noexcept {
+    const Modulus& modulus = setting.modulus;
+    const Word cyclic = setting.packing.cyclicLength;
+    const Word twisted = setting.packing.twistedLength;
+    for (Word i = 0; i < cyclic; ++i) data[i] = modulus.normal(data[i]);
+    if (twisted == 0) return;
+    Limb* quotient = data + cyclic;
+    for (Word r = 0; r < twisted; ++r) quotient[r] = modulus.subtract(0, modulus.normal(quotient[r]));
+    Limb power = modulus.scaled(1);
+    for (Word i = 0, r = 0; i < cyclic; ++i) {
+        quotient[r] = modulus.add(quotient[r], modulus.multiply(data[i], power));
+        power = modulus.multiply(power, setting.twist);
+        if (++r == twisted) r = 0;
+    }
+    power = modulus.scaled((modulus.prime() + 1) / 2);  // 1/2, times b
+    for (Word r = 0; r < twisted; ++r) {
+        quotient[r] = modulus.multiply(quotient[r], power);
+        power = modulus.multiply(power, setting.inverseTwist);
+        data[r] = modulus.subtract(data[r], quotient[r]);
+    }
+}
+
+// The coefficients of the product modulo one prime into `result` (N + M
+// limbs), with `work` (N + M limbs) as scratch and the roots filled here.
+void convolutionModulo(Limb* result, Limb* work, Roots& roots, const Packing& packing, const TransformPrime& prime,
                        const Limb* first, Word firstCount, const Limb* second, Word secondCount, bool square) {
-    const Word length = packing.length;
     const Modulus modulus(prime.value);
-    fillRoots(roots, length, modulus, prime);
-    load(result, length, first, firstCount, packing.firstFields, packing.fieldBits, modulus);
-    forwardTransform(result, length, roots, modulus);
+    fillRoots(roots, modulus, prime);
+    const Word cyclic = packing.cyclicLength;
+    const Word twisted = packing.twistedLength;
+    const Limb twist = scaledRootOfOrder(modulus, prime, 2 * cyclic);
+    const PrimeSetting setting{modulus, roots, packing, twist, modulus.inverse(twist)};
+
+    const Butterflies butterflies(modulus);
+    load(result, first, firstCount, packing.firstFields, setting);
+    forwardTransform(result, cyclic, roots, butterflies);
+    if (twisted > 0) forwardTransform(result + cyclic, twisted, roots, butterflies);
     const Limb* other = result;
     if (!square) {
-        load(work, length, second, secondCount, packing.secondFields, packing.fieldBits, modulus);
-        forwardTransform(work, length, roots, modulus);
+        load(work, second, secondCount, packing.secondFields, setting);
+        forwardTransform(work, cyclic, roots, butterflies);
+        if (twisted > 0) forwardTransform(work + cyclic, twisted, roots, butterflies);
         other = work;
     }
-    // Both residues lost a factor b when loaded and the pointwise product
-    // loses one more, and the inverse transform multiplies by N: the
-    // constant is b^3 / N.
-    const Limb radixCubed = modulus.power(modulus.scaled(modulus.scaled(1)), 3);  // b^3, scaled
-    const Factor scale = modulus.factor(
-        modulus.unscaled(modulus.multiply(radixCubed, modulus.inverse(modulus.scaled(static_cast<Limb>(length))))));
-    for (Word i = 0; i < length; ++i) result[i] = modulus.multiply(modulus.multiply(result[i], other[i]), scale);
-    inverseTransform(result, length, roots, modulus);
+    convolve(result, other, cyclic, roots, modulus);
+    if (twisted > 0) convolve(result + cyclic, other + cyclic, twisted, roots, modulus);
+    combine(result, setting);
 }
 
 // Garner's constants: 1 / p0 mod p1, p0 mod p2 and 1 / (p0 p1) mod p2, each
@@ -341,18 +660,27 @@ void coefficient(Limb* value, const Recombination& constants, Limb r0, Limb r1, 
 }
 
 // product := the sum of coefficient k times 2^(k fieldBits), the
-// coefficients recovered from their residues.
+// coefficients recovered from their residues, through the sliding window.
+// residues0 may lie in the product, as the essay above allows.
 void recombine(Limb* product, Word productCount, const Packing& packing, const Limb* residues0,
                const Limb* residues1, const Limb* residues2) noexcept {
     const Recombination constants;
-    clearLimbs(product, productCount);
-    const Word coefficients = packing.firstFields + packing.secondFields - 1;
+    const Word coefficients = packing.coefficients();
+    Limb window[4] = {0, 0, 0, 0};
+    Word base = 0;  // product limb of window[0]
     for (Word k = 0; k < coefficients; ++k) {
         Limb value[3];
         coefficient(value, constants, residues0[k], residues1[k], residues2[k]);
         const Word bit = k * packing.fieldBits;
         const Word index = bit / LimbBits;
         const int offset = static_cast<int>(bit % LimbBits);
+        for (; base < index; ++base) {
+            product[base] = window[0];
+            window[0] = window[1];
+            window[1] = window[2];
+            window[2] = window[3];
+            window[3] = 0;
+        }
         Limb shifted[4] = {value[0], value[1], value[2], 0};
         if (offset > 0) {
             shifted[3] = value[2] >> (LimbBits - offset);
@@ -360,38 +688,61 @@ void recombine(Limb* product, Word productCount, const Packing& packing, const L
             shifted[1] = (value[1] << offset) | (value[0] >> (LimbBits - offset));
             shifted[0] = value[0] << offset;
         }
-        // Limbs past the product's end are zero: the sum fits the product.
-        addLimbs(product + index, productCount - index, shifted, 4);
+        // The window's value stays below 2^(4 LimbBits): see the essay.
+        Limb carry = 0;
+        for (int i = 0; i < 4; ++i) window[i] = addWithCarry(window[i], shifted[i], carry);
     }
+    for (int i = 0; base < productCount; ++base, ++i) product[base] = i < 4 ? window[i] : 0;
 }
 
 }  // namespace
 
-Word transformProductLimit() noexcept {
-    int bits = LongestTransformBits;
-    for (const TransformPrime& prime : Primes)
-        if (prime.twoPower < bits) bits = prime.twoPower;
-    return Word{1} << bits;
+bool transformTakes(Word firstCount, Word secondCount) noexcept {
+    return firstCount > 0 && secondCount > 0 && packingFor(firstCount, secondCount).firstFields > 0;
 }
 
 Word transformLength(Word firstCount, Word secondCount) noexcept {
-    return packingFor(firstCount, secondCount).length;
+    return packingFor(firstCount, secondCount).points();
+}
+
+double transformCost(Word firstCount, Word secondCount) noexcept {
+    const Packing packing = packingFor(firstCount, secondCount);
+    auto cost = [](Word length) {
+        return length < 2 ? static_cast<double>(length) : static_cast<double>(length) * std::log2(static_cast<double>(length));
+    };
+    return cost(packing.cyclicLength) + cost(packing.twistedLength);
 }
 
 void transformProduct(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount) {
     const Packing packing = packingFor(firstCount, secondCount);
-    const Word length = packing.length;
+    const Word points = packing.points();
+    const Word productCount = firstCount + secondCount;
     const bool square = first == second && firstCount == secondCount;
+    const bool firstResiduesInProduct = points <= productCount;
 
-    static_assert(sizeof(Factor) == 2 * sizeof(Limb), "a factor is two limbs");
-    ScratchLimbs scratch(static_cast<std::size_t>((square ? 5 : 6) * length));
-    Limb* residues[3] = {scratch.data(), scratch.data() + length, scratch.data() + 2 * length};
-    Factor* roots = reinterpret_cast<Factor*>(scratch.data() + 3 * length);
-    Limb* work = scratch.data() + 5 * length;
-    for (int i = 0; i < 3; ++i)
-        convolutionModulo(residues[i], work, roots, packing, Primes[i], first, firstCount, second, secondCount,
+    const Word roots = 2 * rootFactors(packing.cyclicLength);
+    const Word arrays = (square ? 2 : 3) + (firstResiduesInProduct ? 0 : 1);
+    ScratchLimbs scratch(static_cast<std::size_t>(arrays * points + roots));
+    Limb* residues1 = scratch.data();
+    Limb* residues2 = residues1 + points;
+    Limb* work = residues2 + points;
+    Limb* residues0 = firstResiduesInProduct ? product : work + (square ? 0 : points);
+    Factor* rootArea = reinterpret_cast<Factor*>(scratch.data() + arrays * points);
+    const Word dense = denseFactors(packing.cyclicLength);
+    Roots rootTables{rootArea, rootArea + dense, topFactors(packing.cyclicLength) > 0 ? rootArea + 2 * dense : nullptr,
+                     packing.cyclicLength};
+
+    Limb* residues[3] = {residues0, residues1, residues2};
+    for (int i = 2; i >= 0; --i)
+        convolutionModulo(residues[i], work, rootTables, packing, Primes[i], first, firstCount, second, secondCount,
                           square);
-    recombine(product, firstCount + secondCount, packing, residues[0], residues[1], residues[2]);
+    const Word coefficients = packing.coefficients();
+    if (firstResiduesInProduct) {
+        std::memmove(product + productCount - coefficients, product,
+                     static_cast<std::size_t>(coefficients) * sizeof(Limb));
+        residues0 = product + productCount - coefficients;
+    }
+    recombine(product, productCount, packing, residues0, residues1, residues2);
 }
 
 }  // namespace quillon

@@ -5,21 +5,23 @@
 
 namespace quillon {
 
-// The longest product (firstCount + secondCount limbs) the transform takes;
-// longer products are first cut into pieces by the caller.
-Word transformProductLimit() noexcept;
+// Whether transformProduct takes operands of these lengths (at least one
+// limb each); longer products are first cut into pieces by the caller.
+bool transformTakes(Word firstCount, Word secondCount) noexcept;
 
-// The number of points of the transforms that transformProduct would use
-// for operands of these lengths (its cost is about length log2(length)).
+// The number of transform points that transformProduct would use for
+// operands of these lengths, and its cost in units of one point's share of
+// a transform (about length log2(length) over its transforms).
 Word transformLength(Word firstCount, Word secondCount) noexcept;
+double transformCost(Word firstCount, Word secondCount) noexcept;
 
 // product := first * second, all firstCount + secondCount limbs, for
-// operands of at least one limb whose counts add up to at most
-// transformProductLimit(). The product is written in full (its contents on
-// entry do not matter) and is separate from both operands; the operands are
-// same-or-separate, and one array passed twice is transformed once. Scratch
-// of about six times the product's length comes from the working heap;
-// throws AllocationFailure when it cannot be had.
+// operands that transformTakes(). The product is written in full (its
+// contents on entry do not matter) and is separate from both operands; the
+// operands are same-or-separate, and one array passed twice is transformed
+// once. Scratch of about two and a half times the product's length comes
+// from the working heap (the product itself holds one of the residue
+// arrays); throws AllocationFailure when it cannot be had.
 void transformProduct(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount);
 
 }  // namespace quillon

@@ -19,6 +19,7 @@
 #include "core/temporary.hpp"
 #include "kernel/gcd.hpp"
 #include "kernel/scratch.hpp"
+#include "numtheory/normal_form.hpp"
 
 namespace quillon {
 
@@ -38,15 +39,6 @@ Z* euclid(Z* dividend, Z* divisor, Z* remainder) {
         remainder = formerDividend;
     } while (isZero(divisor) == 0);
     return dividend;
-}
-
-// A finite non-zero value in normal form: the only operands the shortcut
-// below takes, since for them the loop's result is known in advance.
-bool isNormalNonZero(const Z* z) noexcept {
-    if (z->Sign != 1 && z->Sign != -1) return false;
-    if (z->Limbs == nullptr || z->LastIndex < 0 || z->Limbs[z->LastIndex] == 0) return false;
-    const bool magnitudeOne = z->LastIndex == 0 && z->Limbs[0] == 1;
-    return z->Kind == (magnitudeOne ? ZKind_One : ZKind_Number);
 }
 
 // For two finite non-zero operands the remainder loop ends with the
@@ -69,7 +61,7 @@ Z* gcdOfMagnitudes(Z* destination, const Z* a, const Z* b) {
 }  // namespace
 
 Z* greatestCommonDivisor(Z* destination, const Z* a, const Z* b) {
-    if (destination->LocalStorage != 0 && isNormalNonZero(a) && isNormalNonZero(b))
+    if (hasLibraryStorage(destination) && isNormalNonZero(a) && isNormalNonZero(b))
         return gcdOfMagnitudes(destination, a, b);
     // 0 is divisible by everything: gcd(x, 0) = gcd(0, x) = x (and 0 for two
     // zeros). Euclid would divide by the zero and keep the 0 instead.

@@ -36,7 +36,7 @@ bool isOdd(Word count) noexcept { return (count & 1) != 0; }
 // one limb first, so the record takes a few products by a limb instead of
 // one per factor. Returns false, doing nothing, for any other run.
 bool groupedSmallRun(Z* x, Word count) {
-    if (x->LocalStorage == 0 || x->Sign != 1 || x->LastIndex != 0 || x->Limbs == nullptr) return false;
+    if (hasHostStorage(x) || x->Sign != 1 || x->LastIndex != 0 || x->Limbs == nullptr) return false;
     const Limb first = x->Limbs[0];
     const Limb last = first + static_cast<Limb>(count - 1);
     if (last < first) return false;
@@ -86,7 +86,7 @@ void risingProduct(Z* x, Word count) {
 // A finite x <= 0 whose run x .. x + count - 1 reaches 0.
 bool runReachesZero(const Z* x, Word count) noexcept {
     if (x->Sign != -1) return false;
-    return x->LastIndex == 0 && readLimbs(x)[0] < static_cast<Limb>(count);
+    return limbCountOf(x) == 1 && readLimbs(x)[0] < static_cast<Limb>(count);
 }
 
 // Bits of n! are at least n * log2(n / e), since n! >= (n / e)^n.

@@ -3,13 +3,24 @@
 // or more with a finite positive exponent, raised by left-to-right
 // square-and-multiply (raiseByBits), reducing after every product when a
 // modulus is given.
+//
+// Where no host can watch the steps (a base record with library storage)
+// and a finite modulus of two or more is given, the kernel's modular power
+// (Montgomery reduction for odd moduli, a sliding window throughout) gives
+// the very value the loop would end with; raiseModuloByLimbs says why the
+// sign comes out the same.
 #include "numtheory/power.hpp"
+
+#include <cstring>
 
 #include "arith/division.hpp"
 #include "arith/multiplication.hpp"
 #include "core/constructors.hpp"
 #include "core/temporary.hpp"
 #include "kernel/linear.hpp"
+#include "kernel/power_modulo.hpp"
+#include "kernel/scratch.hpp"
+#include "numtheory/normal_form.hpp"
 #include "numtheory/size_bounds.hpp"
 
 namespace quillon {
@@ -118,10 +129,49 @@ void raiseByBits(Z* base, const Z* exponent, const Z* modulus) {
     }
 }
 
+// The loop's records can be skipped when only library storage changes and
+// every operand is in normal form: a base of two or more, an exponent of
+// two or more (the exponent 1 is the loop's single reduction) and a finite
+// modulus of two or more.
+bool takesLimbPower(const Z* base, const Z* exponent, const Z* modulus) noexcept {
+    return modulus != nullptr && base->LocalStorage != 0 && isNormalNumber(base) && isNormalNumber(exponent) &&
+           exponent->Sign == 1 && isNormalNumber(modulus);
+}
+
+// Each reduction of the loop is a remainder congruent to its dividend modulo
+// |m| with the sign of m, and the last step is a reduction, so the loop ends
+// with the one value congruent to the power P modulo |m| in [0, m) (m > 0)
+// or (m, 0] (m < 0). The kernel gives r = |P| mod |m|; P mod |m| is r for a
+// positive power and |m| - r (r non-zero) for a negative one, and for a
+// negative modulus the result is that value minus |m|. So the magnitude is
+// r when "the power is negative" and "the modulus is negative" agree, and
+// |m| - r otherwise, with the modulus's sign.
+void raiseModuloByLimbs(Z* base, const Z* exponent, const Z* modulus) {
+    const Word count = limbCountOf(modulus);
+    ScratchLimbs residue(static_cast<std::size_t>(count));
+    powerModuloLimbs(residue.data(), base->Limbs, limbCountOf(base), exponent->Limbs, limbCountOf(exponent),
+                     modulus->Limbs, count);
+    const bool negativePower = isNegative(base) && isOdd(exponent);
+    if (negativePower != isNegative(modulus) && significantLimbs(residue.data(), count) != 0) {
+        ScratchLimbs complement(static_cast<std::size_t>(count));
+        std::memcpy(complement.data(), modulus->Limbs, static_cast<std::size_t>(count) * sizeof(Limb));
+        subtractLimbs(complement.data(), count, residue.data(), count);
+        std::memcpy(residue.data(), complement.data(), static_cast<std::size_t>(count) * sizeof(Limb));
+    }
+    const Word sign = modulus->Sign;
+    dimLimbs(base, count, sign, ZKind_Number);
+    std::memcpy(base->Limbs, residue.data(), static_cast<std::size_t>(count) * sizeof(Limb));
+    simplify(base);
+}
+
 }  // namespace
 
 Z* power(Z* base, const Z* exponent, const Z* modulus) {
     if (decidePower(base, exponent, modulus) == Decision::Stored) return base;
+    if (takesLimbPower(base, exponent, modulus)) {
+        raiseModuloByLimbs(base, exponent, modulus);
+        return base;
+    }
     if (plainPowerExceedsMemory(base, exponent, modulus)) return error(base);
     raiseByBits(base, exponent, modulus);
     return base;

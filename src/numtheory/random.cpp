@@ -40,9 +40,13 @@ Z* randomWithin(Z* destination, const Z* bound) {
         copy(savedBound, bound);
         return randomWithin(destination, savedBound);
     }
-    const Word limbCount = limbCountOf(bound);
-    dimLimbs(destination, limbCount, bound->Sign, ZKind_Number);
+    // The draw runs over the bound's significant limbs: a zero top limb would
+    // make the top draw 0 and leave only an all-zero lower part acceptable.
+    // A magnitude of only zero limbs is the bound 0, whose one result is 0.
     const Limb* boundLimbs = readLimbs(bound);
+    const Word significant = significantLimbs(boundLimbs, limbCountOf(bound));
+    const Word limbCount = significant > 0 ? significant : 1;
+    dimLimbs(destination, limbCount, bound->Sign, ZKind_Number);
     const Limb topBound = boundLimbs[limbCount - 1];
     Limb* limbs = destination->Limbs;
     RandomSource& source = threadRandomSource();

@@ -19,7 +19,7 @@ double magnitudeLowerBound(const Z* z) noexcept {
     // Beyond 2^2000 the exact figure no longer matters (every bound built
     // from it exceeds any memory), so long values saturate to infinity.
     constexpr Word SaturatingLimbs = 2000 / LimbBits;
-    const Word top = z->LastIndex;
+    const Word top = limbCountOf(z) - 1;
     if (top >= SaturatingLimbs) return HUGE_VAL;
     return std::ldexp(static_cast<double>(readLimbs(z)[top]), static_cast<int>(top * LimbBits));
 }

@@ -94,7 +94,7 @@ void closeFileTable() noexcept {
 
 Word writeRecord(std::FILE* file, const Z* z) noexcept {
     if (file == nullptr) return 0;
-    const Word limbCount = z->Limbs != nullptr ? limbCountOf(z) : 1;
+    const Word limbCount = limbCountOf(z);
     const std::uint64_t length = static_cast<std::uint64_t>(limbCount) * LimbBytes;
     if (limbCount < 1 || length > LargestLength) return 0;
     if (std::fputc(static_cast<unsigned char>(z->Kind), file) == EOF) return 0;
@@ -113,6 +113,7 @@ Word writeRecord(std::FILE* file, const Z* z) noexcept {
 //    step, so memory follows the bytes that actually arrive.
 // A Length of 0 or less (no record: Z_Write never writes one, and reading at
 // the end of the file yields it) leaves the error value and reports failure.
+// A record read completely ends in normal form.
 bool readRecord(std::FILE* file, Z* destination) {
     const Word kind = readSignedByte(file);
     const Word sign = readSignedByte(file);
@@ -141,7 +142,13 @@ bool readRecord(std::FILE* file, Z* destination) {
         done += std::fread(byteAt(destination, planned), 1, next - planned, file);
         planned = next;
     }
-    return done == total;
+    if (done != total) return false;
+    // A record of the other width may come with zero limbs on top (the value
+    // 5 from a 64-bit build reads into a 32-bit build as the limbs 5, 0): a
+    // complete record is brought into normal form, so every later operation
+    // sees its value.
+    simplify(destination);
+    return true;
 }
 
 }  // namespace quillon

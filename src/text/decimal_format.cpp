@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/record.hpp"
+#include "kernel/limb_ops.hpp"
 #include "kernel/linear.hpp"
 #include "kernel/scratch.hpp"
 #include "kernel/tuning.hpp"
@@ -47,16 +48,9 @@ void writeChunk(TextUnit* out, Limb value) noexcept {
     }
 }
 
-// Division by the constant ChunkBase through its precomputed reciprocal, so
-// that each step of a pass costs two products instead of a hardware division
-// of a double limb (the method of dividing by an invariant integer with a
-// reciprocal v = floor((B^2 - 1) / d) - B for the normalised divisor d).
-//
-// The divisor is normalised by shifting it left until its top bit is set;
-// each step shifts the two limbs (remainder, next limb) left by the same
-// amount, which leaves the quotient limb unchanged and scales the remainder,
-// shifted back afterwards. The estimate (q1 + 1) is at most one too large or
-// one too small, and the two adjustments make it exact.
+// Division by the constant ChunkBase through its reciprocal, computed at
+// compile time (kernel/limb_ops.hpp), so that each step of a pass costs two
+// products instead of a hardware division of a double limb.
 class ChunkBaseDivisor {
 public:
     // limbs := limbs / ChunkBase over count limbs; returns the remainder.
@@ -85,35 +79,11 @@ public:
     }
 
 private:
-    static constexpr int Shift = [] {
-        int shift = 0;
-        while (((ChunkBase << shift) >> (LimbBits - 1)) == 0) ++shift;
-        return shift;
-    }();
-    // low >> (LimbBits - Shift) needs a shift of 1 to LimbBits - 1 bits.
-    static_assert(Shift > 0 && Shift < LimbBits, "ChunkBase lies below 2^(LimbBits - 1)");
-    static constexpr Limb Normalised = ChunkBase << Shift;
-    static constexpr Limb Reciprocal =
-        static_cast<Limb>(((static_cast<DoubleLimb>(~Normalised) << LimbBits) | ~Limb{0}) / Normalised);
+    static constexpr LimbDivisor Divisor = limbDivisorOf(ChunkBase);
 
     // (high, low) / ChunkBase with high < ChunkBase; the remainder goes out.
     static Limb step(Limb high, Limb low, Limb& remainder) noexcept {
-        const Limb top = (high << Shift) | (low >> (LimbBits - Shift));
-        const Limb bottom = low << Shift;
-        const DoubleLimb estimate =
-            static_cast<DoubleLimb>(Reciprocal) * top + ((static_cast<DoubleLimb>(top) << LimbBits) | bottom);
-        Limb quotient = static_cast<Limb>(estimate >> LimbBits) + 1;
-        Limb rest = bottom - quotient * Normalised;
-        if (rest > static_cast<Limb>(estimate)) {
-            --quotient;
-            rest += Normalised;
-        }
-        if (rest >= Normalised) {
-            ++quotient;
-            rest -= Normalised;
-        }
-        remainder = rest >> Shift;
-        return quotient;
+        return divideByDivisor(high, low, Divisor, remainder);
     }
 };
 
@@ -237,9 +207,12 @@ std::size_t decimalDigitBound(Word limbCount) noexcept {
 // number, and the power table with its reciprocals to about twice again.
 namespace {
 
-// Measured with the formatting benchmark (64-bit): between 60 and 250 limbs
-// the two methods are within the noise of a shared machine; 24 limbs was
-// measurably slower at 2,000 to 5,000 digits.
+// Measured with the formatting benchmark (64-bit, ours / GMP at 1,000,
+// 100,000 and 1,000,000 digits), once the long powers divided through their
+// Newton reciprocals and the tables were shared across calls: 16 limbs 0.88
+// 1.26 1.74, 32 limbs 0.92 1.42 1.98, 50 limbs 0.77 1.31 1.61, 100 limbs
+// 1.71 1.74 1.99, 250 limbs 1.82 2.11 2.32: flat up to about 50 limbs,
+// then worse, the quadratic passes costing more than the products.
 constexpr Word SplitConversionThreshold = Tuned::SplitConversionThreshold;
 
 void writeZeros(TextUnit* out, std::size_t count) noexcept {
@@ -289,8 +262,8 @@ void writePaddedDigits(Limb* limbs, Word limbCount, TextUnit* out, std::size_t w
         writeChunksByDivision(limbs, count, out, width);
         return;
     }
-    const DecimalPowers powers((width + 1) / 2, DecimalPowers::Use::Dividing);
-    writeDigitsBySplitting(limbs, count, out, width, powers);
+    const DecimalPowersLease powers((width + 1) / 2, DecimalPowers::Use::Dividing);
+    writeDigitsBySplitting(limbs, count, out, width, powers.table());
 }
 
 const TextUnit* decimalText(const Z* z) {

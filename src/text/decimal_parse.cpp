@@ -91,10 +91,7 @@ Word valueBySplitting(const TextUnit* digits, std::size_t digitCount, Limb* out,
     const Word powerCount = powers.limbCount(level);
     const Word productCount = powerCount + highCount;
     ScratchLimbs product(static_cast<std::size_t>(productCount));
-    if (powerCount >= highCount)
-        multiplyLimbsTuned(product.data(), powers.limbs(level), powerCount, high.data(), highCount);
-    else
-        multiplyLimbsTuned(product.data(), high.data(), highCount, powers.limbs(level), powerCount);
+    multiplyLimbsLongerFirst(product.data(), powers.limbs(level), powerCount, high.data(), highCount);
     addLimbs(product.data(), productCount, low.data(), lowCount);
     const Word count = significantLimbs(product.data(), productCount);
     std::memcpy(out, product.data(), static_cast<std::size_t>(count) * sizeof(Limb));
@@ -129,8 +126,8 @@ void convertDigitRun(Z* record, const TextUnit* digits, std::size_t digitCount, 
     if (digitCount <= SplitParseThreshold) {
         foldGroups(record->Limbs, limbCountOf(record), digits, digitCount);
     } else {
-        const DecimalPowers powers((digitCount + 1) / 2, DecimalPowers::Use::Multiplying);
-        valueBySplitting(digits, digitCount, record->Limbs, powers);
+        const DecimalPowersLease powers((digitCount + 1) / 2, DecimalPowers::Use::Multiplying);
+        valueBySplitting(digits, digitCount, record->Limbs, powers.table());
     }
     simplify(record);
 }

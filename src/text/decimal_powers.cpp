@@ -1,5 +1,9 @@
 #include "text/decimal_powers.hpp"
 
+#include <mutex>
+#include <new>
+
+#include "core/platform/heap.hpp"
 #include "kernel/division.hpp"
 #include "kernel/linear.hpp"
 #include "kernel/multiplication.hpp"
@@ -104,6 +108,108 @@ void DecimalPowers::divide(int level, Limb* quotient, Limb* remainder, const Lim
     }
     divideByReciprocal(quotient, remainder, number, numberCount, limbs(level), powerCount,
                        reciprocals_.data() + reciprocalOffset_[level], reciprocalCount_[level]);
+}
+
+// The cache of tables.
+//
+// A table costs about a fifth of a conversion's time (the squarings of the
+// powers and the Newton reciprocals), and a host converting many numbers of
+// similar length asks for the same table again and again. So the process
+// keeps one table per use (formatting needs the reciprocals, parsing only
+// the powers) across calls, shared by every thread: a conversion takes the
+// cached table when it reaches far enough, since any chain whose powers at
+// most double from one level to the next splits every shorter conversion as
+// well (its splitting level has a power of at least w / 2 and, being at most
+// twice the level below, of fewer than w digits). Otherwise the call builds
+// its own table, and one no larger than Tuned::DecimalPowerCacheLimbs then
+// replaces a shorter cached table; longer ones, whose memory a host would
+// notice, go with the call.
+//
+// Thread safety: a table never changes once built, so threads read it
+// without a lock; the mutex guards only the slots and the count of users,
+// and a table leaves memory with its last user, so one that a new table
+// displaces stays valid for the calls still using it. The tables live in
+// the working heap and go with the library at unload
+// (releaseCachedDecimalPowers, before the working heap is destroyed).
+//
+// The fault-injection builds keep no table across calls: each call then
+// releases every block it took, as their checks demand, and every
+// allocation of building a table stays within reach of an injected failure.
+struct DecimalPowersLease::Entry {
+    Entry(std::size_t topDigits, DecimalPowers::Use use) : table(topDigits, use) {}
+    DecimalPowers table;
+    long users = 1;  // the leases, plus one while the entry is cached
+};
+
+namespace {
+
+#ifdef QUILLON_FAULT_INJECTION
+constexpr bool CachesTables = false;
+#else
+constexpr bool CachesTables = true;
+#endif
+
+using Entry = DecimalPowersLease::Entry;
+
+std::mutex cacheMutex;
+Entry* cachedTables[2] = {};  // by use; guarded by cacheMutex
+
+Entry* newEntry(std::size_t topDigits, DecimalPowers::Use use) {
+    void* block = workingHeap().allocate(sizeof(Entry));
+    try {
+        return new (block) Entry(topDigits, use);
+    } catch (...) {
+        workingHeap().release(block);
+        throw;
+    }
+}
+
+// With cacheMutex held.
+void dropUser(Entry* entry) noexcept {
+    if (--entry->users > 0) return;
+    entry->~Entry();
+    workingHeap().release(entry);
+}
+
+bool cacheable(std::size_t topDigits) noexcept {
+    // The powers and the reciprocals take about twice the top power each.
+    return CachesTables && 4 * limbsForDigits(topDigits) <= Tuned::DecimalPowerCacheLimbs;
+}
+
+}  // namespace
+
+DecimalPowersLease::DecimalPowersLease(std::size_t topDigits, DecimalPowers::Use use) {
+    Entry*& slot = cachedTables[static_cast<int>(use)];
+    {
+        std::lock_guard<std::mutex> lock(cacheMutex);
+        if (slot != nullptr && slot->table.topDigits() >= topDigits) {
+            ++slot->users;
+            entry_ = slot;
+            return;
+        }
+    }
+    entry_ = newEntry(topDigits, use);
+    if (!cacheable(topDigits)) return;
+    std::lock_guard<std::mutex> lock(cacheMutex);
+    if (slot != nullptr && slot->table.topDigits() >= entry_->table.topDigits()) return;
+    if (slot != nullptr) dropUser(slot);
+    slot = entry_;
+    ++entry_->users;
+}
+
+DecimalPowersLease::~DecimalPowersLease() {
+    std::lock_guard<std::mutex> lock(cacheMutex);
+    dropUser(entry_);
+}
+
+const DecimalPowers& DecimalPowersLease::table() const noexcept { return entry_->table; }
+
+void releaseCachedDecimalPowers() noexcept {
+    std::lock_guard<std::mutex> lock(cacheMutex);
+    for (Entry*& slot : cachedTables) {
+        if (slot != nullptr) dropUser(slot);
+        slot = nullptr;
+    }
 }
 
 }  // namespace quillon

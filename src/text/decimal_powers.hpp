@@ -31,6 +31,7 @@ public:
     DecimalPowers& operator=(const DecimalPowers&) = delete;
 
     int levels() const noexcept { return chain_.levels; }
+    std::size_t topDigits() const noexcept { return digits(levels() - 1); }
     const Limb* limbs(int level) const noexcept { return powers_.data() + offset_[level]; }
     Word limbCount(int level) const noexcept { return count_[level]; }
     std::size_t digits(int level) const noexcept { return chain_.digits[level]; }
@@ -69,6 +70,28 @@ private:
     Word reciprocalOffset_[MaximumLevels] = {};
     Word reciprocalCount_[MaximumLevels] = {};
 };
+
+// The table a conversion works with: the process's cached table of its use
+// when that reaches at least `topDigits` digits, else one built for this
+// call, which stays cached for later calls when it is small enough (see the
+// essay in decimal_powers.cpp). Throws AllocationFailure.
+class DecimalPowersLease {
+public:
+    DecimalPowersLease(std::size_t topDigits, DecimalPowers::Use use);
+    ~DecimalPowersLease();
+    DecimalPowersLease(const DecimalPowersLease&) = delete;
+    DecimalPowersLease& operator=(const DecimalPowersLease&) = delete;
+
+    const DecimalPowers& table() const noexcept;
+
+    struct Entry;
+
+private:
+    Entry* entry_;
+};
+
+// Releases the cached tables (at unload, when no call is running).
+void releaseCachedDecimalPowers() noexcept;
 
 // A limb count that certainly holds any value below 10^digitCount.
 inline Word limbsForDigits(std::size_t digitCount) noexcept {

@@ -1,7 +1,11 @@
 #include "text/text_area.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 #include "core/platform/heap.hpp"
 #include "core/platform/thread_slot.hpp"
+#include "text/text_units.hpp"
 
 namespace quillon {
 
@@ -79,5 +83,28 @@ TextUnit* reserveResultText(std::size_t unitCount) {
 }
 
 const TextUnit* emptyText() noexcept { return emptyUnits; }
+
+namespace {
+
+bool liesInThisThreadsArea(const TextUnit* text) noexcept {
+    if (!areaKey.created()) return false;
+    const auto* area = static_cast<const ThreadTextArea*>(areaKey.get());
+    if (area == nullptr || area->units == nullptr) return false;
+    const auto address = reinterpret_cast<std::uintptr_t>(text);
+    const auto start = reinterpret_cast<std::uintptr_t>(area->units);
+    return address >= start && address < start + area->capacity * sizeof(TextUnit);
+}
+
+}  // namespace
+
+ArgumentText::ArgumentText(const TextUnit* text) : text_(text) {
+    if (text == nullptr || !liesInThisThreadsArea(text)) return;
+    const std::size_t units = textLength(text) + 1;
+    copy_ = static_cast<TextUnit*>(workingHeap().allocate(units * sizeof(TextUnit)));
+    std::memcpy(copy_, text, units * sizeof(TextUnit));
+    text_ = copy_;
+}
+
+ArgumentText::~ArgumentText() { workingHeap().release(copy_); }
 
 }  // namespace quillon

@@ -33,4 +33,24 @@ TextUnit* reserveResultText(std::size_t unitCount);
 // The empty text, for results that need no space at all.
 const TextUnit* emptyText() noexcept;
 
+// A text argument as a call reads it. A host may hand a text result of its
+// own thread straight back, and a host callback that re-enters the library
+// during the call may then move or release the thread's area under the text.
+// A text that lies in this thread's area is therefore copied to a block the
+// call owns (released on every path out of the call); any other text is
+// read in place. Throws AllocationFailure.
+class ArgumentText {
+public:
+    explicit ArgumentText(const TextUnit* text);
+    ~ArgumentText();
+    ArgumentText(const ArgumentText&) = delete;
+    ArgumentText& operator=(const ArgumentText&) = delete;
+
+    const TextUnit* get() const noexcept { return text_; }
+
+private:
+    const TextUnit* text_;
+    TextUnit* copy_ = nullptr;
+};
+
 }  // namespace quillon

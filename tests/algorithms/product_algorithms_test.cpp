@@ -2,6 +2,8 @@
 // the documented product and the tuned one, balanced, unbalanced and squares.
 #include "algorithms/algorithm_harness.hpp"
 #include "kernel/multiplication.hpp"
+#include "kernel/product_methods.hpp"
+#include "kernel/transform_product.hpp"
 
 using namespace qt;
 
@@ -41,7 +43,97 @@ const ProductCase ProductCases[] = {
 
 bool anyShape(Shape) { return true; }
 
+// Each algorithm called directly for one level, its sub-products chosen by
+// the tuned or the documented thresholds, with the shapes it takes.
+void toom4Tuned(QuillonLimb* product, const QuillonLimb* first, intptr_t firstCount, const QuillonLimb* second,
+                intptr_t secondCount) {
+    quillon::toom4Product(product, first, firstCount, second, secondCount, quillon::TunedMethods);
+}
+
+void toom4Documented(QuillonLimb* product, const QuillonLimb* first, intptr_t firstCount, const QuillonLimb* second,
+                     intptr_t secondCount) {
+    quillon::toom4Product(product, first, firstCount, second, secondCount, quillon::DocumentedMethods);
+}
+
+bool toom4Shape(Shape shape) {
+    return quillon::toom4Takes(static_cast<intptr_t>(shape.firstCount), static_cast<intptr_t>(shape.secondCount));
+}
+
+bool transformShape(Shape shape) {
+    return quillon::transformTakes(static_cast<intptr_t>(shape.firstCount),
+                                   static_cast<intptr_t>(shape.secondCount));
+}
+
+struct AlgorithmCase {
+    const char* name;
+    ProductRoutine routine;
+    bool (*takes)(Shape);
+};
+
+const AlgorithmCase AlgorithmCases[] = {
+    {"Toom-4, tuned sub-products", toom4Tuned, toom4Shape},
+    {"Toom-4, documented sub-products", toom4Documented, toom4Shape},
+    {"transform", quillon::transformProduct, transformShape},
+};
+
 }  // namespace
+
+// Every shape the algorithm takes among small counts (where the top parts
+// are shortest and the evaluations' carries matter most), then random
+// shapes, balanced and at the edge of its domain, and squares.
+TEST(ProductAlgorithms, EachAlgorithmOverItsDomain) {
+    Random random;
+    for (const AlgorithmCase& algorithm : AlgorithmCases) {
+        SCOPED_TRACE(algorithm.name);
+        for (size_t firstCount = 1; firstCount <= 40; ++firstCount)
+            for (size_t secondCount = 1; secondCount <= firstCount; ++secondCount) {
+                if (!algorithm.takes({firstCount, secondCount})) continue;
+                ASSERT_TRUE(productMatches(algorithm.routine, random.limbs(firstCount), random.limbs(secondCount)))
+                    << firstCount << " x " << secondCount << ", " << random.trace();
+                ASSERT_TRUE(productMatches(algorithm.routine, random.limbs(secondCount), random.limbs(firstCount)))
+                    << secondCount << " x " << firstCount << ", " << random.trace();
+            }
+        EXPECT_TRUE(forRandomShapes(random, 40, {1, 1}, {3000, 3000}, algorithm.takes, [&](Shape shape) {
+            return productMatches(algorithm.routine, random.limbs(shape.firstCount), random.limbs(shape.secondCount));
+        }));
+        EXPECT_TRUE(forRandomShapes(random, 20, {1, 1}, {3000, 3000}, algorithm.takes, [&](Shape shape) {
+            const size_t shorter = shape.firstCount * 3 / 4 + 1;  // the edge of a Toom-4 domain
+            if (!algorithm.takes({shape.firstCount, shorter})) return ::testing::AssertionSuccess();
+            return productMatches(algorithm.routine, random.limbs(shape.firstCount), random.limbs(shorter));
+        }));
+        auto takesSquare = [&](Shape shape) { return algorithm.takes({shape.firstCount, shape.firstCount}); };
+        EXPECT_TRUE(forRandomShapes(random, 20, {1, 1}, {3000, 1}, takesSquare, [&](Shape shape) {
+            return squareMatches(algorithm.routine, random.limbs(shape.firstCount));
+        }));
+    }
+}
+
+// The transform's lengths N + M: products whose coefficients just fill a
+// length and just overflow it into the next, as the operands grow by one
+// limb; then a few long products (up to the longest the 32-bit primes take
+// in full fields) and squares.
+TEST(ProductAlgorithms, TransformAtItsLengthSteps) {
+    Random random;
+    size_t tested = 0;
+    intptr_t previousLength = quillon::transformLength(1, 1);
+    for (intptr_t count = 2; count < 6000 && tested < 24; ++count) {
+        const intptr_t length = quillon::transformLength(count, count);
+        if (length == previousLength) continue;
+        previousLength = length;
+        ++tested;
+        SCOPED_TRACE(::testing::Message() << count << " limbs, " << length << " points, " << random.trace());
+        ASSERT_TRUE(productMatches(quillon::transformProduct, random.limbs(count - 1), random.limbs(count - 1)));
+        ASSERT_TRUE(productMatches(quillon::transformProduct, random.limbs(count), random.limbs(count - 1)));
+        ASSERT_TRUE(squareMatches(quillon::transformProduct, random.limbs(count)));
+    }
+    EXPECT_EQ(tested, 24u);
+    for (size_t count : {40000, 150000}) {
+        SCOPED_TRACE(::testing::Message() << count << " limbs, " << random.trace());
+        EXPECT_TRUE(productMatches(quillon::transformProduct, random.limbs(count), random.limbs(count)));
+        EXPECT_TRUE(productMatches(quillon::transformProduct, random.limbs(3 * count), random.limbs(count / 7)));
+        EXPECT_TRUE(squareMatches(quillon::transformProduct, Limbs(count, static_cast<QuillonLimb>(~0ull))));
+    }
+}
 
 TEST(ProductAlgorithms, RandomShapesUpToThreeThousandLimbs) {
     Random random;

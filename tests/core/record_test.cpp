@@ -1,5 +1,5 @@
 // The record, its normal form and the storage protocol as a host sees it.
-#include "support/test_support.hpp"
+#include "support/text_support.hpp"
 
 using namespace qt;
 
@@ -165,4 +165,85 @@ TEST(MissingStorage, CallbackLeavingLimbsNullGivesTheErrorValue) {
     EXPECT_EQ(z.LastIndex, 0);
     EXPECT_EQ(Z_Sign(&z), 0);
     installHostCallbacks();
+}
+
+// Every non-zero LocalStorage means library storage: -1 (what many host
+// languages store for "true"), 2 and the most negative word as much as 1. A
+// record that starts without limbs takes a value from every kind of export,
+// and one that already holds an array grows without losing its limbs; the
+// field itself stays as the host set it.
+TEST(LibraryStorage, EveryNonZeroLocalStorageValueIsLibraryStorage) {
+    struct Operation {
+        const char* name;
+        void (*apply)(Z* z);
+        const char* expected;  // decimal text, computed with GMP where long
+    };
+    Mpz twentyFactorial, shifted, grown;
+    mpz_fac_ui(twentyFactorial, 20);
+    mpz_set_ui(shifted, 3);
+    mpz_mul_2exp(shifted, shifted, 100);
+    mpz_ui_pow_ui(grown, 2, 200);
+    {
+        Mpz low;
+        mpz_ui_pow_ui(low, 2, 128);
+        mpz_add_ui(low, low, 1);
+        mpz_add(grown, grown, low);
+    }
+    const std::string factorialText = decimal(twentyFactorial), shiftedText = decimal(shifted),
+                      grownText = decimal(grown);
+    static const char* const factorialExpected = factorialText.c_str();
+    static const char* const shiftedExpected = shiftedText.c_str();
+    static const char* const grownExpected = grownText.c_str();
+    static const std::string twoTo200 = "1606938044258990275541962092341162602522202993782792835301376";
+    static const std::string twoTo128Plus1 = "340282366920938463463374607431768211457";
+    const Operation operations[] = {
+        {"Z_Zero", [](Z* z) { Z_Zero(z); }, "0"},
+        {"Z_One", [](Z* z) { Z_One(z, -1); }, "-1"},
+        {"Z_Infinity", [](Z* z) { Z_Infinity(z, 1); }, "Infinity"},
+        {"Z_Error", [](Z* z) { Z_Error(z); }, "Error"},
+        {"Z_Set", [](Z* z) { Z_Set(z, -123456789012345); }, "-123456789012345"},
+        {"Z_Number", [](Z* z) { readNumber(z, "98765432109876543210"); }, "98765432109876543210"},
+        {"Z_Multiply",
+         [](Z* z) {
+             LibraryZ factor(-1000000007);
+             Z_Set(z, 999999937);
+             Z_Multiply(z, &factor);
+         },
+         "-999999943999999559"},
+        {"Z_Factorial",
+         [](Z* z) {
+             Z_Set(z, 20);
+             Z_Factorial(z);
+         },
+         factorialExpected},
+        {"Z_Shift",
+         [](Z* z) {
+             Z_Set(z, 3);
+             Z_Shift(z, 100);
+         },
+         shiftedExpected},
+        {"Z_Add growing an array",
+         [](Z* z) {
+             LibraryZ high;
+             readNumber(&high, twoTo200);
+             readNumber(z, twoTo128Plus1);
+             Z_Add(z, &high);
+         },
+         grownExpected},
+        {"Z_Copy",
+         [](Z* z) {
+             LibraryZ source;
+             readNumber(&source, twoTo200);
+             Z_Copy(z, &source);
+         },
+         "1606938044258990275541962092341162602522202993782792835301376"},
+    };
+    for (intptr_t localStorage : {intptr_t{-1}, intptr_t{2}, INTPTR_MIN, intptr_t{1}}) {
+        for (const auto& operation : operations) {
+            Z z{0, 0, localStorage, 0, nullptr};
+            operation.apply(&z);
+            EXPECT_EQ(decimalOf(&z), operation.expected) << operation.name << ", LocalStorage " << localStorage;
+            EXPECT_EQ(z.LocalStorage, localStorage) << operation.name;
+        }
+    }
 }

@@ -16,31 +16,6 @@
 
 #include "fault/fault_harness.hpp"
 
-// Exports that a library under development may not have yet are declared
-// weak, so the scenarios of a missing export are skipped, not unlinkable.
-#pragma weak Z_Add
-#pragma weak Z_Subtract
-#pragma weak Z_Multiply
-#pragma weak Z_Shift
-#pragma weak Z_Divide
-#pragma weak Z_Modulo
-#pragma weak Z_Power
-#pragma weak Z_PowerModulo
-#pragma weak Z_Ten
-#pragma weak Z_GreatestCommonDivisor
-#pragma weak Z_LeastCommonMultiple
-#pragma weak Z_Pochhammer
-#pragma weak Z_Factorial
-#pragma weak Z_Random
-#pragma weak Z_Number
-#pragma weak Z_String_DLL
-#pragma weak Z_Write
-#pragma weak Z_Read
-#pragma weak Z_Debug
-#pragma weak MemoryArithmetic_Multiplication
-#pragma weak MemoryArithmetic_Division
-#pragma weak MemoryArithmetic_Number
-#pragma weak MemoryArithmetic_String
 
 using namespace qt;
 using namespace qt::fault;
@@ -99,7 +74,6 @@ public:
     void add(Scenario scenario) { scenarios_.push_back(std::move(scenario)); }
 
     const std::vector<Scenario>& scenarios() const { return scenarios_; }
-    std::vector<std::string>& skipped() { return skipped_; }
     Storage destinations() const { return destinations_; }
 
 private:
@@ -113,14 +87,7 @@ private:
     Random random_;
     std::vector<std::unique_ptr<Record>> records_;
     std::vector<Scenario> scenarios_;
-    std::vector<std::string> skipped_;
 };
-
-#define QUILLON_HAS(name) (&name != nullptr)
-#define QUILLON_REQUIRE(set, name)            \
-    if (!QUILLON_HAS(name)) {                 \
-        (set).skipped().push_back(#name);     \
-    } else
 
 void addRecordScenarios(ScenarioSet& set) {
     {
@@ -154,7 +121,7 @@ void addRecordScenarios(ScenarioSet& set) {
         set.add(std::move(s));
     }
 
-    QUILLON_REQUIRE(set, Z_Add) {
+    {  // Z_Add
         Z* a = set.destination();
         Z* b = set.operand();
         set.add("Z_Add carry", {a}, {{a, set.value(5, false)}, {b, set.value(9, false)}}, [a, b] { Z_Add(a, b); });
@@ -164,13 +131,13 @@ void addRecordScenarios(ScenarioSet& set) {
         Z* e = set.destination();
         set.add("Z_Add self", {e}, {{e, set.value(6)}}, [e] { Z_Add(e, e); });
     }
-    QUILLON_REQUIRE(set, Z_Subtract) {
+    {  // Z_Subtract
         Z* a = set.destination();
         Z* b = set.operand();
         set.add("Z_Subtract exchange", {a}, {{a, set.value(2, false)}, {b, set.value(8, false)}},
                 [a, b] { Z_Subtract(a, b); });
     }
-    QUILLON_REQUIRE(set, Z_Multiply) {
+    {  // Z_Multiply
         // Schoolbook, the three-product split, long-by-short, the five-product
         // split, the transform product.
         const std::pair<int, int> sizes[] = {{3, 2}, {60, 55}, {140, 120}, {300, 57}, {8, 400}, {220, 190}, {1700, 1600}};
@@ -183,13 +150,13 @@ void addRecordScenarios(ScenarioSet& set) {
         Z* square = set.destination();
         set.add("Z_Multiply square 130", {square}, {{square, set.value(130)}}, [square] { Z_Multiply(square, square); });
     }
-    QUILLON_REQUIRE(set, Z_Shift) {
+    {  // Z_Shift
         Z* left = set.destination();
         set.add("Z_Shift left", {left}, {{left, set.value(4)}}, [left] { Z_Shift(left, 70 * qt::LimbBits + 5); });
         Z* right = set.destination();
         set.add("Z_Shift right", {right}, {{right, set.value(9)}}, [right] { Z_Shift(right, -3 * qt::LimbBits - 7); });
     }
-    QUILLON_REQUIRE(set, Z_Divide) {
+    {  // Z_Divide
         // One-limb divisors, schoolbook division, the recursive division.
         const std::pair<int, int> sizes[] = {{2, 1}, {9, 4}, {200, 70}, {64, 63}, {500, 180}, {700, 300}};
         for (auto [first, second] : sizes) {
@@ -208,12 +175,12 @@ void addRecordScenarios(ScenarioSet& set) {
         set.add("Z_Divide remainder into divisor", {c, d}, {{c, set.value(12)}, {d, set.value(5)}},
                 [c, d] { Z_Divide(c, d, d); });
     }
-    QUILLON_REQUIRE(set, Z_Modulo) {
+    {  // Z_Modulo
         Z* a = set.destination();
         Z* b = set.operand();
         set.add("Z_Modulo", {a}, {{a, set.value(40)}, {b, set.small(-13)}}, [a, b] { Z_Modulo(a, b); });
     }
-    QUILLON_REQUIRE(set, Z_Power) {
+    {  // Z_Power
         Z* base = set.destination();
         Z* exponent = set.operand();
         set.add("Z_Power", {base}, {{base, set.value(3)}, {exponent, set.small(37)}},
@@ -226,18 +193,18 @@ void addRecordScenarios(ScenarioSet& set) {
         Z* self = set.destination();
         set.add("Z_Power self", {self}, {{self, set.small(13)}}, [self] { Z_Power(self, self, nullptr); });
     }
-    QUILLON_REQUIRE(set, Z_PowerModulo) {
+    {  // Z_PowerModulo
         Z* base = set.destination();
         Z* exponent = set.operand();
         Z* m = set.operand();
         set.add("Z_PowerModulo", {base}, {{base, set.value(6)}, {exponent, set.value(1, false)}, {m, set.value(3)}},
                 [base, exponent, m] { Z_PowerModulo(base, exponent, m); });
     }
-    QUILLON_REQUIRE(set, Z_Ten) {
+    {  // Z_Ten
         Z* z = set.destination();
         set.add("Z_Ten", {z}, {{z, set.value(2)}}, [z] { Z_Ten(z, 700); });
     }
-    QUILLON_REQUIRE(set, Z_GreatestCommonDivisor) {
+    {  // Z_GreatestCommonDivisor
         Z* d = set.destination();
         Z* a = set.operand();
         Z* b = set.operand();
@@ -248,22 +215,22 @@ void addRecordScenarios(ScenarioSet& set) {
         set.add("Z_GreatestCommonDivisor into operand", {same}, {{same, set.value(12)}, {other, set.value(9)}},
                 [same, other] { Z_GreatestCommonDivisor(same, same, other); });
     }
-    QUILLON_REQUIRE(set, Z_LeastCommonMultiple) {
+    {  // Z_LeastCommonMultiple
         Z* d = set.destination();
         Z* a = set.operand();
         Z* b = set.operand();
         set.add("Z_LeastCommonMultiple", {d}, {{d, set.value(2)}, {a, set.value(25)}, {b, set.value(18)}},
                 [d, a, b] { Z_LeastCommonMultiple(d, a, b); });
     }
-    QUILLON_REQUIRE(set, Z_Pochhammer) {
+    {  // Z_Pochhammer
         Z* x = set.destination();
         set.add("Z_Pochhammer split", {x}, {{x, set.value(3)}}, [x] { Z_Pochhammer(x, 150); });
     }
-    QUILLON_REQUIRE(set, Z_Factorial) {
+    {  // Z_Factorial
         Z* x = set.destination();
         set.add("Z_Factorial", {x}, {{x, set.small(130)}}, [x] { Z_Factorial(x); });
     }
-    QUILLON_REQUIRE(set, Z_Random) {
+    {  // Z_Random
         // The value drawn differs from call to call: only its range is fixed.
         Z* d = set.destination();
         Z* bound = set.operand();
@@ -301,7 +268,7 @@ void shrinkTextArea() {
 }
 
 void addTextScenarios(ScenarioSet& set) {
-    QUILLON_REQUIRE(set, Z_Number) {
+    {  // Z_Number
         Random random;
         std::string digits = "-";
         for (int i = 0; i < 1500; ++i) digits += static_cast<char>('1' + random.below(9));
@@ -313,7 +280,7 @@ void addTextScenarios(ScenarioSet& set) {
                     [z, text] { Z_Number(z, text->c_str()); });
         }
     }
-    QUILLON_REQUIRE(set, Z_String_DLL) {
+    {  // Z_String_DLL
         for (int limbs : {1, 2, 150}) {
             Z* z = set.operand();
             auto value = set.value(limbs);
@@ -349,7 +316,7 @@ void addTextScenarios(ScenarioSet& set) {
         s.observe = [text] { return *text; };
         set.add(std::move(s));
     }
-    QUILLON_REQUIRE(set, Z_Debug) {
+    {  // Z_Debug
         Z* z = set.operand();
         auto value = set.value(20);
         Scenario s;
@@ -361,7 +328,7 @@ void addTextScenarios(ScenarioSet& set) {
         s.reportsFailure = false;
         set.add(std::move(s));
     }
-    QUILLON_REQUIRE(set, Z_Write) {
+    {  // Z_Write
         Z* z = set.operand();
         auto value = set.value(12);
         Scenario s;
@@ -380,7 +347,7 @@ void addTextScenarios(ScenarioSet& set) {
         s.observe = [written] { return std::to_string(*written); };
         set.add(std::move(s));
     }
-    QUILLON_REQUIRE(set, Z_Read) {
+    {  // Z_Read
         // A stored record of 9 limbs: header, then the limbs.
         auto bytes = std::make_shared<std::vector<unsigned char>>();
         const unsigned length = 9 * qt::LimbBytes;
@@ -407,7 +374,7 @@ void addTextScenarios(ScenarioSet& set) {
 }
 
 void addKernelScenarios(ScenarioSet& set) {
-    QUILLON_REQUIRE(set, MemoryArithmetic_Multiplication) {
+    {  // MemoryArithmetic_Multiplication
         const std::pair<size_t, size_t> sizes[] = {{4, 3}, {52, 52}, {130, 100}, {400, 60}, {53, 200}};
         for (auto [first, second] : sizes) {
             Random random;
@@ -432,7 +399,7 @@ void addKernelScenarios(ScenarioSet& set) {
             set.add(std::move(s));
         }
     }
-    QUILLON_REQUIRE(set, MemoryArithmetic_Division) {
+    {  // MemoryArithmetic_Division
         const std::pair<size_t, size_t> sizes[] = {{3, 1}, {12, 5}, {200, 80}};
         for (auto [first, second] : sizes) {
             Random random;
@@ -460,7 +427,7 @@ void addKernelScenarios(ScenarioSet& set) {
             set.add(std::move(s));
         }
     }
-    QUILLON_REQUIRE(set, MemoryArithmetic_Number) {
+    {  // MemoryArithmetic_Number
         for (size_t length : {size_t{1}, size_t{17}, size_t{900}}) {
             Random random;
             std::string ascii;
@@ -484,7 +451,7 @@ void addKernelScenarios(ScenarioSet& set) {
             set.add(std::move(s));
         }
     }
-    QUILLON_REQUIRE(set, MemoryArithmetic_String) {
+    {  // MemoryArithmetic_String
         for (size_t count : {size_t{1}, size_t{300}}) {
             Random random;
             auto array = std::make_shared<Limbs>(random.limbs(count));
@@ -534,11 +501,6 @@ TEST_P(AllocationFailure, EveryExportSurvivesEveryFailingRequest) {
                 set.scenarios().size(), positions, sites.size());
     for (size_t offset : sites) std::printf(" 0x%zx", offset);
     std::printf("\n");
-    if (!set.skipped().empty()) {
-        std::string missing;
-        for (const auto& name : set.skipped()) missing += " " + name;
-        std::printf("not in this library yet:%s\n", missing.c_str());
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Configurations, AllocationFailure,

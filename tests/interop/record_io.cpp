@@ -8,7 +8,8 @@
 // drawn as byte strings (runs of 0x00 and 0xFF bytes among random ones, and
 // lengths around every multiple of 4 and 8), with a random sign, plus the
 // special values. A record written by the other width may carry a zero top
-// limb; it is brought into normal form with Z_Simplify before the check.
+// limb: Z_Read must drop it, and the record read must act as its value (a
+// finite value taken modulo the record read gives 0).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -84,6 +85,14 @@ std::string mismatch(const Z& z, const Value& expected) {
     return text;
 }
 
+// The value made natively in this build, modulo the record read, is 0.
+bool dividesItsOwnValue(Z* read, const Value& value) {
+    Z native{0, 0, 1, 0, nullptr};
+    store(&native, value);
+    Z_Modulo(&native, read);
+    return native.Kind == ZKind_Zero;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -116,10 +125,13 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "record %ld: Z_Read came up short\n", i);
             return 1;
         }
-        Z_Simplify(&z);
         const std::string problem = mismatch(z, value);
         if (!problem.empty()) {
             std::fprintf(stderr, "record %ld: %s\n", i, problem.c_str());
+            ++failures;
+        }
+        if (value.kind == ZKind_Number && !dividesItsOwnValue(&z, value)) {
+            std::fprintf(stderr, "record %ld: its value modulo the record read is not 0\n", i);
             ++failures;
         }
     }

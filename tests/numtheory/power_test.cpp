@@ -275,3 +275,43 @@ TEST(Ten, SmallAndLargeExponents) {
     Z_Ten(&z, 1000000000000000);
     EXPECT_TRUE(holds(z, ErrorValue));
 }
+
+// A base with host storage runs the square-and-multiply loop; a base with
+// library storage, the kernel's modular power. Every field and limb must
+// agree for every sign of base and modulus, odd and even moduli, exponents 1
+// and 2 (the edges of the shortcut) and the operands it passes on to the
+// loop (special values, +-1, out-of-range exponents).
+TEST(Power, LibraryBaseGivesTheRecordsOfTheLoop) {
+    installHostCallbacks();
+    Random random;
+    SCOPED_TRACE(random.trace());
+    auto randomOperand = [&](Z* record, size_t maxLimbs) {
+        Mpz value;
+        switch (random.below(12)) {
+        case 0: Z_Set(record, static_cast<int64_t>(random.below(5)) - 2); return;  // -2 .. 2
+        case 1: Z_Error(record); return;
+        case 2: Z_Infinity(record, random.below(2) == 0 ? 1 : -1); return;
+        default:
+            random.number(value, 1 + random.below(maxLimbs));
+            assign(record, value);
+            return;
+        }
+    };
+    for (int round = 0; round < 1200; ++round) {
+        LibraryZ base, exponent, modulus, fast;
+        randomOperand(&base, 6);
+        randomOperand(&modulus, 5);
+        // Without a finite modulus the power grows: its exponent stays short.
+        const bool growing = modulus.Kind == ZKind_Infinity;
+        if (round % 3 == 0 || growing) Z_Set(&exponent, 1 + static_cast<int64_t>(random.below(growing ? 40 : 3)));
+        else randomOperand(&exponent, 2);
+        HostZ loop;
+        Z_Copy(&fast, &base);
+        Z_Copy(&loop, &base);
+        Z_Power(&fast, &exponent, &modulus);
+        Z_Power(&loop, &exponent, &modulus);
+        ASSERT_TRUE(fast.Sign == loop.Sign && fast.Kind == loop.Kind && limbsOf(fast) == limbsOf(loop))
+            << describe(base) << " ^ " << describe(exponent) << " mod " << describe(modulus)
+            << ": library base " << describe(fast) << ", host base " << describe(loop);
+    }
+}

@@ -15,8 +15,6 @@
 #include "support/resilience_support.hpp"
 #include "support/test_support.hpp"
 
-#pragma weak Z_Number
-
 using namespace qt;
 
 namespace {
@@ -68,7 +66,7 @@ std::string work(uint64_t seed, bool hostStorage) {
         Z_Set(r, 1 + static_cast<int64_t>(engine() % 200));
         Z_Power(c, r, b);
         transcript += text(MemoryArithmetic_String(c.z.Limbs, (c.z.LastIndex + 1) * LimbBytes)) + ';';
-        if (&Z_Number != nullptr) {
+        {
             const std::string decimal = text(Z_String_DLL(a));
             std::basic_string<QuillonText> units(decimal.begin(), decimal.end());
             Z_Number(c, units.c_str());

@@ -19,17 +19,6 @@
 
 #include "support/test_support.hpp"
 
-// Exports that a library under development may not have yet.
-#pragma weak Z_Number
-#pragma weak Z_Power
-#pragma weak Z_Ten
-#pragma weak Z_Factorial
-#pragma weak Z_Pochhammer
-#pragma weak Z_Shift
-#pragma weak Z_Multiply
-#pragma weak Z_Read
-#pragma weak Z_Write
-
 using namespace qt;
 
 namespace {
@@ -91,9 +80,6 @@ std::string errorValueOr(const Z& z, const char* what) {
     return std::string(what) + " gave " + describe(z) + " instead of the error value";
 }
 
-#define REQUIRE_EXPORT(name) \
-    if (&name == nullptr) GTEST_SKIP() << #name " is not in this library yet"
-
 // A base of three limbs: its 10^15-th power has some 10^17 bits.
 void setLargeBase(Z* z) {
     Mpz base;
@@ -102,7 +88,6 @@ void setLargeBase(Z* z) {
 }
 
 TEST(HostileSizes, PowerOfLargeBaseToTenToTheFifteenth) {
-    REQUIRE_EXPORT(Z_Power);
     EXPECT_TRUE(inChild([] {
         LibraryZ base, exponent;
         setLargeBase(&base);
@@ -113,7 +98,6 @@ TEST(HostileSizes, PowerOfLargeBaseToTenToTheFifteenth) {
 }
 
 TEST(HostileSizes, TenToAHugeExponent) {
-    REQUIRE_EXPORT(Z_Ten);
     EXPECT_TRUE(inChild([] {
         LibraryZ z;
         Z_Ten(&z, INT64_MAX);
@@ -122,7 +106,6 @@ TEST(HostileSizes, TenToAHugeExponent) {
 }
 
 TEST(HostileSizes, DecimalTextWithATwelveDigitExponent) {
-    REQUIRE_EXPORT(Z_Number);
     for (const char* ascii : {"1e999999999999", "-7E999999999999", "123456789e99999999999999999999999"}) {
         EXPECT_TRUE(inChild([ascii] {
             std::basic_string<QuillonText> text(ascii, ascii + std::char_traits<char>::length(ascii));
@@ -134,7 +117,6 @@ TEST(HostileSizes, DecimalTextWithATwelveDigitExponent) {
 }
 
 TEST(HostileSizes, FactorialAndRisingFactorialOfAHugeCount) {
-    REQUIRE_EXPORT(Z_Factorial);
     // The count is the value as a machine word: 32-bit builds keep its low
     // 32 bits (10^15 would give a negative count there, and so 1), so their
     // largest count stands in for it.
@@ -142,7 +124,7 @@ TEST(HostileSizes, FactorialAndRisingFactorialOfAHugeCount) {
         LibraryZ x(LimbBits == 64 ? 1000000000000000 : INT32_MAX);
         Z_Factorial(&x);
         std::string problem = errorValueOr(x, "the factorial of 10^15 (of 2^31 - 1 in 32-bit builds)");
-        if (problem.empty() && &Z_Pochhammer != nullptr) {
+        if (problem.empty()) {
             LibraryZ y(2);
             Z_Pochhammer(&y, static_cast<intptr_t>(INTPTR_MAX));
             problem = errorValueOr(y, "the rising factorial of 2 with the largest count");
@@ -152,7 +134,6 @@ TEST(HostileSizes, FactorialAndRisingFactorialOfAHugeCount) {
 }
 
 TEST(HostileSizes, LeftShiftBeyondAnyMemory) {
-    REQUIRE_EXPORT(Z_Shift);
     // In 32-bit processes the largest count, 2^31 - 1 bits, is 256 MB: a
     // size a process may hold, so only the 64-bit builds have such a count.
     if (LimbBits == 32) GTEST_SKIP() << "no shift count beyond memory in a 32-bit process";
@@ -166,7 +147,6 @@ TEST(HostileSizes, LeftShiftBeyondAnyMemory) {
 }
 
 TEST(HostileSizes, ProductBeyondAnyMemoryIsNotAttempted) {
-    REQUIRE_EXPORT(Z_Power);
     // Squaring a value of half the limit: the product alone exceeds it.
     EXPECT_TRUE(inChild([] {
         LibraryZ base, exponent;
@@ -190,7 +170,6 @@ std::string normalFormOr(const Z& z, const std::string& what) {
 }
 
 TEST(HostileSizes, TextsOfAnyLengthAndBytes) {
-    REQUIRE_EXPORT(Z_Number);
     // Four million bytes of every non-zero value, a long run of letters
     // around one number, and a run of 300000 digits read back from its own
     // decimal text.
@@ -254,7 +233,6 @@ std::string readDamaged(int32_t length, size_t available, bool memoryStream, boo
 }
 
 TEST(HostileSizes, BinaryRecordsPromisingMoreThanTheFileHolds) {
-    REQUIRE_EXPORT(Z_Read);
     struct Case {
         int32_t length;
         size_t available;
@@ -273,7 +251,6 @@ TEST(HostileSizes, BinaryRecordsPromisingMoreThanTheFileHolds) {
 }
 
 TEST(HostileSizes, RecordTooLongForTheLengthFieldIsNotWritten) {
-    REQUIRE_EXPORT(Z_Write);
     // A record that claims 2^31 limb bytes over a short array: the writer
     // must refuse it before reading the limbs, and write nothing.
     EXPECT_TRUE(inChild([] {

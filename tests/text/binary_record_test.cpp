@@ -119,17 +119,17 @@ TEST(BinaryRecord, ReadsRecordsOfTheOtherWidth) {
         EXPECT_EQ(limbsOf(z), Limbs({static_cast<QuillonLimb>(0x2222222211111111ull), 0x33}));
         EXPECT_EQ(z.Kind, ZKind_Number);
     } else {
-        // One 64-bit limb below 2^32 becomes two 32-bit limbs, the top one zero.
+        // One 64-bit limb below 2^32 gives two 32-bit limbs, the top one
+        // zero, which the read drops: the record ends in normal form.
         Bytes image = header(0x02, 0xFF, 8);
         for (int i = 0; i < 8; ++i) image.push_back(i == 0 ? 0x2A : 0);
         file.put(image);
         LibraryZ z;
         ASSERT_EQ(Z_Read(file.handle(), &z), &z);
-        EXPECT_EQ(z.LastIndex, 1);
-        EXPECT_EQ(limbsOf(z), Limbs({42, 0}));
-        EXPECT_EQ(z.Sign, -1);
-        Z_Simplify(&z);
+        EXPECT_EQ(z.LastIndex, 0);
         EXPECT_EQ(limbsOf(z), Limbs({42}));
+        EXPECT_EQ(z.Sign, -1);
+        EXPECT_EQ(z.Kind, ZKind_Number);
     }
 }
 
@@ -205,4 +205,70 @@ TEST(BinaryRecord, RefusesLimbBlocksTheLengthCannotDescribe) {
     TemporaryFile file;
     EXPECT_EQ(Z_Write(file.handle(), &huge), 0);
     EXPECT_TRUE(file.contents().empty());
+}
+
+namespace {
+
+// A random number of `limbCount` limbs with a non-zero top limb, as an mpz.
+void randomValue(mpz_t out, size_t limbCount) {
+    Random random;
+    random.number(out, limbCount);
+    if (mpz_sizeinbase(out, 2) <= (limbCount - 1) * LimbBits) mpz_setbit(out, limbCount * LimbBits - 1);
+}
+
+}  // namespace
+
+// A limb block of 64 KiB and more needs all four length bytes: the third one
+// is the first that counts there. Written and read back, the record is the
+// same value, and the header carries the exact length.
+TEST(BinaryRecord, LongLimbBlocksRoundTripWithTheirLength) {
+    for (size_t bytes : {size_t{65536}, size_t{65536} + LimbBytes, size_t{1} << 20, (size_t{3} << 20) + 8}) {
+        const size_t limbCount = bytes / LimbBytes;
+        Mpz value;
+        randomValue(value, limbCount);
+        LibraryZ z, back;
+        assign(&z, value);
+        ASSERT_EQ(static_cast<size_t>(z.LastIndex + 1), limbCount);
+        TemporaryFile file;
+        ASSERT_EQ(Z_Write(file.handle(), &z), static_cast<intptr_t>(bytes + 6)) << bytes;
+        const Bytes image = file.contents();
+        ASSERT_EQ(image.size(), bytes + 6);
+        const uint32_t length = image[2] | (uint32_t{image[3]} << 8) | (uint32_t{image[4]} << 16) |
+                                (uint32_t{image[5]} << 24);
+        EXPECT_EQ(length, bytes);
+        std::rewind(file.file);
+        ASSERT_EQ(Z_Read(file.handle(), &back), &back) << bytes;
+        EXPECT_TRUE(holdsValue(back, value)) << bytes;
+    }
+}
+
+// A record above 16 MiB from a stream of unknown length (a pipe) grows its
+// storage step by step as the bytes arrive: the value read is the value
+// written, with no byte lost or written past the storage at a step.
+TEST(BinaryRecord, RecordAbove16MiBReadsFromAPipe) {
+    const size_t bytes = (size_t{16} << 20) + (size_t{5} << 20) + 3 * LimbBytes;
+    Mpz value;
+    randomValue(value, bytes / LimbBytes);
+    LibraryZ z, back;
+    assign(&z, value);
+    TemporaryFile file;
+    ASSERT_EQ(Z_Write(file.handle(), &z), static_cast<intptr_t>(bytes + 6));
+    const Bytes image = file.contents();
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    // The writer runs beside the read, since a pipe holds far less than the record.
+    std::thread writer([&] {
+        size_t done = 0;
+        while (done < image.size()) {
+            const ssize_t written = write(ends[1], image.data() + done, image.size() - done);
+            if (written <= 0) break;
+            done += static_cast<size_t>(written);
+        }
+        close(ends[1]);
+    });
+    FILE* stream = fdopen(ends[0], "rb");
+    EXPECT_EQ(Z_Read(reinterpret_cast<intptr_t>(stream), &back), &back);
+    writer.join();
+    std::fclose(stream);
+    EXPECT_TRUE(holdsValue(back, value));
 }

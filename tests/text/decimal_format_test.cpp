@@ -151,3 +151,33 @@ TEST(DecimalFormat, ThreadsKeepTheirOwnResults) {
     });
     EXPECT_EQ(failures, std::vector<int>(6, 0));
 }
+
+// A conversion may split at the powers of a table made for a longer one
+// (tables are shared across calls): after a long value in each direction,
+// shorter ones of every depth of splitting, and all-nines values, which make
+// every split's remainder the largest, still match GMP both ways.
+TEST(DecimalFormat, ShorterConversionsAfterALongOne) {
+    Random random;
+    Mpz value;
+    random.number(value, 4000, false);
+    LibraryZ longValue, longBack;
+    assign(&longValue, value);
+    ASSERT_EQ(decimalOf(&longValue), decimal(value));
+    Z_Number(&longBack, Z_String_DLL(&longValue));
+    ASSERT_TRUE(holdsValue(longBack, value));
+    for (size_t limbCount = 20; limbCount < 4000; limbCount = limbCount * 3 / 2) {
+        for (bool nines : {false, true}) {
+            if (nines) {
+                mpz_ui_pow_ui(value, 10, static_cast<unsigned long>(limbCount * LimbBits * 3 / 10));
+                mpz_sub_ui(value, value, 1);
+            } else {
+                random.number(value, limbCount);
+            }
+            LibraryZ z, back;
+            assign(&z, value);
+            ASSERT_EQ(decimalOf(&z), decimal(value)) << limbCount << " limbs, " << random.trace();
+            Z_Number(&back, Z_String_DLL(&z));
+            ASSERT_TRUE(holdsValue(back, value)) << limbCount << " limbs, " << random.trace();
+        }
+    }
+}

@@ -1,5 +1,6 @@
 // Reading decimal text: the lenient scanner's table of texts, the storage
 // calls a host sees, and round trips of every text that formatting gives.
+#include "support/resilience_support.hpp"
 #include "support/text_support.hpp"
 
 using namespace qt;
@@ -170,4 +171,39 @@ TEST(DecimalParse, ThreadsRoundTripAtOnce) {
         return wrong;
     });
     EXPECT_EQ(failures, std::vector<int>(6, 0));
+}
+
+namespace {
+
+// A DimCallback that re-enters the library: it asks for the text of a long
+// number, which moves this thread's text area, before it gives the record
+// its array.
+Z* longNumber = nullptr;
+
+void QUILLON_CALL reenteringDim(Z* record, intptr_t upperIndex) {
+    Z_String_DLL(longNumber);
+    host::dim(record, upperIndex);
+}
+
+}  // namespace
+
+// A text result handed straight back to Z_Number, for a destination whose
+// storage callback formats another number meanwhile: the text read is the
+// one passed in, not what the moved area holds afterwards (under
+// AddressSanitizer a read of the released area fails at once).
+TEST(DecimalParse, TextResultHandedBackSurvivesAReenteringCallback) {
+    Mpz value, longValue;
+    mpz_ui_pow_ui(value, 7, 700);  // about 600 digits: an area block of its own
+    mpz_ui_pow_ui(longValue, 3, 60000);
+    LibraryZ source, longRecord;
+    assign(&source, value);
+    assign(&longRecord, longValue);
+    longNumber = &longRecord;
+    const QuillonText* text = Z_String_DLL(&source);
+    Z_Init(reenteringDim, host::reDim);
+    Z destination{0, 0, 0, 0, nullptr};
+    Z_Number(&destination, text);
+    installHostCallbacks();
+    EXPECT_TRUE(holdsValue(destination, value));
+    host::freeArray(destination.Limbs);
 }

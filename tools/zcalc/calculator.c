@@ -121,14 +121,19 @@ static intptr_t countOf(Parser *parser, Value value, size_t position, const char
     return (intptr_t)count;
 }
 
-/* Refuses an operation whose result would have more digits than the limit. */
+/* Refuses an operation whose result would have more digits than the limit.
+ * Counts up to 10^15 show every digit of the estimate, larger ones its
+ * first three. */
 static void limitSize(Parser *parser, double digits, size_t position, const char *operation) {
     long long limit = parser->calculator->maximumDigits;
     if (limit <= 0 || digits <= (double)limit) return;
     if (isinf(digits))
-        fail(parser, SizeError, position, "%s would need more digits than any memory holds (the limit is %lld, set by --max-digits)",
-             operation, limit);
-    fail(parser, SizeError, position, "%s would have about %.3g digits, more than the limit of %lld (raise it with --max-digits)",
+        fail(parser, SizeError, position,
+             "%s would need more digits than any memory holds (the limit is %lld, set by --max-digits)", operation,
+             limit);
+    fail(parser, SizeError, position,
+         digits < 1e15 ? "%s would have about %.0f digits, more than the limit of %lld (raise it with --max-digits)"
+                       : "%s would have about %.3g digits, more than the limit of %lld (raise it with --max-digits)",
          operation, digits, limit);
 }
 
@@ -362,12 +367,18 @@ static int statementEndsAt(Parser *parser, size_t position) {
     return next == 0 || next == ';';
 }
 
+typedef struct {
+    const char *word;
+    int flag;
+} Command;
+
+static const Command commands[] = {{"help", LineAskedForHelp}, {"quit", LineAskedToQuit}, {"exit", LineAskedToQuit}};
+
 /* A lone help, quit or exit; returns its flag, or 0 for any other statement. */
 static int commandFlag(Parser *parser, size_t start, size_t length) {
     if (length == 0 || !statementEndsAt(parser, start + length)) return 0;
-    const char *word = parser->text + start;
-    if (nameIs(word, length, "help")) return LineAskedForHelp;
-    if (nameIs(word, length, "quit") || nameIs(word, length, "exit")) return LineAskedToQuit;
+    for (size_t i = 0; i < sizeof commands / sizeof commands[0]; ++i)
+        if (nameIs(parser->text + start, length, commands[i].word)) return commands[i].flag;
     return 0;
 }
 
@@ -449,4 +460,15 @@ int calculatorRunLine(Calculator *calculator, const char *line, int requireState
 void calculatorRelease(Calculator *calculator) {
     poolRelease(&calculator->pool);
     variablesRelease(&calculator->variables);
+}
+
+const char *calculatorName(const void *calculator, size_t index) {
+    const size_t functionCount = sizeof functions / sizeof functions[0];
+    const size_t commandCount = sizeof commands / sizeof commands[0];
+    if (index < functionCount) return functions[index].name;
+    index -= functionCount;
+    if (index < commandCount) return commands[index].word;
+    index -= commandCount;
+    const Variables *variables = &((const Calculator *)calculator)->variables;
+    return index < variables->count ? variables->entries[index].name : NULL;
 }

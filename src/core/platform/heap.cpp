@@ -8,6 +8,8 @@
 
 #include <pthread.h>
 
+#include "core/platform/thread_slot.hpp"
+
 #ifdef QUILLON_FAULT_INJECTION
 #include <dlfcn.h>
 #endif
@@ -364,28 +366,55 @@ Heap& workingHeap() noexcept { return workingHeapInstance; }
 namespace {
 
 // A thread that used a cache gets this key set, so its cached blocks go back
-// to the C allocator when it ends. The key lives as long as the library.
-pthread_key_t threadExitKey;
-pthread_once_t threadExitKeyOnce = PTHREAD_ONCE_INIT;
+// to the C allocator when it ends. The key is created at load and lives as
+// long as the library.
+ThreadSlotKey threadExitKey;
 
 void flushThreadCaches(void*) {
     privateHeapInstance.flush(threadCaches[0]);
     workingHeapInstance.flush(threadCaches[1]);
 }
 
-void createThreadExitKey() { pthread_key_create(&threadExitKey, flushThreadCaches); }
+// fork() copies only the calling thread: a lock that another thread held at
+// that moment would stay taken in the child for ever, and the child's first
+// allocation would wait on it. So the prepare step takes every lock of the
+// heaps (the fault switch's too) and the parent and the child each release
+// them afterwards; in the child the forking thread owns them, so plain
+// unlocking is valid. The caches need nothing: each belongs to one thread,
+// and the child's one thread finds its own as it left it (the blocks cached
+// by the threads that did not survive stay linked, so unload still frees
+// them).
+void lockForFork() noexcept {
+#ifdef QUILLON_FAULT_INJECTION
+    failureSiteMutex.lock();
+#endif
+    privateHeapInstance.lockForFork();
+    workingHeapInstance.lockForFork();
+}
+
+void unlockAfterFork() noexcept {
+    workingHeapInstance.unlockAfterFork();
+    privateHeapInstance.unlockAfterFork();
+#ifdef QUILLON_FAULT_INJECTION
+    failureSiteMutex.unlock();
+#endif
+}
 
 }  // namespace
 
-void Heap::watchThreadExit() noexcept {
-    pthread_once(&threadExitKeyOnce, createThreadExitKey);
-    pthread_setspecific(threadExitKey, &threadExitKey);
+void Heap::lockForFork() noexcept { mutex_.lock(); }
+void Heap::unlockAfterFork() noexcept { mutex_.unlock(); }
+
+void Heap::watchThreadExit() noexcept { threadExitKey.set(&threadExitKey); }
+
+void setUpThreadCaches() noexcept {
+    threadExitKey.create(flushThreadCaches);
+    // Registered once per load; the C library drops the handlers of a
+    // shared library when it is unloaded.
+    pthread_atfork(lockForFork, unlockAfterFork, unlockAfterFork);
 }
 
-void deleteThreadExitKey() noexcept {
-    pthread_once(&threadExitKeyOnce, createThreadExitKey);
-    pthread_key_delete(threadExitKey);
-}
+void deleteThreadExitKey() noexcept { threadExitKey.destroy(); }
 
 }  // namespace quillon
 

@@ -55,6 +55,11 @@ public:
     // allocator (run when the thread ends).
     void flush(ThreadCache& cache) noexcept;
 
+    // The fork handlers' steps (see heap.cpp): hold the heap's lock across
+    // fork() and release it in parent and child.
+    void lockForFork() noexcept;
+    void unlockAfterFork() noexcept;
+
 private:
     void* allocateFor(std::size_t bytes, const void* site);
     // The allocation itself, once the size and the failure switch passed.
@@ -71,6 +76,9 @@ private:
     std::atomic<unsigned long> generation_{0};
 };
 
+// At load: the thread-exit key of the caches and the fork handlers that keep
+// the heaps' locks usable in a child process.
+void setUpThreadCaches() noexcept;
 // Deletes the thread-exit key of the caches (at unload).
 void deleteThreadExitKey() noexcept;
 

@@ -11,6 +11,7 @@ struct Tuning<64> {
     // Product (limbs of the shorter operand, both operands for the splits).
     static constexpr Word KaratsubaThreshold = 52;
     static constexpr Word Toom3Threshold = 150;
+    static constexpr Word Toom4Threshold = 400;  // Toom-4, roughly balanced operands
     static constexpr Word TransformThreshold = 1000;
     // Cost of one transform point in units of n^1.465 of the five-product split.
     static constexpr double TransformPointCost = 1.8;
@@ -23,8 +24,10 @@ struct Tuning<64> {
     static constexpr Word NewtonDivisionThreshold = 32768;
     // Decimal conversion.
     static constexpr Word ReciprocalThreshold = 40;        // limbs of a power of ten
-    static constexpr Word SplitConversionThreshold = 100;  // limbs, formatting
+    static constexpr Word SplitConversionThreshold = 32;   // limbs, formatting
     static constexpr Word SplitParseThreshold = 1200;      // digits, parsing
+    // Limbs of the largest table of powers kept across calls (2 MB).
+    static constexpr Word DecimalPowerCacheLimbs = Word{1} << 18;
 };
 
 }  // namespace quillon

@@ -1,0 +1,60 @@
+// Operands taken by their value.
+//
+// The operations of the library read a record's magnitude as its limbs up to
+// LastIndex and take the top limb as significant. A host may pass records
+// for which that does not hold: zero limbs above the top one (the value 5
+// written by a 64-bit build reads into a 32-bit build as the limbs 5, 0), or
+// no limbs at all (Limbs null, which the library itself leaves after
+// exhausted memory and which reads as the one limb 0, whatever LastIndex
+// says; or a negative LastIndex). The exports therefore pass every record
+// they read through one of two steps first:
+//  - a record the call also writes (an in-place destination, or an operand
+//    that is also a destination) loses its zero top limbs in place, or
+//    receives its one zero limb;
+//  - any other operand is read through an OperandValue: a copy of its five
+//    fields with LastIndex at the highest non-zero limb, over the same
+//    limbs, which are only read.
+// Kind and Sign are kept as they are: they decide the special cases, and a
+// kind that disagrees with the magnitude (kind 2 over the magnitude 0) keeps
+// the results the operations define for it. A record whose top limb is
+// significant is used as it is, so a host sees no storage call and no field
+// change it did not see before; the check costs a few comparisons.
+#pragma once
+
+#include "core/record.hpp"
+
+namespace quillon {
+
+// True when the record has limbs and its top limb is non-zero (or is its
+// only limb).
+inline bool hasSignificantTop(const Z* z) noexcept {
+    if (z->Limbs == nullptr || z->LastIndex < 0) return false;
+    return z->LastIndex == 0 || z->Limbs[z->LastIndex] != 0;
+}
+
+// Drops the zero top limbs of a record that the call writes, or gives a
+// record without limbs its one zero limb (keeping Kind and Sign). Throws
+// AllocationFailure.
+void trimInPlace(Z* z);
+
+// The record's value as a read-only operand (see above). A null record stays
+// null (an absent optional operand).
+class OperandValue {
+public:
+    explicit OperandValue(const Z* z) noexcept : record_(z) {
+        if (z != nullptr && !hasSignificantTop(z)) record_ = trimmedView(z);
+    }
+    OperandValue(const OperandValue&) = delete;
+    OperandValue& operator=(const OperandValue&) = delete;
+
+    operator const Z*() const noexcept { return record_; }
+    const Z* get() const noexcept { return record_; }
+
+private:
+    const Z* trimmedView(const Z* z) noexcept;
+
+    Z view_{};
+    const Z* record_;
+};
+
+}  // namespace quillon

@@ -1,0 +1,22 @@
+// Modular powers of magnitudes.
+#pragma once
+
+#include "core/build_parameters.hpp"
+
+namespace quillon {
+
+// result := base^exponent mod modulus, fully reduced, in modulusCount limbs.
+// The modulus is at least 2 with a non-zero top limb; the base (any length,
+// top zero limbs allowed) and the exponent (exponent 0 gives 1) are only
+// read. An odd modulus takes Montgomery reduction, an even one a division
+// after every product; both run a sliding window over the exponent's bits.
+// result is separate from the operands. Scratch comes from the working heap;
+// throws AllocationFailure when it cannot be had.
+void powerModuloLimbs(Limb* result, const Limb* base, Word baseCount, const Limb* exponent, Word exponentCount,
+                      const Limb* modulus, Word modulusCount);
+
+// The number of exponent bits each window of the sliding window covers (at
+// most), for an exponent whose highest set bit is highestBit.
+int slidingWindowBits(Word highestBit) noexcept;
+
+}  // namespace quillon

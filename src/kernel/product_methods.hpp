@@ -1,0 +1,43 @@
+// The kernel's product algorithms and the one point that chooses between
+// them. Each algorithm performs one level and hands its sub-products back
+// to productOf(), which picks the method of each from the thresholds in
+// `methods`; the documented product and the tuned one differ only in those.
+// The algorithms are reachable here so that tests can call each directly
+// across its whole valid domain, whatever the thresholds pick.
+//
+// Contract of every product routine below: product := first * second, all
+// firstCount + secondCount limbs; product zero-filled on entry and separate
+// from both operands; the operands same-or-separate (squaring passes one
+// array twice, and the algorithms keep a square a square). Scratch comes
+// from the working heap; AllocationFailure is thrown when it cannot be had.
+#pragma once
+
+#include "core/build_parameters.hpp"
+
+namespace quillon {
+
+// Which methods a product may use, from named thresholds on the limb
+// counts of its operands.
+struct ProductMethods {
+    Word karatsubaThreshold;  // both operands: three-product split (Karatsuba)
+    Word toom3Threshold;      // both operands, roughly balanced: Toom-3
+    Word toom4Threshold;      // both operands, roughly balanced: Toom-4
+    Word transformThreshold;  // shorter operand: transform product, when it pays
+    bool cutUnbalanced;       // longer at least twice the shorter: pieces
+};
+
+// The documented product: schoolbook rows and Karatsuba only.
+extern const ProductMethods DocumentedMethods;
+// For callers that see only the product's value.
+extern const ProductMethods TunedMethods;
+
+void productOf(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount,
+               const ProductMethods& methods);
+
+// Toom-4 (seven products), for operands whose shorter one has more than
+// three quarters of the longer's quarter-parts: see toom4_product.cpp.
+bool toom4Takes(Word firstCount, Word secondCount) noexcept;
+void toom4Product(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount,
+                  const ProductMethods& methods);
+
+}  // namespace quillon
