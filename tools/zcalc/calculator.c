@@ -105,6 +105,8 @@ static Value realValue(double real) {
     return value;
 }
 
+static int isErrorValue(Value value) { return value.integer != NULL && value.integer->Kind == ZKind_Error; }
+
 static Z *integerOf(Parser *parser, Value value, size_t position) {
     if (value.integer == NULL)
         fail(parser, ValueError, position,
@@ -161,10 +163,9 @@ static Value applyAbs(Parser *parser, Arguments arguments) {
     return integerValue(Z_Abs(integerArgument(parser, arguments, 0)));
 }
 
-/* The error value has no sign; it stays the error value. */
 static Value applySign(Parser *parser, Arguments arguments) {
     Z *x = integerArgument(parser, arguments, 0);
-    return integerValue(x->Kind == ZKind_Error ? x : Z_Set(x, Z_Sign(x)));
+    return integerValue(Z_Set(x, Z_Sign(x)));
 }
 
 static Value applyGcd(Parser *parser, Arguments arguments) {
@@ -239,6 +240,10 @@ static Value parseNumber(Parser *parser) {
     return integerValue(z);
 }
 
+/* An argument that is the error value makes the call's value the error
+ * value: some operations of the library read it as 0 (sign, shift, random,
+ * the counts of rising and shift) or as -infinity (log10), which would hide
+ * an undefined step from the result and from the exit status. */
 static Value parseCall(Parser *parser, const Function *function, size_t namePosition) {
     expect(parser, '(');
     Value values[MaximumArity];
@@ -255,6 +260,8 @@ static Value parseCall(Parser *parser, const Function *function, size_t namePosi
     if (count < function->arity)
         fail(parser, SyntaxError, parser->position, "%s takes %d arguments", function->name, function->arity);
     expect(parser, ')');
+    for (int i = 0; i < count; ++i)
+        if (isErrorValue(values[i])) return values[i];
     Arguments arguments = {values, positions, namePosition};
     return function->apply(parser, arguments);
 }
@@ -298,6 +305,7 @@ static Value parsePostfix(Parser *parser) {
     for (;;) {
         size_t operatorPosition = positionOfNext(parser);
         if (!accept(parser, '!')) return value;
+        if (isErrorValue(value)) continue; /* the library's factorial reads it as 0 */
         Z *x = integerOf(parser, value, position);
         limitSize(parser, factorialDigits(x), operatorPosition, "this factorial");
         value = integerValue(Z_Factorial(x));
@@ -413,7 +421,7 @@ static void parseStatement(Parser *parser) {
     char next = peek(parser);
     if (next != 0 && next != ';')
         fail(parser, SyntaxError, parser->position, "unexpected %s after the expression", quoted(next).text);
-    if (value.integer != NULL && value.integer->Kind == ZKind_Error) parser->flags |= LineGaveError;
+    if (isErrorValue(value)) parser->flags |= LineGaveError;
     if (assigned > 0) {
         variableSet(&calculator->variables, name, assigned, value);
         return;
