@@ -19,6 +19,11 @@
 // Each P_k is formed from its primes packed into limbs (as many primes per
 // limb as their product fits), the limbs multiplied in a balanced product
 // tree, whose large products meet operands of similar length.
+//
+// Below a measured n the sieve and the steps by bits cost more than they
+// save: there the odd part is the product of the odd numbers up to n / 2^i
+// for every i (n! is the product of those runs and their powers of two),
+// packed into limbs and multiplied in one product tree.
 #include "kernel/factorial_primes.hpp"
 
 #include <cmath>
@@ -29,6 +34,7 @@
 #include "kernel/linear.hpp"
 #include "kernel/multiplication.hpp"
 #include "kernel/scratch.hpp"
+#include "kernel/tuning.hpp"
 
 namespace quillon {
 
@@ -36,6 +42,10 @@ namespace {
 
 // Factors at the leaves of the product tree, multiplied in one at a time.
 constexpr Word ProductLeafCount = 16;
+
+// Limbs packed with the runs of odd numbers of small factorials, kept on
+// the stack.
+constexpr std::size_t ShortPackedLimbs = 512;
 
 // A zero-filled block of limbs from the working heap that can change hands:
 // each bit of the exponents replaces the power the next one builds on.
@@ -242,16 +252,29 @@ Word productOfLimbs(Limb* product, const Limb* factors, Word count) {
     return significantLimbs(product, lowerLength + upperLength);
 }
 
-Word factorialTwoExponent(Word n) noexcept {
-    return n - static_cast<Word>(__builtin_popcountll(static_cast<unsigned long long>(n)));
+Word oddFactorialFromOddRuns(Word n, OddFactorialDestination& destination) {
+    // At most one packed limb per factor: fewer than n of them.
+    ShortScratchLimbs<ShortPackedLimbs> packed(static_cast<std::size_t>(n));
+    Word count = 0;
+    Limb product = 1;
+    for (Word run = n; run >= 3; run /= 2) {
+        for (Word odd = 3; odd <= run; odd += 2) {
+            Limb high;
+            const Limb low = multiplyFull(product, static_cast<Limb>(odd), high);
+            if (high == 0) {
+                product = low;
+                continue;
+            }
+            packed.data()[count++] = product;
+            product = static_cast<Limb>(odd);
+        }
+    }
+    packed.data()[count++] = product;
+    Limb* room = destination.reserve(count);
+    return productOfLimbs(room, packed.data(), count);
 }
 
-Word oddFactorial(Word n, OddFactorialDestination& destination) {
-    if (n < 3) {
-        Limb* room = destination.reserve(1);
-        room[0] = 1;
-        return 1;
-    }
+Word oddFactorialFromPrimes(Word n, OddFactorialDestination& destination) {
     const OddPrimeSieve sieve(n);
     const int topBit = highestBitOfWord(legendreExponent(n, 3));
     LimbBlock power = primesWithExponentBit(sieve, n, topBit);
@@ -271,6 +294,20 @@ Word oddFactorial(Word n, OddFactorialDestination& destination) {
     Limb* room = destination.reserve(count);
     multiplyLimbsLongerFirst(room, power.data(), power.count(), cofactor.data(), cofactor.count());
     return significantLimbs(room, count);
+}
+
+Word factorialTwoExponent(Word n) noexcept {
+    return n - static_cast<Word>(__builtin_popcountll(static_cast<unsigned long long>(n)));
+}
+
+Word oddFactorial(Word n, OddFactorialDestination& destination) {
+    if (n < 3) {
+        Limb* room = destination.reserve(1);
+        room[0] = 1;
+        return 1;
+    }
+    if (n < Tuned::FactorialPrimeThreshold) return oddFactorialFromOddRuns(n, destination);
+    return oddFactorialFromPrimes(n, destination);
 }
 
 }  // namespace quillon

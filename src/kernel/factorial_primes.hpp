@@ -23,6 +23,12 @@ protected:
 // working heap; throws AllocationFailure when it cannot be had.
 Word oddFactorial(Word n, OddFactorialDestination& destination);
 
+// The two ways oddFactorial chooses between, for n >= 3: the product of
+// the runs of odd numbers 3, 5, ..., n / 2^i (every i), and the powers of
+// the primes up to n, by the bits of their exponents.
+Word oddFactorialFromOddRuns(Word n, OddFactorialDestination& destination);
+Word oddFactorialFromPrimes(Word n, OddFactorialDestination& destination);
+
 // The exponent of 2 in n! (Legendre's formula, which for 2 is n minus the
 // number of set bits of n).
 Word factorialTwoExponent(Word n) noexcept;

@@ -28,7 +28,6 @@
 #include "kernel/factorial_primes.hpp"
 #include "kernel/limb_ops.hpp"
 #include "kernel/linear.hpp"
-#include "kernel/tuning.hpp"
 #include "numtheory/size_bounds.hpp"
 
 namespace quillon {
@@ -171,7 +170,7 @@ Z* factorial(Z* x) {
     // The count is the machine word of the build: the 32-bit builds keep the
     // low 32 bits of the 64-bit value.
     const Word count = static_cast<Word>(get(x));
-    if (hasLibraryStorage(x) && count >= Tuned::FactorialPrimeThreshold) {
+    if (hasLibraryStorage(x) && count >= 2) {
         if (exceedsRecordSize(factorialBitsLowerBound(static_cast<double>(count)))) return error(x);
         factorialFromPrimes(x, count);
         return x;

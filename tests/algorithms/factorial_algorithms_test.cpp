@@ -30,9 +30,11 @@ void referenceOddFactorial(mpz_t out, unsigned long n) {
     if (mpz_sgn(out) != 0) mpz_tdiv_q_2exp(out, out, mpz_scan1(out, 0));
 }
 
-::testing::AssertionResult oddFactorialMatches(intptr_t n) {
+using OddFactorialMethod = intptr_t (*)(intptr_t, quillon::OddFactorialDestination&);
+
+::testing::AssertionResult oddFactorialMatches(intptr_t n, OddFactorialMethod method = quillon::oddFactorial) {
     GuardedDestination destination;
-    const intptr_t count = quillon::oddFactorial(n, destination);
+    const intptr_t count = method(n, destination);
     if (destination.requests != 1)
         return ::testing::AssertionFailure() << n << "!: " << destination.requests << " storage requests";
     if (!destination.room->guardsIntact()) return destination.room->guardsIntact() << " (" << n << "!)";
@@ -49,8 +51,14 @@ void referenceOddFactorial(mpz_t out, unsigned long n) {
 
 }  // namespace
 
+// The chosen method from 0, and each method on its own from 3 (the odd
+// runs far past the threshold, out of the stack into the heap).
 TEST(FactorialFromPrimes, OddPartOfEveryFactorialUpTo3000) {
     for (intptr_t n = 0; n <= 3000; ++n) ASSERT_TRUE(oddFactorialMatches(n));
+    for (intptr_t n = 3; n <= 3000; ++n) {
+        ASSERT_TRUE(oddFactorialMatches(n, quillon::oddFactorialFromOddRuns));
+        ASSERT_TRUE(oddFactorialMatches(n, quillon::oddFactorialFromPrimes));
+    }
 }
 
 TEST(FactorialFromPrimes, OddPartOfRandomLargeFactorials) {
@@ -61,7 +69,8 @@ TEST(FactorialFromPrimes, OddPartOfRandomLargeFactorials) {
     // bits of the exponents.
     std::vector<intptr_t> counts{3481, 3480, 3482, 4096, 4095, 16383, 16384, 16385, 32761, 65536, 100000};
     for (int round = 0; round < 12; ++round) counts.push_back(3000 + static_cast<intptr_t>(random.below(60000)));
-    for (intptr_t n : counts) ASSERT_TRUE(oddFactorialMatches(n));
+    for (intptr_t n : counts) ASSERT_TRUE(oddFactorialMatches(n, quillon::oddFactorialFromPrimes));
+    ASSERT_TRUE(oddFactorialMatches(20000, quillon::oddFactorialFromOddRuns));
 }
 
 TEST(FactorialFromPrimes, TwoExponentIsLegendres) {
