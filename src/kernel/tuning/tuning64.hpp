@@ -9,7 +9,8 @@ namespace quillon {
 template <>
 struct Tuning<64> {
     // Product (limbs of the shorter operand, both operands for the splits).
-    static constexpr Word KaratsubaThreshold = 52;
+    static constexpr Word KaratsubaThreshold = 36;
+    static constexpr Word KaratsubaSquareThreshold = 60;  // one operand passed twice
     static constexpr Word Toom3Threshold = 150;
     static constexpr Word Toom4Threshold = 400;  // Toom-4, roughly balanced operands
     static constexpr Word TransformThreshold = 1000;
