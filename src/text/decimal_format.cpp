@@ -199,28 +199,20 @@ std::size_t decimalDigitBound(Word limbCount) noexcept {
 //
 // Why the field is wide enough: every call gets a field of `width` digits with
 // N < 10^width, so q = floor(N / P) < 10^(width - d), and d < width once
-// the field is longer than one chunk. Below the threshold the
-// quadratic method fills the field, padding with zero chunks when N runs out.
+// the field is longer than one chunk. Below Tuned::SplitConversionThreshold
+// limbs (a measured crossover, see kernel/tuning) the quadratic method fills the field, padding with zero chunks when N runs out.
 //
 // Scratch: the quotient and remainder of each level live until both halves
 // are written; along one path of the recursion they add up to about twice the
 // number, and the power table with its reciprocals to about twice again.
 namespace {
 
-// Measured with the formatting benchmark (64-bit, ours / GMP at 1,000,
-// 100,000 and 1,000,000 digits), once the long powers divided through their
-// Newton reciprocals and the tables were shared across calls: 16 limbs 0.88
-// 1.26 1.74, 32 limbs 0.92 1.42 1.98, 50 limbs 0.77 1.31 1.61, 100 limbs
-// 1.71 1.74 1.99, 250 limbs 1.82 2.11 2.32: flat up to about 50 limbs,
-// then worse, the quadratic passes costing more than the products.
-constexpr Word SplitConversionThreshold = Tuned::SplitConversionThreshold;
-
 void writeZeros(TextUnit* out, std::size_t count) noexcept {
     for (std::size_t i = 0; i < count; ++i) out[i] = unitOf('0');
 }
 
 bool convertsByDivision(Word count, std::size_t width) noexcept {
-    return count < SplitConversionThreshold || width <= static_cast<std::size_t>(ChunkDigits);
+    return count < Tuned::SplitConversionThreshold || width <= static_cast<std::size_t>(ChunkDigits);
 }
 
 void writeDigitsBySplitting(Limb* limbs, Word limbCount, TextUnit* out, std::size_t width,
@@ -258,7 +250,7 @@ void writeDigitsBySplitting(Limb* limbs, Word limbCount, TextUnit* out, std::siz
 
 void writePaddedDigits(Limb* limbs, Word limbCount, TextUnit* out, std::size_t width) {
     const Word count = significantLimbs(limbs, limbCount);
-    if (count < SplitConversionThreshold) {
+    if (count < Tuned::SplitConversionThreshold) {
         writeChunksByDivision(limbs, count, out, width);
         return;
     }
