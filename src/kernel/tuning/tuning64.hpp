@@ -42,6 +42,9 @@ struct Tuning<64> {
     // Limbs of the largest table of powers kept across calls (2 MB): a bound
     // on memory, chosen, not a crossover, so the tuning program leaves it.
     static constexpr Word DecimalPowerCacheLimbs = Word{1} << 18;
+    // Factorials (kernel/factorial_primes.cpp): the odd part from the primes
+    // up to n from this n on, below it from the runs of odd numbers.
+    static constexpr Word FactorialPrimeThreshold = 1200;
 };
 
 }  // namespace quillon
