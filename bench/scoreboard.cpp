@@ -11,8 +11,9 @@
 // a forked child and report the growth of its peak resident memory over the
 // size of the operands (of the result for factorials and text).
 //
-//   scoreboard [--long] [--csv FILE]
+//   scoreboard [--long] [--csv FILE] [--only TEXT]
 //
+// --only TEXT keeps the rows whose operation contains TEXT (say "gcd").
 // Without --long the rows that take minutes (products of millions of limbs,
 // ten to the 10^9, gcds of 10^5 limbs) are left out. Built for both process
 // widths; in a 32-bit process the sizes count 32-bit limbs and the rows are
@@ -114,6 +115,11 @@ struct Row {
 
 std::vector<Row> rows;
 FILE* csv = nullptr;
+const char* onlyOperation = nullptr;
+
+bool rowIsSelected(const std::string& operation) {
+    return onlyOperation == nullptr || operation.find(onlyOperation) != std::string::npos;
+}
 
 void report(const Row& row, bool memory) {
     rows.push_back(row);
@@ -132,6 +138,7 @@ void report(const Row& row, bool memory) {
 // Times both sides alternately and reports the medians per operation.
 void timeRow(const std::string& operation, const std::string& size, double bits, const std::function<void()>& ours,
              const std::function<void()>& gmp) {
+    if (!rowIsSelected(operation)) return;
     const long oursIterations = iterationsFor(ours);
     const long gmpIterations = iterationsFor(gmp);
     std::vector<double> oursTimes, gmpTimes;
@@ -199,6 +206,7 @@ void memoryRow(const std::string& operation, const std::string& size, double bit
         std::printf("%.6g\n", peakGrowthOf(measureOurs ? ours : gmp) / referenceBytes);
         std::exit(0);
     }
+    if (!rowIsSelected(operation)) return;
     report({operation, size, bits, measuredInFreshProcess(operation, "ours"), measuredInFreshProcess(operation, "gmp")},
            true);
 }
@@ -389,6 +397,8 @@ int main(int argc, char** argv) {
             i += 2;
         } else if (std::strcmp(argv[i], "--long") == 0) {
             includeLong = true;
+        } else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) {
+            onlyOperation = argv[++i];
         } else if (std::strcmp(argv[i], "--csv") == 0 && i + 1 < argc) {
             csv = std::fopen(argv[++i], "w");
             if (csv == nullptr) {
@@ -397,7 +407,7 @@ int main(int argc, char** argv) {
             }
             std::fprintf(csv, "operation,size,bits,ours,gmp,kind\n");
         } else {
-            std::fprintf(stderr, "usage: %s [--long] [--csv FILE]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--long] [--csv FILE] [--only TEXT]\n", argv[0]);
             return 2;
         }
     }
