@@ -7,7 +7,7 @@
 #   <prefix>/<libdir>/cmake/Quillon/           their package: Quillon::Quillon64, Quillon::Quillon64u
 #   <prefix>/<libdir>/pkgconfig/               quillon64.pc, quillon64u.pc
 #   <prefix>/lib/i386-linux-gnu/...            the same three for the 32-bit libraries
-#   <prefix>/share/doc/quillon/                LICENSE, CHANGELOG.md, README.md, the manual
+#   <prefix>/share/doc/quillon/                LICENSE, CHANGELOG.md, README.md, docs/ (the manual)
 #
 # The 32-bit libraries follow the multiarch layout of Debian and Ubuntu, where
 # a 64-bit system keeps its i386 libraries (GMP's among them): the linker
@@ -88,7 +88,15 @@ quillon_install_width(32 ${QUILLON_INSTALL_LIBDIR32})
 
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/README.md
   DESTINATION ${QUILLON_INSTALL_DOCDIR} COMPONENT documentation)
+# The manual keeps its folder, so that the README's links into docs/ hold.
 if(EXISTS ${PROJECT_SOURCE_DIR}/docs)
-  install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${QUILLON_INSTALL_DOCDIR}
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs DESTINATION ${QUILLON_INSTALL_DOCDIR}
     COMPONENT documentation FILES_MATCHING PATTERN "*.md")
+endif()
+
+# Programs installed beside the libraries (zcalc) find them relative to their
+# own folder, wherever the prefix is moved.
+if(NOT DEFINED CMAKE_INSTALL_RPATH)
+  file(RELATIVE_PATH libraryFromPrograms /${CMAKE_INSTALL_BINDIR} /${CMAKE_INSTALL_LIBDIR})
+  set(CMAKE_INSTALL_RPATH "$ORIGIN/${libraryFromPrograms}")
 endif()

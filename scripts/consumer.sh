@@ -2,6 +2,7 @@
 # Builds the programs of examples/ the way a consumer of an installed Quillon
 # would, and checks what they print:
 #   find_package  examples/ with CMAKE_PREFIX_PATH, against each of the four libraries
+#                 and against a static archive of each width
 #   pkg-config    one compiler line per program, against each of the four .pc files
 #   add_subdirectory  examples/ with QUILLON_FROM_SOURCE=ON, 64-bit and 32-bit with 16-bit text
 # The install comes from an already-built tree into a temporary prefix.
@@ -24,8 +25,8 @@ check() {
     echo "FAIL: $name"
     cat "$work/diff"
     failures=$((failures + 1))
-  # A C host needs no C++ run-time: the library brings its own.
-  elif [[ $program == *_c_example ]] && ldd "$program" | grep -q 'libstdc++\|libgcc_s'; then
+  # A C host of a shared library needs no C++ run-time: the library brings its own.
+  elif [[ $program == *_c_example && $name != *_static ]] && ldd "$program" | grep -q 'libstdc++\|libgcc_s'; then
     echo "FAIL: $name needs the C++ run-time"
     ldd "$program"
     failures=$((failures + 1))
@@ -52,7 +53,7 @@ configure_examples() {
   cmake --build "$binary" -j 4 >/dev/null
 }
 
-for library in Quillon64 Quillon64u Quillon32 Quillon32u; do
+for library in Quillon64 Quillon64u Quillon32 Quillon32u Quillon64_static Quillon32u_static; do
   configure_examples "$work/find-$library" "$library" -DCMAKE_PREFIX_PATH="$prefix"
   check_examples find_package "$library" "$work/find-$library"
 done

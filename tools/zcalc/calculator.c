@@ -105,6 +105,8 @@ static Value realValue(double real) {
     return value;
 }
 
+static int isErrorValue(Value value) { return value.integer != NULL && value.integer->Kind == ZKind_Error; }
+
 static Z *integerOf(Parser *parser, Value value, size_t position) {
     if (value.integer == NULL)
         fail(parser, ValueError, position,
@@ -121,14 +123,19 @@ static intptr_t countOf(Parser *parser, Value value, size_t position, const char
     return (intptr_t)count;
 }
 
-/* Refuses an operation whose result would have more digits than the limit. */
+/* Refuses an operation whose result would have more digits than the limit.
+ * Counts up to 10^15 show every digit of the estimate, larger ones its
+ * first three. */
 static void limitSize(Parser *parser, double digits, size_t position, const char *operation) {
     long long limit = parser->calculator->maximumDigits;
     if (limit <= 0 || digits <= (double)limit) return;
     if (isinf(digits))
-        fail(parser, SizeError, position, "%s would need more digits than any memory holds (the limit is %lld, set by --max-digits)",
-             operation, limit);
-    fail(parser, SizeError, position, "%s would have about %.3g digits, more than the limit of %lld (raise it with --max-digits)",
+        fail(parser, SizeError, position,
+             "%s would need more digits than any memory holds (the limit is %lld, set by --max-digits)", operation,
+             limit);
+    fail(parser, SizeError, position,
+         digits < 1e15 ? "%s would have about %.0f digits, more than the limit of %lld (raise it with --max-digits)"
+                       : "%s would have about %.3g digits, more than the limit of %lld (raise it with --max-digits)",
          operation, digits, limit);
 }
 
@@ -156,10 +163,9 @@ static Value applyAbs(Parser *parser, Arguments arguments) {
     return integerValue(Z_Abs(integerArgument(parser, arguments, 0)));
 }
 
-/* The error value has no sign; it stays the error value. */
 static Value applySign(Parser *parser, Arguments arguments) {
     Z *x = integerArgument(parser, arguments, 0);
-    return integerValue(x->Kind == ZKind_Error ? x : Z_Set(x, Z_Sign(x)));
+    return integerValue(Z_Set(x, Z_Sign(x)));
 }
 
 static Value applyGcd(Parser *parser, Arguments arguments) {
@@ -234,6 +240,10 @@ static Value parseNumber(Parser *parser) {
     return integerValue(z);
 }
 
+/* An argument that is the error value makes the call's value the error
+ * value: some operations of the library read it as 0 (sign, shift, random,
+ * the counts of rising and shift) or as -infinity (log10), which would hide
+ * an undefined step from the result and from the exit status. */
 static Value parseCall(Parser *parser, const Function *function, size_t namePosition) {
     expect(parser, '(');
     Value values[MaximumArity];
@@ -250,6 +260,8 @@ static Value parseCall(Parser *parser, const Function *function, size_t namePosi
     if (count < function->arity)
         fail(parser, SyntaxError, parser->position, "%s takes %d arguments", function->name, function->arity);
     expect(parser, ')');
+    for (int i = 0; i < count; ++i)
+        if (isErrorValue(values[i])) return values[i];
     Arguments arguments = {values, positions, namePosition};
     return function->apply(parser, arguments);
 }
@@ -293,6 +305,7 @@ static Value parsePostfix(Parser *parser) {
     for (;;) {
         size_t operatorPosition = positionOfNext(parser);
         if (!accept(parser, '!')) return value;
+        if (isErrorValue(value)) continue; /* the library's factorial reads it as 0 */
         Z *x = integerOf(parser, value, position);
         limitSize(parser, factorialDigits(x), operatorPosition, "this factorial");
         value = integerValue(Z_Factorial(x));
@@ -362,12 +375,18 @@ static int statementEndsAt(Parser *parser, size_t position) {
     return next == 0 || next == ';';
 }
 
+typedef struct {
+    const char *word;
+    int flag;
+} Command;
+
+static const Command commands[] = {{"help", LineAskedForHelp}, {"quit", LineAskedToQuit}, {"exit", LineAskedToQuit}};
+
 /* A lone help, quit or exit; returns its flag, or 0 for any other statement. */
 static int commandFlag(Parser *parser, size_t start, size_t length) {
     if (length == 0 || !statementEndsAt(parser, start + length)) return 0;
-    const char *word = parser->text + start;
-    if (nameIs(word, length, "help")) return LineAskedForHelp;
-    if (nameIs(word, length, "quit") || nameIs(word, length, "exit")) return LineAskedToQuit;
+    for (size_t i = 0; i < sizeof commands / sizeof commands[0]; ++i)
+        if (nameIs(parser->text + start, length, commands[i].word)) return commands[i].flag;
     return 0;
 }
 
@@ -402,7 +421,7 @@ static void parseStatement(Parser *parser) {
     char next = peek(parser);
     if (next != 0 && next != ';')
         fail(parser, SyntaxError, parser->position, "unexpected %s after the expression", quoted(next).text);
-    if (value.integer != NULL && value.integer->Kind == ZKind_Error) parser->flags |= LineGaveError;
+    if (isErrorValue(value)) parser->flags |= LineGaveError;
     if (assigned > 0) {
         variableSet(&calculator->variables, name, assigned, value);
         return;
@@ -449,4 +468,15 @@ int calculatorRunLine(Calculator *calculator, const char *line, int requireState
 void calculatorRelease(Calculator *calculator) {
     poolRelease(&calculator->pool);
     variablesRelease(&calculator->variables);
+}
+
+const char *calculatorName(const void *calculator, size_t index) {
+    const size_t functionCount = sizeof functions / sizeof functions[0];
+    const size_t commandCount = sizeof commands / sizeof commands[0];
+    if (index < functionCount) return functions[index].name;
+    index -= functionCount;
+    if (index < commandCount) return commands[index].word;
+    index -= commandCount;
+    const Variables *variables = &((const Calculator *)calculator)->variables;
+    return index < variables->count ? variables->entries[index].name : NULL;
 }

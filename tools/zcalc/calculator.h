@@ -42,6 +42,11 @@ enum {
  * the line's flags. */
 int calculatorRunLine(Calculator *calculator, const char *line, int requireStatement);
 
+/* The index-th name a statement may use (the functions, the commands, then
+ * the variables of calculator, a Calculator), or null past the last: the
+ * words that line editing completes. */
+const char *calculatorName(const void *calculator, size_t index);
+
 void calculatorRelease(Calculator *calculator);
 
 #endif

@@ -77,6 +77,30 @@ static void remember(LineInput *input, const char *line) {
     if (input->historyPath != NULL) write_history(input->historyPath);
 }
 
+/* readline's completion interface is global, and so is what it completes. */
+static CompletionWords completionWords;
+static const void *completionContext;
+
+/* The next word that starts with prefix; state 0 starts the search over. */
+static char *completionCandidate(const char *prefix, int state) {
+    static size_t index;
+    if (state == 0) index = 0;
+    const char *word;
+    while ((word = completionWords(completionContext, index++)) != NULL)
+        if (strncmp(word, prefix, strlen(prefix)) == 0) return strdup(word);
+    return NULL;
+}
+
+/* Names break at operators and separators; a completed name gets no space
+ * after it, so that '(' can follow a function's name. */
+static void completeNames(CompletionWords words, const void *context) {
+    completionWords = words;
+    completionContext = context;
+    rl_completion_entry_function = completionCandidate;
+    rl_basic_word_break_characters = " \t+-*/%^!(),;=#";
+    rl_completion_append_character = 0;
+}
+
 static const char *readEdited(LineInput *input) {
     free(input->line);
     input->line = readline(Prompt);
@@ -97,7 +121,7 @@ static const char *readPlain(LineInput *input) {
     return input->line;
 }
 
-LineInput *lineInputOpen(int interactive) {
+LineInput *lineInputOpen(int interactive, CompletionWords words, const void *context) {
     LineInput *input = allocate(sizeof *input);
     memset(input, 0, sizeof *input);
     input->interactive = interactive;
@@ -108,7 +132,11 @@ LineInput *lineInputOpen(int interactive) {
         using_history();
         stifle_history(HistoryLength);
         if (input->historyPath != NULL) read_history(input->historyPath);
+        completeNames(words, context);
     }
+#else
+    (void)words;
+    (void)context;
 #endif
     return input;
 }

@@ -22,8 +22,9 @@ static const char Usage[] =
     "Exact arithmetic on integers of any size. zcalc evaluates each EXPRESSION\n"
     "and prints its value; without one it reads standard input line by line,\n"
     "as an interactive session (a prompt, line editing, history in\n"
-    "~/.zcalc_history) when standard input is a terminal. There Ctrl-C discards\n"
-    "the line being typed; during a computation it ends zcalc.\n"
+    "~/.zcalc_history) when standard input is a terminal. There Tab completes\n"
+    "a name, and Ctrl-C discards the line being typed (during a computation it\n"
+    "ends zcalc).\n"
     "\n"
     "Options:\n"
     "  -e, --expression=EXPR  evaluate EXPR too (for one that starts with '-' and a\n"
@@ -44,6 +45,7 @@ static const char Usage[] =
     "  expression            print the value; _ holds the last printed value\n"
     "  # ...                 a comment, to the end of the line\n"
     "  help, quit, exit      alone on a line: this help; end the input\n"
+    "Numbers are decimal digits (1000000; not 1e6 or 1_000_000).\n"
     "Operators, loosest first:\n"
     "  a + b   a - b         sum, difference\n"
     "  a * b   a / b   a % b product, quotient rounded toward zero, remainder with\n"
@@ -61,8 +63,9 @@ static const char Usage[] =
     "  random(bound)         uniform between 0 and bound inclusive, with its sign\n"
     "  log10(x)              floating-point estimate of log10 |x|; it prints, but\n"
     "                        integer arithmetic cannot use it\n"
-    "An undefined result prints as Error (1/0, 0^0, powmod(2, 3, 0)); the\n"
-    "library's infinities print as Infinity and -Infinity (log10(0)).\n"
+    "An undefined result prints as Error (1/0, 0^0, powmod(2, 3, 0)) and stays\n"
+    "Error through every later operation ((1/0)! too); the library's infinities\n"
+    "print as Infinity and -Infinity (log10(0)).\n"
     "\n"
     "Examples:\n"
     "  zcalc '2^127 - 1'\n"
@@ -72,7 +75,8 @@ static const char Usage[] =
     "  zcalc '-7 % 2' 'x = 12' -e '-x^2'\n"
     "\n"
     "Exit status:\n"
-    "  0  every statement was evaluated, and none gave Error\n"
+    "  0  every statement was evaluated, and none gave Error (Infinity and\n"
+    "     -Infinity are values)\n"
     "  1  a statement was refused: a syntax error, a name without a value, or a\n"
     "     result beyond --max-digits (reported on standard error with its\n"
     "     position); or the command line was wrong. 1 wins over 2.\n"
@@ -221,7 +225,7 @@ static int runExpressions(Calculator *calculator, CommandLine commandLine) {
 
 static int runInput(Calculator *calculator, int interactive, int quiet) {
     if (interactive && !quiet) fputs(Banner, stdout);
-    LineInput *input = lineInputOpen(interactive);
+    LineInput *input = lineInputOpen(interactive, calculatorName, calculator);
     int flags = 0;
     const char *line;
     while (!(flags & LineAskedToQuit) && (line = lineInputRead(input)) != NULL) flags |= runLine(calculator, line, 0);

@@ -29,8 +29,11 @@ double powerDigits(Z *base, Z *exponent) {
     return digitsOf(magnitudeOf(exponent) * Z_Log(base));
 }
 
-/* The library takes the count of a factorial from Z_Get, as here. */
+/* The library takes the count of a factorial from Z_Get, as here; a count
+ * beyond the machine word is estimated from its own size, not the largest
+ * word that Z_Get gives for it. */
 double factorialDigits(Z *x) {
+    if (!Z_IsQuad(x)) return x->Kind == ZKind_Number && x->Sign > 0 ? digitsOf(runLog10(1.0, magnitudeOf(x))) : 0.0;
     int64_t count = Z_Get(x);
     return count < 2 ? 0.0 : digitsOf(runLog10(1.0, (double)count));
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """zcalc's interactive session, driven through a pseudo-terminal: the prompt,
-an error or a Ctrl-C that does not end the session, and the history (recalled
-with the up arrow, kept in the home directory across sessions).
+an error or a Ctrl-C that does not end the session, the history (recalled
+with the up arrow, kept in the home directory across sessions, and a home
+where it cannot be kept) and the completion of names.
 Usage: zcalc_interactive_test.py ZCALC LINE_EDITING(ON|OFF)."""
 import os
 import pty
@@ -83,6 +84,8 @@ class Session:
 
 
 POWER = str(2**100).encode()
+if not LINE_EDITING:
+    print("SKIP: the up arrow, Tab and the history file (zcalc was built without libedit, so it has no line editing)")
 with tempfile.TemporaryDirectory() as home:
     session = Session(home)
     check(session.enter(b"1 +\r"), f"no prompt: {session.output!r}")
@@ -93,6 +96,11 @@ with tempfile.TemporaryDirectory() as home:
     os.write(session.terminal, CTRL_C)  # discards the half-typed line
     check(session.enter(b"x = 6; x * 7\r"), f"no prompt after Ctrl-C: {session.output!r}")
     check(session.expect(b"42"), f"the session did not go on: {session.output!r}")
+    if LINE_EDITING:
+        # Tab completes the name of a function and of a variable.
+        session.enter(b"total = 9\r")
+        session.enter(b"powm\t(2, 10, 1000) + tot\t\r")
+        check(session.expect(b"33"), f"Tab did not complete powmod and total: {session.output!r}")
     session.enter(b"2^100\r")
     check(session.expect(POWER), f"no 2^100: {session.output!r}")
     if LINE_EDITING:
@@ -101,9 +109,7 @@ with tempfile.TemporaryDirectory() as home:
     status = session.finish()
     check(status == 0, f"the session ended with status {status}: {session.output!r}")
 
-    if not LINE_EDITING:
-        print("SKIP: history (zcalc was built without libedit, so it has no line editing or history)")
-    else:
+    if LINE_EDITING:
         history = os.path.join(home, ".zcalc_history")
         check(os.path.exists(history) and "2^100" in open(history, errors="replace").read(),
               f"2^100 not in the history file {os.listdir(home)}")
@@ -113,6 +119,13 @@ with tempfile.TemporaryDirectory() as home:
         check(b"Type help" not in session.output, f"a greeting despite --quiet: {session.output!r}")
         check(session.expect(POWER), f"the history was not kept: {session.output!r}")
         check(session.finish() == 0, "the second session failed")
+
+    # A home where the history cannot be written costs the history, not the session.
+    session = Session(os.path.join(home, "missing", "folder"), ["--quiet"])
+    session.enter(b"6 * 7\r")
+    check(session.expect(b"42"), f"no session without a writable home: {session.output!r}")
+    status = session.finish()
+    check(status == 0, f"the session without a writable home ended with status {status}: {session.output!r}")
 
 for failure in failures:
     print("FAIL:", failure)

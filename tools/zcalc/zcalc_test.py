@@ -54,7 +54,9 @@ CASES = [
 WORDS = [("log10(1000)", "3"), ("log10(0)", "-Infinity"), ("abs(-5)", "5"), ("abs(5 - 2^100)", str(2**100 - 5)),
          ("sign(-5)", "-1"), ("sign(0)", "0"), ("sign(2^200)", "1"), ("x = -3; x * x", "9"), ("1 + 1 # two", "2")]
 # Expressions whose value is the error value: printed as the library's word, exit status 2.
-ERRORS = ["1/0", "0^0", "powmod(2, 3, 0)", "sign(1/0)", "x = 1/0; x"]
+# An operand that is the error value gives it again, also where the library reads it as 0.
+ERRORS = ["1/0", "0^0", "powmod(2, 3, 0)", "sign(1/0)", "x = 1/0; x", "(1/0)!", "(0^0)!!", "shift(1/0, 3)",
+          "shift(5, 1/0)", "random(1/0)", "rising(3, 1/0)", "log10(1/0)", "gcd(log10(5), 1/0)"]
 
 rng = random.Random(20261222)
 for _ in range(20):
@@ -163,6 +165,12 @@ for expression, limit, want in [("2^3321", 1000, 2**3321), ("2^3322", 1000, REFU
     check((result.returncode == 1) == refused and ("--max-digits" in result.stderr) == refused,
           f"{arguments}: status {result.returncode}, stderr {result.stderr!r}, expected refused={refused}")
     check(refused or result.stdout == f"{want}\n", f"{arguments}: {result.stdout[:40]!r}")
+
+# The refusal tells the estimated size, also of a count beyond the machine word.
+for expression, estimate in [("10^10^10", "about 10000000001 digits"), ("(10^30)!", "about 2.96e+31 digits"),
+                             ("2^(10^100)", "about 3.01e+99 digits"), ("(10^400)!", "more digits than any memory")]:
+    result = run([expression])
+    check(estimate in result.stderr, f"{expression}: no {estimate!r} in {result.stderr!r}")
 
 # Standard input: several statements a line, comments, quit ends the input.
 result = run([], stdin="x = 5\n# only a comment\nx^2 ; x + 1\n\n  quit  \n1+1\n")

@@ -28,6 +28,9 @@ struct Tuning<32> {
     static constexpr Word SplitParseThreshold = 1200;      // digits, parsing
     // Limbs of the largest table of powers kept across calls (2 MB).
     static constexpr Word DecimalPowerCacheLimbs = Word{1} << 19;
+    // Factorials (kernel/factorial_primes.cpp): the odd part from the primes
+    // up to n from this n on, below it from the runs of odd numbers.
+    static constexpr Word FactorialPrimeThreshold = 1200;
 };
 
 }  // namespace quillon
