@@ -32,6 +32,11 @@ struct Tuning<64> {
     // divisor and quotient limbs.
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 16093 divisor and quotient limbs.
     static constexpr Word NewtonDivisionThreshold = 16093;
+    // gcd: the half-gcd from this many limbs of the pair, Lehmer's method
+    // below; the half-gcd recurses on problems of at least
+    // HalfGcdRecursionThreshold limbs and takes Lehmer steps below.
+    static constexpr Word HalfGcdThreshold = 300;
+    static constexpr Word HalfGcdRecursionThreshold = 100;
     // Decimal conversion.
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 152 power limbs.
     static constexpr Word ReciprocalThreshold = 152;  // limbs of a power of ten
