@@ -36,15 +36,6 @@ Limb multiplySubtractRow(Limb* row, const Limb* operand, Word count, Limb factor
     return carry;
 }
 
-// First guess at the quotient limb of a window whose two top limbs are
-// (high, low), against the normalised divisor top limb: never too small, and
-// at most two too large.
-Limb estimateQuotientLimb(Limb high, Limb low, const LimbReciprocal& top) noexcept {
-    if (high >= top.divisor) return AllOnes;
-    Limb ignored;
-    return divideByReciprocal(high, low, top, ignored);
-}
-
 // window[0 .. divisorCount] -= q * divisor for the largest q not above the
 // estimate that keeps the window non-negative; returns that q.
 Limb reduceWindow(Limb* window, const Limb* divisor, Word divisorCount, Limb estimate) noexcept {
@@ -62,18 +53,104 @@ Limb reduceWindow(Limb* window, const Limb* divisor, Word divisorCount, Limb est
     return quotientLimb;
 }
 
+// The two top limbs (high, low) of a normalised divisor with the reciprocal
+// v = floor((b^3 - 1) / (high b + low)) - b of the 3/2 quotient step
+// (Moller and Granlund, "Improved division by invariant integers", 2011):
+// the step divides three limbs by these two with two limb products and a
+// few corrections, and its quotient is the window's quotient limb or one
+// above it.
+struct TwoLimbReciprocal {
+    Limb high;
+    Limb low;
+    Limb reciprocal;
+};
+
+// v from the reciprocal of the top limb alone, lowered by at most three.
+TwoLimbReciprocal twoLimbReciprocalOf(Limb high, Limb low) noexcept {
+    Limb v = reciprocalOf(high).reciprocal;
+    Limb p = high * v + low;
+    if (p < low) {
+        --v;
+        if (p >= high) {
+            --v;
+            p -= high;
+        }
+        p -= high;
+    }
+    Limb productHigh;
+    const Limb productLow = multiplyFull(v, low, productHigh);
+    p += productHigh;
+    if (p < productHigh) {
+        --v;
+        if (p > high || (p == high && productLow >= low)) --v;
+    }
+    return {high, low, v};
+}
+
+// (u2 b^2 + u1 b + u0) / (high b + low) with (u2, u1) below (high, low); the
+// two-limb remainder comes out in (remainderHigh, remainderLow).
+Limb divideThreeByTwo(Limb u2, Limb u1, Limb u0, const TwoLimbReciprocal& d, Limb& remainderHigh,
+                      Limb& remainderLow) noexcept {
+    const DoubleLimb divisor = (static_cast<DoubleLimb>(d.high) << LimbBits) | d.low;
+    const DoubleLimb estimate =
+        static_cast<DoubleLimb>(d.reciprocal) * u2 + ((static_cast<DoubleLimb>(u2) << LimbBits) | u1);
+    Limb quotient = static_cast<Limb>(estimate >> LimbBits);
+    const Limb fraction = static_cast<Limb>(estimate);
+    const Limb r1 = u1 - quotient * d.high;
+    DoubleLimb rest = ((static_cast<DoubleLimb>(r1) << LimbBits) | u0) - static_cast<DoubleLimb>(quotient) * d.low -
+                      divisor;
+    ++quotient;
+    if (static_cast<Limb>(rest >> LimbBits) >= fraction) {
+        --quotient;
+        rest += divisor;
+    }
+    if (rest >= divisor) {
+        ++quotient;
+        rest -= divisor;
+    }
+    remainderHigh = static_cast<Limb>(rest >> LimbBits);
+    remainderLow = static_cast<Limb>(rest);
+    return quotient;
+}
+
+// One quotient limb by the 3/2 step: window[0 .. count] (count >= 2 divisor
+// limbs and one above, its top count limbs below the divisor) := its
+// remainder, the top limb cleared; returns the quotient limb. The step
+// divides the window's top three limbs by the divisor's top two, which
+// leaves only the divisor's count - 2 low limbs for the row; the step's
+// quotient is exact or one too large, and then the row's borrow shows it
+// and one addition of the divisor repairs it. A window whose top two limbs
+// equal the divisor's (outside the step's domain) takes the estimate
+// AllOnes and the general repair.
+Limb reduceWindowByThreeByTwo(Limb* window, const Limb* divisor, Word count, const TwoLimbReciprocal& top) noexcept {
+    const Limb u2 = window[count];
+    const Limb u1 = window[count - 1];
+    if (u2 == top.high && u1 == top.low) return reduceWindow(window, divisor, count, AllOnes);
+    Limb remainderHigh, remainderLow;
+    Limb quotientLimb = divideThreeByTwo(u2, u1, window[count - 2], top, remainderHigh, remainderLow);
+    if (quotientLimb == 0) return 0;  // the window is its own remainder
+    const Limb owed = multiplySubtractRow(window, divisor, count - 2, quotientLimb);
+    const Limb borrow = remainderLow < owed;
+    window[count - 2] = remainderLow - owed;
+    window[count - 1] = remainderHigh - borrow;
+    window[count] = 0;
+    if (remainderHigh < borrow) {
+        --quotientLimb;
+        addLimbs(window, count, divisor, count);
+    }
+    return quotientLimb;
+}
+
 // The long division proper (see the essay below): numerator[0 .. count),
 // whose top divisorCount limbs are below the normalised divisor, is reduced
 // to the remainder in numerator[0 .. divisorCount), the limbs above ending
 // zero; quotient limb i, for i below count - divisorCount, is stored into
 // quotient[i] when it is not zero (the quotient must be zero-filled).
 void schoolbookDivide(Limb* numerator, Word count, const Limb* divisor, Word divisorCount, Limb* quotient) noexcept {
-    const LimbReciprocal divisorTop = reciprocalOf(divisor[divisorCount - 1]);
-    for (Word top = count - 2; top >= divisorCount - 1; --top) {
-        Limb estimate = estimateQuotientLimb(numerator[top + 1], numerator[top], divisorTop);
-        if (estimate == 0) continue;
-        Limb quotientLimb = reduceWindow(numerator + (top - divisorCount + 1), divisor, divisorCount, estimate);
-        if (quotientLimb != 0) quotient[top - divisorCount + 1] = quotientLimb;
+    const TwoLimbReciprocal top = twoLimbReciprocalOf(divisor[divisorCount - 1], divisor[divisorCount - 2]);
+    for (Word index = count - divisorCount - 1; index >= 0; --index) {
+        const Limb quotientLimb = reduceWindowByThreeByTwo(numerator + index, divisor, divisorCount, top);
+        if (quotientLimb != 0) quotient[index] = quotientLimb;
     }
 }
 
@@ -118,9 +195,15 @@ void divideByOneLimb(Limb* quotient, const Limb* dividend, Word dividendCount, L
 //     3 <= q^ - q < U / (D - b^(t-1)) - U / D + 1,
 // that is U / D > 2 (D - b^(t-1)) / b^(t-1) >= 2 (v - 1). Normalisation
 // makes v >= b / 2, so q >= b - 2 and q^ >= q + 3 >= b + 1, against the cap
-// q^ <= b - 1. So we subtract q^ D from the window in one fused pass; a
-// borrow out of the window's top says q^ was too large, and adding D back
+// q^ <= b - 1. So we could subtract q^ D from the window in one fused pass;
+// a borrow out of the window's top says q^ was too large, and adding D back
 // (at most twice, each time lowering q^ by one) repairs window and limb.
+// That is what a window whose top two limbs equal D's top two does (q^ =
+// b - 1). Every other window takes the sharper 3/2 step instead: its top
+// three limbs divided by D's top two give q or q + 1 together with their
+// two-limb remainder, so the fused pass runs over D's t - 2 low limbs only,
+// and a borrow out of the remainder's limbs means q + 1, repaired by one
+// addition of D.
 //
 // Buffers: one zero-filled working block holds R, dividendCount +
 // offsetLimbs + 2 limbs with the spare limb and the zero limb above it,

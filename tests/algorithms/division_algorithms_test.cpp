@@ -95,3 +95,50 @@ TEST(DivisionAlgorithms, DispatchAtTheNewtonThreshold) {
     EXPECT_TRUE(divisionMatches(quillon::divideLimbsBlockwise, randomDividend(random, 2 * count, divisor), divisor))
         << random.trace();
 }
+
+namespace {
+
+// Divisors whose shape sits at the edge of some quotient estimate: all ones
+// (B^n - 1), a lone top bit (B^(n-1) times a power of two), 2^k - 1 with k
+// cutting inside the top limb, and a top limb of one over zeros.
+Limbs specialDivisor(int shape, size_t count) {
+    Limbs divisor(count, 0);
+    switch (shape) {
+    case 0: std::fill(divisor.begin(), divisor.end(), AllOnes); break;
+    case 1: divisor.back() = TopBit; break;
+    case 2:
+        std::fill(divisor.begin(), divisor.end(), AllOnes);
+        divisor.back() = AllOnes >> 7;
+        break;
+    default: divisor.back() = 1; break;
+    }
+    return divisor;
+}
+
+}  // namespace
+
+// Each special divisor against dividends of all ones, of a lone top bit,
+// random ones and those of the harness, for every routine over its whole
+// range of divisor lengths.
+TEST(DivisionAlgorithms, SpecialDivisors) {
+    Random random;
+    for (const DivisionCase& division : DivisionCases) {
+        for (int shape = 0; shape < 4; ++shape) {
+            for (size_t count : {division.shortestDivisor, division.shortestDivisor + 1, division.longestDivisor / 2 + 3,
+                                 division.longestDivisor}) {
+                if (count < 2 && shape != 1) continue;
+                const Limbs divisor = specialDivisor(shape, count);
+                for (size_t extra : {size_t{0}, size_t{1}, count - 1, count + 5, 3 * count}) {
+                    const size_t dividendCount = count + extra;
+                    Limbs ones(dividendCount, AllOnes);
+                    Limbs topBit(dividendCount, 0);
+                    topBit.back() = TopBit;
+                    for (const Limbs& dividend : {ones, topBit, randomDividend(random, dividendCount, divisor)})
+                        EXPECT_TRUE(divisionMatches(division.routine, dividend, divisor))
+                            << division.name << ", shape " << shape << ", " << dividendCount << " / " << count << ", "
+                            << random.trace();
+                }
+            }
+        }
+    }
+}
