@@ -131,41 +131,47 @@ void DecimalPowers::computeReciprocal(int level) {
     reciprocalCount_[level] = quillon::computeReciprocal(reciprocal, oddPart(level), count_[level]);
 }
 
-// quotient := floor(number / 5^d), remainder := number mod 5^d, with the
-// sizes of divide() for the odd part's limbs.
-void DecimalPowers::divideOddPart(int level, Limb* quotient, Limb* remainder, const Limb* number,
-                                  Word numberCount) const {
+// quotient := floor(H / 5^d), remainder := H mod 5^d, for H the number
+// (numberCount limbs, the top one not zero) shifted down by `shift` bits,
+// with the sizes of divide() for the odd part's limbs. The long odd parts
+// read H through the division's own shift; the short ones divide a shifted
+// copy.
+void DecimalPowers::divideOddPart(int level, Limb* quotient, Limb* remainder, const Limb* number, Word numberCount,
+                                  Word shift) const {
     const Word oddCount = count_[level];
-    if (numberCount < oddCount) {
+    const Word shiftedCount = (number[numberCount - 1] >> shift) != 0 ? numberCount : numberCount - 1;
+    if (shiftedCount >= oddCount && level >= firstReciprocal_) {
+        divideByReciprocal(quotient, remainder, number, numberCount, oddPart(level), oddCount,
+                           reciprocals_.data() + reciprocalOffset_[level], reciprocalCount_[level],
+                           static_cast<int>(shift));
+        return;
+    }
+    if (shiftedCount < oddCount) {
         copyLimbs(remainder, number, numberCount);
+        if (shift > 0) shiftLimbs(remainder, numberCount, -shift);
         return;
     }
-    if (level < firstReciprocal_) {
-        divideLimbs(quotient, number, numberCount, oddPart(level), oddCount, remainder, 0);
-        return;
-    }
-    divideByReciprocal(quotient, remainder, number, numberCount, oddPart(level), oddCount,
-                       reciprocals_.data() + reciprocalOffset_[level], reciprocalCount_[level]);
+    ShortScratchLimbs<64> shifted(static_cast<std::size_t>(numberCount));
+    copyLimbs(shifted.data(), number, numberCount);
+    if (shift > 0) shiftLimbs(shifted.data(), numberCount, -shift);
+    divideLimbs(quotient, shifted.data(), shiftedCount, oddPart(level), oddCount, remainder, 0);
 }
 
 // With 10^d = 5^d 2^d and N = H 2^d + L (L the low d bits): H = q 5^d + s
-// gives N = q 10^d + (s 2^d + L), and s 2^d + L < 10^d. So the number is
-// shifted down by d bits in place, divided by the odd part, and the
-// remainder is s shifted up by d bits over the low bits L. The limb counts
-// fit: floor(d / b) + ceil(k / b) <= ceil((d + k) / b) for 5^d of k bits,
-// so s, written d / b limbs up, stays inside the power's limbs, and the
-// quotient of H within its room.
-void DecimalPowers::divide(int level, Limb* quotient, Limb* remainder, Limb* number, Word numberCount) const {
+// gives N = q 10^d + (s 2^d + L), and s 2^d + L < 10^d. So the number's
+// limbs above the low d bits are divided by the odd part, read shifted down
+// by d bits, and the remainder is s shifted up by d bits over the low bits
+// L. The limb counts fit: floor(d / b) + ceil(k / b) <= ceil((d + k) / b)
+// for 5^d of k bits, so s, written d / b limbs up, stays inside the power's
+// limbs, and the quotient of H within its room.
+void DecimalPowers::divide(int level, Limb* quotient, Limb* remainder, const Limb* number, Word numberCount) const {
     const PowerOfTwo shift(digits(level));
-    const Word decimalCount = decimalCount_[level];
     copyLimbs(remainder, number, shift.limbs);
     const Limb lowBits = shift.bits > 0 ? number[shift.limbs] & ((Limb{1} << shift.bits) - 1) : 0;
-    Limb* high = number + shift.limbs;
-    const Word highCount = numberCount - shift.limbs;
-    if (shift.bits > 0) shiftLimbs(high, highCount, -shift.bits);
-    divideOddPart(level, quotient, remainder + shift.limbs, high, significantLimbs(high, highCount));
+    divideOddPart(level, quotient, remainder + shift.limbs, number + shift.limbs, numberCount - shift.limbs,
+                  shift.bits);
     if (shift.bits > 0) {
-        shiftLimbs(remainder + shift.limbs, decimalCount - shift.limbs, shift.bits);
+        shiftLimbs(remainder + shift.limbs, decimalCount_[level] - shift.limbs, shift.bits);
         remainder[shift.limbs] |= lowBits;
     }
 }

@@ -49,9 +49,10 @@ public:
     // quotient := floor(number / power), remainder := number mod power, for
     // the power of `level` (m = limbCount(level) limbs). quotient is
     // zero-filled with room for numberCount - m + 2 limbs, remainder with
-    // room for m limbs; both are separate from number, which is overwritten.
-    // numberCount >= m. Throws AllocationFailure.
-    void divide(int level, Limb* quotient, Limb* remainder, Limb* number, Word numberCount) const;
+    // room for m limbs; both are separate from number, which is only read.
+    // numberCount >= m and the number's top limb is not zero. Throws
+    // AllocationFailure.
+    void divide(int level, Limb* quotient, Limb* remainder, const Limb* number, Word numberCount) const;
 
     // product := value * power for the power of `level`; product is
     // zero-filled with room for valueCount + limbCount(level) + 1 limbs and
@@ -72,7 +73,8 @@ private:
     const Limb* oddPart(int level) const noexcept { return powers_.data() + offset_[level]; }
     void computePower(int level);
     void computeReciprocal(int level);
-    void divideOddPart(int level, Limb* quotient, Limb* remainder, const Limb* number, Word numberCount) const;
+    void divideOddPart(int level, Limb* quotient, Limb* remainder, const Limb* number, Word numberCount,
+                       Word shift) const;
 
     const Chain chain_;
     int firstReciprocal_;  // levels from here on have a reciprocal
