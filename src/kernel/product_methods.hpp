@@ -34,6 +34,12 @@ extern const ProductMethods TunedMethods;
 void productOf(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount,
                const ProductMethods& methods);
 
+// The schoolbook product (either operand may be the longer) and square,
+// the methods below every split; they take any operands of at least one limb.
+void schoolbookProduct(Limb* product, const Limb* first, Word firstCount, const Limb* second,
+                       Word secondCount) noexcept;
+void schoolbookSquare(Limb* product, const Limb* operand, Word count) noexcept;
+
 // Toom-4 (seven products), for operands whose shorter one has more than
 // three quarters of the longer's quarter-parts: see toom4_product.cpp.
 bool toom4Takes(Word firstCount, Word secondCount) noexcept;

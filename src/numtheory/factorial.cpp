@@ -11,6 +11,12 @@
 // settled: a run through 0 is 0, an infinity stays infinite, and a result too
 // large for any record is the error value, found from a cheap lower bound on
 // its size instead of by exhausting memory.
+//
+// A factorial whose record no host watches (library storage) is formed from
+// the primes up to n instead (kernel/factorial_primes.cpp): its odd part is
+// written into the record above the power of two, which one shift then
+// supplies. A record with host storage takes the rising product from 1, so
+// that the host sees the very storage requests it always has.
 #include "numtheory/factorial.hpp"
 
 #include <cmath>
@@ -19,7 +25,9 @@
 #include "arith/multiplication.hpp"
 #include "core/constructors.hpp"
 #include "core/temporary.hpp"
+#include "kernel/factorial_primes.hpp"
 #include "kernel/limb_ops.hpp"
+#include "kernel/linear.hpp"
 #include "numtheory/size_bounds.hpp"
 
 namespace quillon {
@@ -108,6 +116,33 @@ bool productExceedsMemory(const Z* x, Word count) noexcept {
     return exceedsRecordSize(bits);
 }
 
+// The record as the destination of a factorial's odd part: its limbs start
+// at the limb of the power of two, with one limb more for the shift into
+// place.
+class RecordAboveTwoPower final : public OddFactorialDestination {
+public:
+    RecordAboveTwoPower(Z* x, Word twoExponent) noexcept : x_(x), offsetLimbs_(twoExponent / LimbBits) {}
+    Limb* reserve(Word limbCount) override {
+        dimLimbs(x_, offsetLimbs_ + limbCount + 1, 1, ZKind_Number);
+        return x_->Limbs + offsetLimbs_;
+    }
+
+private:
+    Z* x_;
+    Word offsetLimbs_;
+};
+
+// x := n! for n >= 2 in a record with library storage: the odd part above
+// 2^(n - popcount(n)).
+void factorialFromPrimes(Z* x, Word n) {
+    const Word twoExponent = factorialTwoExponent(n);
+    RecordAboveTwoPower destination(x, twoExponent);
+    const Word oddCount = oddFactorial(n, destination);
+    const Word shift = twoExponent % LimbBits;
+    if (shift != 0) shiftLimbs(x->Limbs + twoExponent / LimbBits, oddCount + 1, shift);
+    simplify(x);
+}
+
 }  // namespace
 
 Z* pochhammer(Z* x, Word count) {
@@ -135,6 +170,11 @@ Z* factorial(Z* x) {
     // The count is the machine word of the build: the 32-bit builds keep the
     // low 32 bits of the 64-bit value.
     const Word count = static_cast<Word>(get(x));
+    if (hasLibraryStorage(x) && count >= 2) {
+        if (exceedsRecordSize(factorialBitsLowerBound(static_cast<double>(count)))) return error(x);
+        factorialFromPrimes(x, count);
+        return x;
+    }
     one(x, 1);
     return pochhammer(x, count);
 }

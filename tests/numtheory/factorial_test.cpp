@@ -151,3 +151,71 @@ TEST(Factorial, ResultsTooLargeForMemoryAreTheErrorValue) {
     Z_Pochhammer(&x, largestCount);
     EXPECT_TRUE(holds(x, integer(0)));
 }
+
+TEST(Factorial, EveryFactorialOfALibraryRecordAgainstGmp) {
+    // The library records take the factorial from the primes: every n past
+    // the products that fit one limb, and longer ones at the bits of the
+    // exponents and the squares of primes.
+    std::vector<unsigned long> counts;
+    for (unsigned long n = 0; n <= 400; ++n) counts.push_back(n);
+    for (unsigned long n : {1023ul, 1024ul, 1025ul, 2209ul, 4096ul, 10007ul, 32768ul, 50000ul}) counts.push_back(n);
+    for (unsigned long n : counts) {
+        Mpz expected;
+        mpz_fac_ui(expected, n);
+        LibraryZ x(static_cast<int64_t>(n));
+        EXPECT_EQ(Z_Factorial(&x), &x);
+        ASSERT_TRUE(holdsValue(x, expected)) << n << "!";
+    }
+    // A record that already holds a long array.
+    LibraryZ x;
+    Mpz expected, previous;
+    mpz_fac_ui(previous, 3000);
+    assign(&x, previous);
+    Z_Set(&x, 777);
+    mpz_fac_ui(expected, 777);
+    Z_Factorial(&x);
+    EXPECT_TRUE(holdsValue(x, expected));
+}
+
+// A host watches the storage of its records: the factorial of a host
+// record is the rising product from 1, with the very storage requests of
+// Z_One followed by Z_Pochhammer, whatever the library storage takes.
+TEST(Factorial, HostRecordsSeeTheStorageRequestsOfTheRisingProduct) {
+    installHostCallbacks();
+    auto shapes = [] {
+        std::vector<std::pair<char, intptr_t>> shape;
+        for (const StorageCall& call : storageCalls()) shape.emplace_back(call.kind, call.upperIndex);
+        clearStorageCalls();
+        return shape;
+    };
+    for (int n : {2, 5, 20, 21, 63, 64, 65, 130, 700}) {
+        HostZ factorial, rising;
+        Z_Set(&factorial, n);
+        Z_Set(&rising, n);
+        clearStorageCalls();
+        Z_Factorial(&factorial);
+        const auto factorialCalls = shapes();
+        Z_One(&rising, 1);
+        Z_Pochhammer(&rising, n);
+        EXPECT_EQ(factorialCalls, shapes()) << n << "!";
+        Mpz expected;
+        mpz_fac_ui(expected, static_cast<unsigned long>(n));
+        EXPECT_TRUE(holdsValue(factorial, expected)) << n << "!";
+    }
+    // 20!, one factor at a time: the record is stored as 1 (twice: the
+    // value is read, then replaced); 1 * 2 fits the limb it has, and from
+    // 3 on each product is fresh storage of its length and a trim of its
+    // zero top limb, except the product that first needs two 32-bit limbs
+    // (13!), which has no zero top limb.
+    HostZ x;
+    Z_Set(&x, 20);
+    clearStorageCalls();
+    Z_Factorial(&x);
+    std::vector<std::pair<char, intptr_t>> expected{{'D', 0}, {'D', 0}};
+    for (int factor = 3; factor <= 20; ++factor) {
+        if (LimbBits == 32 && factor == 13) expected.push_back({'D', 1});
+        else if (LimbBits == 32 && factor > 13) expected.insert(expected.end(), {{'D', 2}, {'R', 1}});
+        else expected.insert(expected.end(), {{'D', 1}, {'R', 0}});
+    }
+    EXPECT_EQ(shapes(), expected);
+}

@@ -22,12 +22,20 @@ struct Tuning<64> {
     // Division through the divisor's Newton reciprocal from this many
     // divisor and quotient limbs.
     static constexpr Word NewtonDivisionThreshold = 32768;
+    // gcd: the half-gcd from this many limbs of the pair, Lehmer's method
+    // below; the half-gcd recurses on problems of at least
+    // HalfGcdRecursionThreshold limbs and takes Lehmer steps below.
+    static constexpr Word HalfGcdThreshold = 300;
+    static constexpr Word HalfGcdRecursionThreshold = 100;
     // Decimal conversion.
     static constexpr Word ReciprocalThreshold = 40;        // limbs of a power of ten
     static constexpr Word SplitConversionThreshold = 32;   // limbs, formatting
     static constexpr Word SplitParseThreshold = 1200;      // digits, parsing
     // Limbs of the largest table of powers kept across calls (2 MB).
     static constexpr Word DecimalPowerCacheLimbs = Word{1} << 18;
+    // Factorials (kernel/factorial_primes.cpp): the odd part from the primes
+    // up to n from this n on, below it from the runs of odd numbers.
+    static constexpr Word FactorialPrimeThreshold = 1200;
 };
 
 }  // namespace quillon
