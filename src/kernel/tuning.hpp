@@ -41,4 +41,8 @@ template <class T>
 using TunedConstant = const T;
 #endif
 
+// The header's values as constants in every build, for what must be fixed
+// when the library is compiled (the size of a buffer); decisions read Tuned.
+using TunedConstants = Tuning<LimbBits>;
+
 }  // namespace quillon

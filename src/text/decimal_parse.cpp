@@ -92,10 +92,9 @@ Word valueBySplitting(const TextUnit* digits, std::size_t digitCount, Limb* out,
         std::memcpy(out, low.data(), static_cast<std::size_t>(lowCount) * sizeof(Limb));
         return lowCount;
     }
-    const Word powerCount = powers.limbCount(level);
-    const Word productCount = powerCount + highCount;
+    const Word productCount = powers.limbCount(level) + highCount + 1;
     ScratchLimbs product(static_cast<std::size_t>(productCount));
-    multiplyLimbsLongerFirst(product.data(), powers.limbs(level), powerCount, high.data(), highCount);
+    powers.scale(level, product.data(), high.data(), highCount);
     addLimbs(product.data(), productCount, low.data(), lowCount);
     const Word count = significantLimbs(product.data(), productCount);
     std::memcpy(out, product.data(), static_cast<std::size_t>(count) * sizeof(Limb));
