@@ -199,8 +199,9 @@ std::size_t decimalDigitBound(Word limbCount) noexcept {
 //
 // Why the field is wide enough: every call gets a field of `width` digits with
 // N < 10^width, so q = floor(N / P) < 10^(width - d), and d < width once
-// the field is longer than one chunk. Below the threshold the
-// quadratic method fills the field, padding with zero chunks when N runs out.
+// the field is longer than one chunk. Below Tuned::SplitConversionThreshold
+// limbs (a measured crossover, see kernel/tuning) the quadratic method fills
+// the field, padding with zero chunks when N runs out.
 //
 // Scratch: each level's number is released as soon as it is divided, and
 // the remainder as soon as its digits are written, so that along one path
@@ -210,20 +211,17 @@ std::size_t decimalDigitBound(Word limbCount) noexcept {
 // for conversions too long to keep it cached.
 namespace {
 
-// Measured with the formatting benchmark (64-bit, ours / GMP at 1,000,
-// 100,000 and 1,000,000 digits), once the long powers divided through their
-// Newton reciprocals and the tables were shared across calls: 16 limbs 0.88
-// 1.26 1.74, 32 limbs 0.92 1.42 1.98, 50 limbs 0.77 1.31 1.61, 100 limbs
-// 1.71 1.74 1.99, 250 limbs 1.82 2.11 2.32: flat up to about 50 limbs,
-// then worse, the quadratic passes costing more than the products.
-constexpr Word SplitConversionThreshold = Tuned::SplitConversionThreshold;
+// Numbers that the quadratic method converts are copied into a buffer on
+// the stack when they fit the header's threshold (in the tuning program's
+// build, where the threshold moves, longer ones take a heap block).
+constexpr Word ShortNumberLimbs = TunedConstants::SplitConversionThreshold;
 
 void writeZeros(TextUnit* out, std::size_t count) noexcept {
     for (std::size_t i = 0; i < count; ++i) out[i] = unitOf('0');
 }
 
 bool convertsByDivision(Word count, std::size_t width) noexcept {
-    return count < SplitConversionThreshold || width <= static_cast<std::size_t>(ChunkDigits);
+    return count < Tuned::SplitConversionThreshold || width <= static_cast<std::size_t>(ChunkDigits);
 }
 
 // A block of limbs from the working heap that the recursion hands down, so
@@ -265,7 +263,7 @@ void writeShortNumber(Number& number, TextUnit* out, std::size_t width) {
         writeChunksByDivision(number.block.data(), number.count, out, width);
         return;
     }
-    ShortScratchLimbs<SplitConversionThreshold + 1> copy(static_cast<std::size_t>(number.count));
+    ShortScratchLimbs<ShortNumberLimbs + 1> copy(static_cast<std::size_t>(number.count));
     copyLimbs(copy.data(), number.limbs, number.count);
     writeChunksByDivision(copy.data(), number.count, out, width);
 }
@@ -310,7 +308,7 @@ void writeNumberDigits(Number number, TextUnit* out, std::size_t width, const De
 void writePaddedDigits(const Limb* limbs, Word limbCount, TextUnit* out, std::size_t width) {
     const Word count = significantLimbs(limbs, limbCount);
     Number number{limbs, count, LimbBlock()};
-    if (count < SplitConversionThreshold) {
+    if (count < Tuned::SplitConversionThreshold) {
         writeShortNumber(number, out, width);
         return;
     }

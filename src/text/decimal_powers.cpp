@@ -15,13 +15,10 @@ namespace quillon {
 
 // The long odd parts divide through their Newton reciprocals
 // (kernel/reciprocal), computed once per table, so that each division by a
-// power costs two products instead of a long division; the short ones by
-// long division.
+// power costs two products instead of a long division; those shorter than
+// Tuned::ReciprocalThreshold limbs by long division (see kernel/tuning).
 namespace {
 
-// Powers shorter than this are divided by long division; measured with the
-// formatting benchmark, where the product's split method begins to pay.
-constexpr Word ReciprocalThreshold = Tuned::ReciprocalThreshold;
 // A reciprocal slot's limbs beyond the bound of its precision.
 constexpr Word ReciprocalSlack = ReciprocalGuardLimbs + 3;
 
@@ -123,7 +120,7 @@ DecimalPowers::DecimalPowers(std::size_t topDigits, Use use)
     count_[0] = 1;
     for (int level = 1; level < levels(); ++level) {
         computePower(level);
-        if (use == Use::Dividing && firstReciprocal_ == levels() && count_[level] >= ReciprocalThreshold)
+        if (use == Use::Dividing && firstReciprocal_ == levels() && count_[level] >= Tuned::ReciprocalThreshold)
             firstReciprocal_ = level;
     }
     for (int level = 0; level < levels(); ++level) {
