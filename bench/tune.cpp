@@ -577,8 +577,8 @@ std::vector<double> powerDivisionRatio(Word size) {
     auto throughReciprocal = [&] {
         operands.clear();
         quillon::divideByReciprocal(operands.quotient.data(), operands.remainder.data(), operands.dividend.data(),
-                                    operands.dividendCount(), operands.divisor.data(), size, reciprocal.data(),
-                                    reciprocalCount);
+                                    operands.dividendCount(), operands.divisor.data(), size,
+                                    {reciprocal.data(), reciprocalCount, size});
     };
     return {timeRatio(longDivision, throughReciprocal)};
 }
