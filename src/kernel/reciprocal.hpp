@@ -22,9 +22,9 @@ Word reciprocalCapacity(Word precision) noexcept;
 
 // reciprocal := B^(2m + ReciprocalGuardLimbs) / divisor within a few units,
 // for a divisor of m >= 1 limbs whose top limb is not zero, by Newton's
-// iteration (long division below a measured length). reciprocal holds
-// reciprocalCapacity(m) limbs, written in full; returns its significant
-// limbs. Throws AllocationFailure.
+// iteration (long division below a length measured in kernel/tuning).
+// reciprocal holds reciprocalCapacity(m) limbs, written in full; returns its
+// significant limbs. Throws AllocationFailure.
 Word computeReciprocal(Limb* reciprocal, const Limb* divisor, Word divisorCount);
 
 // The same with `precision` >= m limbs of precision: reciprocal := B^(m +
