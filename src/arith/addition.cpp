@@ -59,7 +59,7 @@ Z* addMagnitudes(Z* a, const Z* b, Word operandSign) {
 
 // The straight-line sum of two short values: like signs add (the carry is
 // the third limb), unlike signs subtract the smaller magnitude.
-Z* shortSum(Z* a, const ShortValue& x, const ShortValue& y) {
+[[gnu::always_inline]] inline Z* shortSum(Z* a, const ShortValue& x, const ShortValue& y) {
     if (x.sign == y.sign) {
         const DoubleLimb sum = x.magnitude + y.magnitude;
         ShortLimbs result = limbsOf(sum);
@@ -71,11 +71,9 @@ Z* shortSum(Z* a, const ShortValue& x, const ShortValue& y) {
     return storeShortResult(a, limbsOf(y.magnitude - x.magnitude), y.sign);
 }
 
-}  // namespace
-
-Z* add(Z* a, const Z* b) {
-    ShortValue x, y;
-    if (takesShortResult(a) && readShortValue(a, x) && readShortValue(b, y)) return shortSum(a, x, y);
+// The general cases, out of line so that the straight-line path sets up no
+// frame for them.
+[[gnu::noinline]] Z* addGenerally(Z* a, const Z* b) {
     if (isError(a) || isError(b)) return error(a);
     if (isInfinite(a) && isInfinite(b)) return a->Sign == b->Sign ? infinity(a, a->Sign) : error(a);
     if (isInfinite(a)) return a;
@@ -85,12 +83,7 @@ Z* add(Z* a, const Z* b) {
     return addMagnitudes(a, b, b->Sign);
 }
 
-Z* subtract(Z* a, const Z* b) {
-    ShortValue x, y;
-    if (takesShortResult(a) && readShortValue(a, x) && readShortValue(b, y)) {
-        y.sign = -y.sign;
-        return shortSum(a, x, y);
-    }
+[[gnu::noinline]] Z* subtractGenerally(Z* a, const Z* b) {
     if (isError(a) || isError(b)) return error(a);
     if (isInfinite(a) && isInfinite(b)) return a->Sign != b->Sign ? infinity(a, a->Sign) : error(a);
     if (isInfinite(a)) return a;
@@ -99,6 +92,23 @@ Z* subtract(Z* a, const Z* b) {
     if (isZeroKind(a)) return negate(copy(a, b));
     if (a == b) return zero(a);
     return addMagnitudes(a, b, -b->Sign);
+}
+
+}  // namespace
+
+Z* add(Z* a, const Z* b) {
+    ShortValue x, y;
+    if (takesShortResult(a) && readShortValue(a, x) && readShortValue(b, y)) return shortSum(a, x, y);
+    return addGenerally(a, b);
+}
+
+Z* subtract(Z* a, const Z* b) {
+    ShortValue x, y;
+    if (takesShortResult(a) && readShortValue(a, x) && readShortValue(b, y)) {
+        y.sign = -y.sign;
+        return shortSum(a, x, y);
+    }
+    return subtractGenerally(a, b);
 }
 
 }  // namespace quillon

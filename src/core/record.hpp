@@ -76,7 +76,9 @@ inline void reDimLimbs(Z* z, Word limbCount) {
     const std::size_t bytes = static_cast<std::size_t>(limbCount) * sizeof(Limb);
     const std::size_t keptBytes = Heap::sizeOf(z->Limbs);
     Heap::resizeWithinCapacity(z->Limbs, bytes);
-    if (bytes > keptBytes) std::memset(reinterpret_cast<char*>(z->Limbs) + keptBytes, 0, bytes - keptBytes);
+    // Growth by one limb, as for a carry, is one store.
+    if (bytes == keptBytes + sizeof(Limb)) z->Limbs[limbCount - 1] = 0;
+    else if (bytes > keptBytes) std::memset(reinterpret_cast<char*>(z->Limbs) + keptBytes, 0, bytes - keptBytes);
     z->LastIndex = limbCount - 1;
 }
 
@@ -84,18 +86,23 @@ inline void reDimLimbs(Z* z, Word limbCount) {
 // its significant limbs (at least one); the first step of simplify.
 void dropZeroTopLimbs(Z* z);
 
+// The kind and sign of a finite value whose one limb is `limb`, in normal
+// form: 0 is kind zero with sign 0, a magnitude of 1 is kind one; any other
+// limb leaves both as they are.
+inline void settleOneLimb(Limb limb, Word& kind, Word& sign) noexcept {
+    if (limb == 0) {
+        sign = 0;
+        kind = ZKind_Zero;
+    } else if (limb == 1) {
+        kind = ZKind_One;
+    }
+}
+
 // Brings the record into normal form.
 inline Z* simplify(Z* z) {
     if (z->Limbs == nullptr) return z;
     if (z->LastIndex > 0 && z->Limbs[z->LastIndex] == 0) dropZeroTopLimbs(z);
-    if (z->LastIndex == 0 && z->Kind >= 0) {
-        if (z->Limbs[0] == 0) {
-            z->Sign = 0;
-            z->Kind = ZKind_Zero;
-        } else if (z->Limbs[0] == 1) {
-            z->Kind = ZKind_One;
-        }
-    }
+    if (z->LastIndex == 0 && z->Kind >= 0) settleOneLimb(z->Limbs[0], z->Kind, z->Sign);
     return z;
 }
 
