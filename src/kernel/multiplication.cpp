@@ -168,34 +168,28 @@ namespace {
 // The documented product uses the schoolbook rows and the three-product
 // split from SplitThreshold only; the tuned one, for callers that see only
 // the product's value, adds the Toom splits, the transform product and
-// pieces for unbalanced operands, from the measured thresholds of
-// kernel/tuning (see there, and bench/ for the measurements).
+// pieces for unbalanced operands, from the thresholds of kernel/tuning
+// (measured by bench/tune.sh).
 constexpr Word Never = static_cast<Word>(~static_cast<std::size_t>(0) >> 1);
 
 }  // namespace
 
 const ProductMethods DocumentedMethods{SplitThreshold, Never, Never, Never, false};
-const ProductMethods TunedMethods{Tuned::KaratsubaThreshold, Tuned::Toom3Threshold, Tuned::Toom4Threshold,
-                                  Tuned::TransformThreshold, true};
+TunedConstant<ProductMethods> TunedMethods{Tuned::KaratsubaThreshold, Tuned::Toom3Threshold,
+                                           Tuned::Toom4Threshold, Tuned::TransformThreshold, true};
 
 namespace {
 
 // The transform product costs about length log2(length) for its transform
-// length (a power of two, so it grows in steps), the five-product split
-// about n^1.465 per balanced n by n product, and an unbalanced pair is
-// multiplied in longer / shorter balanced pieces. From minimum times of
-// three alternating runs (64-bit limbs; n: time of the transform / time of
-// the splits, and the cost of one transform point in units of n^1.465 that
-// this implies): 1300: 0.95, 1.54; 2000: 1.24, 1.73; 2700: 0.98, 2.13;
-// 3500: 1.21, 1.77; 5000: 0.76, 1.88; 8000: 0.82, 1.87.
-constexpr double TransformPointCost = Tuned::TransformPointCost;
-
+// length, the splits about n^1.465 per balanced n by n product, and an
+// unbalanced pair is multiplied in longer / shorter balanced pieces
+// (splitProductCost). The cost of one transform point in those units,
+// Tuned::TransformPointCost, is fitted by the tuning program to the times
+// of both methods over a range of lengths (see kernel/tuning).
 bool transformPays(Word shorterCount, Word longerCount, const ProductMethods& methods) noexcept {
     if (shorterCount < methods.transformThreshold || !transformTakes(shorterCount, longerCount)) return false;
-    const double transform = TransformPointCost * transformCost(shorterCount, longerCount);
-    const double shorter = static_cast<double>(shorterCount);
-    const double splitCost = std::pow(shorter, 1.465) * (static_cast<double>(longerCount) / shorter);
-    return transform <= splitCost;
+    const double transform = Tuned::TransformPointCost * transformCost(shorterCount, longerCount);
+    return transform <= splitProductCost(shorterCount, longerCount);
 }
 
 void splitProduct(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount,
@@ -206,6 +200,11 @@ void piecewiseProduct(Limb* product, const Limb* longer, Word longerCount, const
                       const ProductMethods& methods);
 
 }  // namespace
+
+double splitProductCost(Word shorterCount, Word longerCount) noexcept {
+    const double shorter = static_cast<double>(shorterCount);
+    return std::pow(shorter, 1.465) * (static_cast<double>(longerCount) / shorter);
+}
 
 // The one place that chooses the method of a product (and of every
 // sub-product of the splits, which come back here).

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "core/build_parameters.hpp"
+#include "kernel/tuning.hpp"
 
 namespace quillon {
 
@@ -28,8 +29,14 @@ struct ProductMethods {
 
 // The documented product: schoolbook rows and Karatsuba only.
 extern const ProductMethods DocumentedMethods;
-// For callers that see only the product's value.
-extern const ProductMethods TunedMethods;
+// For callers that see only the product's value: the thresholds of
+// kernel/tuning.
+extern TunedConstant<ProductMethods> TunedMethods;
+
+// The cost of a product of these lengths by the splits, in the units of
+// Tuned::TransformPointCost * transformCost(): the transform product pays
+// where that is at most this.
+double splitProductCost(Word shorterCount, Word longerCount) noexcept;
 
 void productOf(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount,
                const ProductMethods& methods);
