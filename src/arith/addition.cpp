@@ -16,7 +16,7 @@ Word compareMagnitudes(const Z* a, const Z* b) noexcept {
 // |a| := |a| + |b| (like signs) or |a| - |b| (unlike signs, |a| >= |b|),
 // in place: a grows for a longer operand and by one limb for a carry out of
 // its top.
-Z* combineInPlace(Z* a, const Z* b, bool likeSigns) {
+[[gnu::always_inline]] inline Z* combineInPlace(Z* a, const Z* b, bool likeSigns) {
     const Word operandCount = limbCountOf(b);
     if (operandCount > limbCountOf(a)) reDimLimbs(a, operandCount);
     const Word count = limbCountOf(a);
@@ -24,8 +24,10 @@ Z* combineInPlace(Z* a, const Z* b, bool likeSigns) {
     if (likeSigns) {
         Limb carry = addLimbs(a->Limbs, count, readLimbs(b), operandCount);
         if (carry != 0) {
+            // A top limb of 1 above the others: a is in normal form.
             reDimLimbs(a, count + 1);
             a->Limbs[count] = 1;
+            return a;
         }
     } else {
         subtractLimbs(a->Limbs, count, readLimbs(b), operandCount);
@@ -47,7 +49,7 @@ Z* subtractFromLarger(Z* a, const Z* b, Word operandSign) {
 // a := a + operandSign * |b| for finite non-zero a and b. Subtraction is the
 // same step with the operand's sign turned round, so both operations share
 // it.
-Z* addMagnitudes(Z* a, const Z* b, Word operandSign) {
+[[gnu::always_inline]] inline Z* addMagnitudes(Z* a, const Z* b, Word operandSign) {
     const bool likeSigns = a->Sign == operandSign;
     if (!likeSigns) {
         Word order = compareMagnitudes(a, b);

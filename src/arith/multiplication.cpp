@@ -49,10 +49,10 @@ Z* generalProduct(Z* a, const Z* b) {
         return scaledInPlace(a, b, sign);
     if (productCount <= ShortProductLimbs) {
         Limb product[ShortProductLimbs];
-        std::memset(product, 0, static_cast<std::size_t>(productCount) * sizeof(Limb));
+        clearShortLimbs(product, productCount);
         multiplyLimbsLongerFirst(product, readLimbs(a), firstCount, readLimbs(b), secondCount);
         dimLimbs(a, productCount, sign, ZKind_Number, FreshLimbs::Overwritten);
-        std::memcpy(a->Limbs, product, static_cast<std::size_t>(productCount) * sizeof(Limb));
+        copyShortLimbs(a->Limbs, product, productCount);
         return simplify(a);
     }
     Temporary saved;

@@ -21,18 +21,6 @@ Z* negate(Z* z) noexcept;
 // Orders by Sign first, then by magnitude; Kind is not consulted.
 Word compare(const Z* a, const Z* b) noexcept;
 
-// A few limbs are copied by plain moves, which a call to memcpy costs more
-// than; the record's reader then loads them without waiting on wide stores.
-inline void copyRecordLimbs(Limb* to, const Limb* from, Word count) noexcept {
-    switch (count) {
-    case 4: to[3] = from[3]; [[fallthrough]];
-    case 3: to[2] = from[2]; [[fallthrough]];
-    case 2: to[1] = from[1]; [[fallthrough]];
-    case 1: to[0] = from[0]; return;
-    default: std::memcpy(to, from, static_cast<std::size_t>(count) * sizeof(Limb));
-    }
-}
-
 // destination := source, fields and limbs as they are (in normal form or
 // not); a source without limbs copies as its one zero limb.
 inline Z* copy(Z* destination, const Z* source) {
@@ -48,7 +36,7 @@ inline Z* copy(Z* destination, const Z* source) {
     }
     const Word limbCount = source->LastIndex + 1;
     dimLimbs(destination, limbCount, sign, kind, FreshLimbs::Overwritten);
-    copyRecordLimbs(destination->Limbs, sourceLimbs, limbCount);
+    copyShortLimbs(destination->Limbs, sourceLimbs, limbCount);
     return destination;
 }
 

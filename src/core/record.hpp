@@ -8,10 +8,9 @@
 // describe storage that exists, so it stays safe to read and to release.
 #pragma once
 
-#include <cstring>
-
 #include "core/build_parameters.hpp"
 #include "core/platform/heap.hpp"
+#include "core/short_moves.hpp"
 
 namespace quillon {
 
@@ -64,7 +63,7 @@ inline void dimLimbs(Z* z, Word limbCount, Word sign, Word kind, FreshLimbs fres
     if (!keepsBlockFor(z, limbCount)) return dimLimbsGenerally(z, limbCount, sign, kind);
     const std::size_t bytes = static_cast<std::size_t>(limbCount) * sizeof(Limb);
     Heap::resizeWithinCapacity(z->Limbs, bytes);
-    if (fresh == FreshLimbs::Zeroed) std::memset(z->Limbs, 0, bytes);
+    if (fresh == FreshLimbs::Zeroed) clearShortLimbs(z->Limbs, limbCount);
     z->Kind = kind;
     z->LastIndex = limbCount - 1;
     z->Sign = sign;
@@ -74,11 +73,9 @@ inline void dimLimbs(Z* z, Word limbCount, Word sign, Word kind, FreshLimbs fres
 inline void reDimLimbs(Z* z, Word limbCount) {
     if (!keepsBlockFor(z, limbCount)) return reDimLimbsGenerally(z, limbCount);
     const std::size_t bytes = static_cast<std::size_t>(limbCount) * sizeof(Limb);
-    const std::size_t keptBytes = Heap::sizeOf(z->Limbs);
+    const auto keptCount = static_cast<Word>(Heap::sizeOf(z->Limbs) / sizeof(Limb));
     Heap::resizeWithinCapacity(z->Limbs, bytes);
-    // Growth by one limb, as for a carry, is one store.
-    if (bytes == keptBytes + sizeof(Limb)) z->Limbs[limbCount - 1] = 0;
-    else if (bytes > keptBytes) std::memset(reinterpret_cast<char*>(z->Limbs) + keptBytes, 0, bytes - keptBytes);
+    if (limbCount > keptCount) clearShortLimbs(z->Limbs + keptCount, limbCount - keptCount);
     z->LastIndex = limbCount - 1;
 }
 
