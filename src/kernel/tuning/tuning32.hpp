@@ -31,6 +31,9 @@ struct Tuning<32> {
     // Factorials (kernel/factorial_primes.cpp): the odd part from the primes
     // up to n from this n on, below it from the runs of odd numbers.
     static constexpr Word FactorialPrimeThreshold = 1200;
+    // Limbs of the power from which each step by the bits of the exponents
+    // multiplies twice instead of squaring.
+    static constexpr Word FactorialSquareThreshold = 2500;
     // Modular powers (kernel/power_modulo.cpp): even moduli of this many
     // limbs or more reduce through their reciprocal.
     static constexpr Word PowerModuloReciprocalThreshold = 20;
