@@ -10,13 +10,14 @@
 //
 // The products are reduced by a Reducer, which also says how a value enters
 // its residue form and leaves it again:
-//   MontgomeryReducer (odd moduli): residues are x R mod m and a product's
-//     reduction is a Montgomery reduction, no division at all;
-//   DivisionReducer (short even moduli): residues are the plain remainders
-//     and a product is reduced by one long division by m;
-//   ReciprocalReducer (longer even moduli): the same residues, each product
+//   MontgomeryReducer (odd moduli up to a measured length): residues are
+//     x R mod m and a product's reduction is a Montgomery reduction, no
+//     division at all;
+//   DivisionReducer (the other moduli up to a measured length): residues are
+//     the plain remainders and a product is reduced by one division by m;
+//   ReciprocalReducer (longer ones): the same residues, each product
 //     divided through m's reciprocal, computed once (two products a
-//     reduction instead of a long division).
+//     reduction).
 #include "kernel/power_modulo.hpp"
 
 #include <cstring>
@@ -203,8 +204,12 @@ void powerModuloLimbsBy(PowerReduction reduction, Limb* result, const Limb* base
 
 void powerModuloLimbs(Limb* result, const Limb* base, Word baseCount, const Limb* exponent, Word exponentCount,
                       const Limb* modulus, Word modulusCount) {
+    // Montgomery reduction is quadratic (one row per limb): past a measured
+    // length the division, which divides recursively on the split products,
+    // overtakes it.
+    const bool odd = (modulus[0] & 1) != 0;
     PowerReduction reduction = PowerReduction::LongDivision;
-    if ((modulus[0] & 1) != 0) reduction = PowerReduction::Montgomery;
+    if (odd && modulusCount <= Tuned::PowerModuloMontgomeryLimit) reduction = PowerReduction::Montgomery;
     else if (modulusCount >= Tuned::PowerModuloReciprocalThreshold) reduction = PowerReduction::Reciprocal;
     powerModuloLimbsBy(reduction, result, base, baseCount, exponent, exponentCount, modulus, modulusCount);
 }

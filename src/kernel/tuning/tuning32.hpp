@@ -34,9 +34,12 @@ struct Tuning<32> {
     // Limbs of the power from which each step by the bits of the exponents
     // multiplies twice instead of squaring.
     static constexpr Word FactorialSquareThreshold = 2500;
-    // Modular powers (kernel/power_modulo.cpp): even moduli of this many
-    // limbs or more reduce through their reciprocal.
-    static constexpr Word PowerModuloReciprocalThreshold = 20;
+    // Modular powers (kernel/power_modulo.cpp): odd moduli of up to this
+    // many limbs take Montgomery reduction; other moduli of at least the
+    // threshold's limbs reduce through their reciprocal, shorter ones by a
+    // long division.
+    static constexpr Word PowerModuloMontgomeryLimit = 320;
+    static constexpr Word PowerModuloReciprocalThreshold = 1024;
 };
 
 }  // namespace quillon
