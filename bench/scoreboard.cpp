@@ -11,8 +11,10 @@
 // a forked child and report the growth of its peak resident memory over the
 // size of the operands (of the result for factorials and text).
 //
-//   scoreboard [--long] [--csv FILE]
+//   scoreboard [--long] [--csv FILE] [--only TEXT]
 //
+// --only keeps the rows whose "operation size" contains one of the
+// '|'-separated parts of TEXT (the others are still set up, but not timed).
 // Without --long the rows that take minutes (products of millions of limbs,
 // ten to the 10^9, gcds of 10^5 limbs) are left out. Built for both process
 // widths; in a 32-bit process the sizes count 32-bit limbs and the rows are
@@ -114,6 +116,18 @@ struct Row {
 
 std::vector<Row> rows;
 FILE* csv = nullptr;
+const char* rowFilter = nullptr;
+
+bool selected(const std::string& operation, const std::string& size) {
+    if (rowFilter == nullptr) return true;
+    const std::string name = operation + " " + size;
+    for (std::string rest = rowFilter;;) {
+        const std::size_t end = rest.find('|');
+        if (name.find(rest.substr(0, end)) != std::string::npos) return true;
+        if (end == std::string::npos) return false;
+        rest.erase(0, end + 1);
+    }
+}
 
 void report(const Row& row, bool memory) {
     rows.push_back(row);
@@ -132,6 +146,7 @@ void report(const Row& row, bool memory) {
 // Times both sides alternately and reports the medians per operation.
 void timeRow(const std::string& operation, const std::string& size, double bits, const std::function<void()>& ours,
              const std::function<void()>& gmp) {
+    if (!selected(operation, size)) return;
     const long oursIterations = iterationsFor(ours);
     const long gmpIterations = iterationsFor(gmp);
     std::vector<double> oursTimes, gmpTimes;
@@ -199,6 +214,7 @@ void memoryRow(const std::string& operation, const std::string& size, double bit
         std::printf("%.6g\n", peakGrowthOf(measureOurs ? ours : gmp) / referenceBytes);
         std::exit(0);
     }
+    if (!selected(operation, size)) return;
     report({operation, size, bits, measuredInFreshProcess(operation, "ours"), measuredInFreshProcess(operation, "gmp")},
            true);
 }
@@ -396,8 +412,10 @@ int main(int argc, char** argv) {
                 return 1;
             }
             std::fprintf(csv, "operation,size,bits,ours,gmp,kind\n");
+        } else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) {
+            rowFilter = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: %s [--long] [--csv FILE]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--long] [--csv FILE] [--only TEXT]\n", argv[0]);
             return 2;
         }
     }

@@ -1,5 +1,6 @@
 #include "arith/addition.hpp"
 
+#include "arith/short_values.hpp"
 #include "core/constructors.hpp"
 #include "core/temporary.hpp"
 #include "kernel/linear.hpp"
@@ -12,25 +13,10 @@ Word compareMagnitudes(const Z* a, const Z* b) noexcept {
     return compareLimbs(readLimbs(a), limbCountOf(a), readLimbs(b), limbCountOf(b));
 }
 
-// a := a + operandSign * |b| for finite non-zero a and b. Subtraction is the
-// same step with the operand's sign turned round, so both operations share
-// it. When |a| < |b| the magnitudes are exchanged (a takes a copy of b, the
-// temporary keeps a's old value) so that the kernel always works on the
-// larger magnitude in place; a then grows in place for a longer operand and
-// by one limb for a carry out of its top.
-Z* addMagnitudes(Z* a, const Z* b, Word operandSign) {
-    Temporary exchanged;
-    const bool likeSigns = a->Sign == operandSign;
-    if (!likeSigns) {
-        Word order = compareMagnitudes(a, b);
-        if (order == 0) return zero(a);
-        if (order < 0) {
-            copy(exchanged, a);
-            copy(a, b);
-            a->Sign = operandSign;
-            b = exchanged;
-        }
-    }
+// |a| := |a| + |b| (like signs) or |a| - |b| (unlike signs, |a| >= |b|),
+// in place: a grows for a longer operand and by one limb for a carry out of
+// its top.
+Z* combineInPlace(Z* a, const Z* b, bool likeSigns) {
     const Word operandCount = limbCountOf(b);
     if (operandCount > limbCountOf(a)) reDimLimbs(a, operandCount);
     const Word count = limbCountOf(a);
@@ -47,9 +33,49 @@ Z* addMagnitudes(Z* a, const Z* b, Word operandSign) {
     return simplify(a);
 }
 
+// |a| < |b| with unlike signs: the magnitudes are exchanged (a takes a copy
+// of b, a temporary keeps a's old value) so that the kernel works on the
+// larger magnitude in place.
+Z* subtractFromLarger(Z* a, const Z* b, Word operandSign) {
+    Temporary exchanged;
+    copy(exchanged, a);
+    copy(a, b);
+    a->Sign = operandSign;
+    return combineInPlace(a, exchanged, false);
+}
+
+// a := a + operandSign * |b| for finite non-zero a and b. Subtraction is the
+// same step with the operand's sign turned round, so both operations share
+// it.
+Z* addMagnitudes(Z* a, const Z* b, Word operandSign) {
+    const bool likeSigns = a->Sign == operandSign;
+    if (!likeSigns) {
+        Word order = compareMagnitudes(a, b);
+        if (order == 0) return zero(a);
+        if (order < 0) return subtractFromLarger(a, b, operandSign);
+    }
+    return combineInPlace(a, b, likeSigns);
+}
+
+// The straight-line sum of two short values: like signs add (the carry is
+// the third limb), unlike signs subtract the smaller magnitude.
+Z* shortSum(Z* a, const ShortValue& x, const ShortValue& y) {
+    if (x.sign == y.sign) {
+        const DoubleLimb sum = x.magnitude + y.magnitude;
+        ShortLimbs result = limbsOf(sum);
+        result.limbs[2] = sum < x.magnitude ? 1 : 0;
+        result.count = 3;
+        return storeShortResult(a, result, x.sign);
+    }
+    if (x.magnitude >= y.magnitude) return storeShortResult(a, limbsOf(x.magnitude - y.magnitude), x.sign);
+    return storeShortResult(a, limbsOf(y.magnitude - x.magnitude), y.sign);
+}
+
 }  // namespace
 
 Z* add(Z* a, const Z* b) {
+    ShortValue x, y;
+    if (takesShortResult(a) && readShortValue(a, x) && readShortValue(b, y)) return shortSum(a, x, y);
     if (isError(a) || isError(b)) return error(a);
     if (isInfinite(a) && isInfinite(b)) return a->Sign == b->Sign ? infinity(a, a->Sign) : error(a);
     if (isInfinite(a)) return a;
@@ -60,6 +86,11 @@ Z* add(Z* a, const Z* b) {
 }
 
 Z* subtract(Z* a, const Z* b) {
+    ShortValue x, y;
+    if (takesShortResult(a) && readShortValue(a, x) && readShortValue(b, y)) {
+        y.sign = -y.sign;
+        return shortSum(a, x, y);
+    }
     if (isError(a) || isError(b)) return error(a);
     if (isInfinite(a) && isInfinite(b)) return a->Sign != b->Sign ? infinity(a, a->Sign) : error(a);
     if (isInfinite(a)) return a;

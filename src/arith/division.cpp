@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "arith/addition.hpp"
+#include "arith/short_values.hpp"
 #include "core/constructors.hpp"
 #include "core/temporary.hpp"
 #include "kernel/division.hpp"
@@ -70,6 +71,31 @@ Z* divideFinite(Z* a, const Z* divisor, Z* remainder) {
     return generalQuotient(a, divisor, remainder);
 }
 
+// The quotient of two magnitudes of at most two limbs, in one limb division
+// when both are single limbs.
+DoubleLimb shortQuotient(DoubleLimb x, DoubleLimb y) noexcept {
+    if (((x | y) >> LimbBits) == 0) return static_cast<Limb>(x) / static_cast<Limb>(y);
+    return x / y;
+}
+
+// The remainder r of |x| / |y| under the convention above: non-zero, it
+// takes the divisor's sign, and |y| - r when the signs differ.
+Z* storeShortRemainder(Z* z, const ShortValue& x, const ShortValue& y, DoubleLimb r) {
+    return storeShortResult(z, limbsOf(r == 0 || x.sign == y.sign ? r : y.magnitude - r), y.sign);
+}
+
+Z* shortDivision(Z* a, const ShortValue& x, const ShortValue& y, Z* remainder) {
+    const DoubleLimb q = shortQuotient(x.magnitude, y.magnitude);
+    if (remainder != nullptr) storeShortRemainder(remainder, x, y, x.magnitude - q * y.magnitude);
+    return storeShortResult(a, limbsOf(q), x.sign * y.sign);
+}
+
+// Destinations that all take a short result, and operands that are short.
+bool readShortDivision(const Z* a, const Z* b, const Z* remainder, ShortValue& x, ShortValue& y) noexcept {
+    return takesShortResult(a) && (remainder == nullptr || takesShortResult(remainder)) && readShortValue(a, x) &&
+           readShortValue(b, y);
+}
+
 }  // namespace
 
 // Every decision is taken from the divisor's value on entry, even when the
@@ -80,6 +106,8 @@ Z* divideFinite(Z* a, const Z* divisor, Z* remainder) {
 // written last) and no storage is overrun.
 Z* divide(Z* a, const Z* b, Z* remainder) {
     if (remainder == a) remainder = nullptr;
+    ShortValue x, y;
+    if (readShortDivision(a, b, remainder, x, y)) return shortDivision(a, x, y, remainder);
     Temporary divisorCopy;
     if (remainder != nullptr && remainder == b) b = copy(divisorCopy, b);
 
@@ -107,6 +135,9 @@ Z* divide(Z* a, const Z* b, Z* remainder) {
 }
 
 Z* modulo(Z* a, const Z* b) {
+    ShortValue x, y;
+    if (readShortDivision(a, b, nullptr, x, y))
+        return storeShortRemainder(a, x, y, x.magnitude - shortQuotient(x.magnitude, y.magnitude) * y.magnitude);
     Temporary quotient;
     copy(quotient, a);
     divide(quotient, b, a);

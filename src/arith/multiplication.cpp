@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "arith/short_values.hpp"
 #include "core/constructors.hpp"
 #include "core/temporary.hpp"
 #include "kernel/linear.hpp"
@@ -50,7 +51,7 @@ Z* generalProduct(Z* a, const Z* b) {
         Limb product[ShortProductLimbs];
         std::memset(product, 0, static_cast<std::size_t>(productCount) * sizeof(Limb));
         multiplyLimbsLongerFirst(product, readLimbs(a), firstCount, readLimbs(b), secondCount);
-        dimLimbs(a, productCount, sign, ZKind_Number);
+        dimLimbs(a, productCount, sign, ZKind_Number, FreshLimbs::Overwritten);
         std::memcpy(a->Limbs, product, static_cast<std::size_t>(productCount) * sizeof(Limb));
         return simplify(a);
     }
@@ -60,6 +61,25 @@ Z* generalProduct(Z* a, const Z* b) {
     dimLimbs(a, productCount, sign, ZKind_Number);
     multiplyLimbsLongerFirst(a->Limbs, readLimbs(saved), firstCount, second, secondCount);
     return simplify(a);
+}
+
+// The straight-line product of two magnitudes of at most two limbs: the
+// four limb products summed in their columns (each column sum fits a
+// double limb), or the one product when both are single limbs.
+ShortLimbs shortProduct(DoubleLimb x, DoubleLimb y) noexcept {
+    if (((x | y) >> LimbBits) == 0) return limbsOf(static_cast<DoubleLimb>(static_cast<Limb>(x)) * static_cast<Limb>(y));
+    const auto x0 = static_cast<Limb>(x), x1 = static_cast<Limb>(x >> LimbBits);
+    const auto y0 = static_cast<Limb>(y), y1 = static_cast<Limb>(y >> LimbBits);
+    const DoubleLimb low = static_cast<DoubleLimb>(x0) * y0;
+    const DoubleLimb cross1 = static_cast<DoubleLimb>(x0) * y1;
+    const DoubleLimb cross2 = static_cast<DoubleLimb>(x1) * y0;
+    const DoubleLimb high = static_cast<DoubleLimb>(x1) * y1;
+    const DoubleLimb second = (low >> LimbBits) + static_cast<Limb>(cross1) + static_cast<Limb>(cross2);
+    const DoubleLimb third =
+        (second >> LimbBits) + (cross1 >> LimbBits) + (cross2 >> LimbBits) + static_cast<Limb>(high);
+    return {{static_cast<Limb>(low), static_cast<Limb>(second), static_cast<Limb>(third),
+             static_cast<Limb>(third >> LimbBits) + static_cast<Limb>(high >> LimbBits)},
+            4};
 }
 
 void moveLimbs(Limb* destination, const Limb* source, Word count) noexcept {
@@ -91,6 +111,9 @@ Z* shiftDown(Z* z, Word wholeLimbs, Word bits) {
 }  // namespace
 
 Z* multiply(Z* a, const Z* b) {
+    ShortValue x, y;
+    if (takesShortResult(a) && readShortValue(a, x) && readShortValue(b, y))
+        return storeShortResult(a, shortProduct(x.magnitude, y.magnitude), x.sign * y.sign);
     if (isError(a) || isError(b)) return error(a);
     const bool eitherZero = isZeroKind(a) || isZeroKind(b);
     if (isInfinite(a) || isInfinite(b)) return eitherZero ? error(a) : infinity(a, a->Sign * b->Sign);

@@ -68,8 +68,14 @@ Z* copy(Z* destination, const Z* source) {
         dimLimbs(destination, 1, sign, kind);
         return destination;
     }
-    dimLimbs(destination, limbCount, sign, kind);
-    std::memcpy(destination->Limbs, sourceLimbs, static_cast<std::size_t>(limbCount) * sizeof(Limb));
+    dimLimbs(destination, limbCount, sign, kind, FreshLimbs::Overwritten);
+    // One or two limbs are copied in a straight line.
+    if (limbCount <= 2) {
+        destination->Limbs[0] = sourceLimbs[0];
+        if (limbCount == 2) destination->Limbs[1] = sourceLimbs[1];
+    } else {
+        std::memcpy(destination->Limbs, sourceLimbs, static_cast<std::size_t>(limbCount) * sizeof(Limb));
+    }
     return destination;
 }
 

@@ -16,8 +16,7 @@ Word valueLimbCount(const Z* z) noexcept {
 
 }  // namespace
 
-void trimInPlace(Z* z) {
-    if (hasSignificantTop(z)) return;
+void trimStorage(Z* z) {
     if (hasNoLimbs(z)) {
         dimLimbs(z, 1, z->Sign, z->Kind);
         return;

@@ -35,7 +35,10 @@ inline bool hasSignificantTop(const Z* z) noexcept {
 // Drops the zero top limbs of a record that the call writes, or gives a
 // record without limbs its one zero limb (keeping Kind and Sign). Throws
 // AllocationFailure.
-void trimInPlace(Z* z);
+void trimStorage(Z* z);
+inline void trimInPlace(Z* z) {
+    if (!hasSignificantTop(z)) trimStorage(z);
+}
 
 // The record's value as a read-only operand (see above). A null record stays
 // null (an absent optional operand).

@@ -90,7 +90,8 @@ void registerCallbacks(ZStorageCallback dim, ZStorageCallback reDim) noexcept {
     __atomic_store_n(&reDimCallback, reDim, __ATOMIC_RELEASE);
 }
 
-void dimLimbs(Z* z, Word limbCount, Word sign, Word kind) {
+// Host callbacks and new blocks: fresh storage comes zero-filled.
+void dimLimbsGenerally(Z* z, Word limbCount, Word sign, Word kind) {
     checkLimbCount(limbCount);
     if (hasHostStorage(z)) callHost(__atomic_load_n(&dimCallback, __ATOMIC_ACQUIRE), z, limbCount);
     else dimLibraryLimbs(z, limbCount);
@@ -99,27 +100,17 @@ void dimLimbs(Z* z, Word limbCount, Word sign, Word kind) {
     z->Sign = sign;
 }
 
-void reDimLimbs(Z* z, Word limbCount) {
+void reDimLimbsGenerally(Z* z, Word limbCount) {
     checkLimbCount(limbCount);
     if (hasHostStorage(z)) callHost(__atomic_load_n(&reDimCallback, __ATOMIC_ACQUIRE), z, limbCount);
     else reDimLibraryLimbs(z, limbCount);
     z->LastIndex = limbCount - 1;
 }
 
-Z* simplify(Z* z) {
-    if (z->Limbs == nullptr) return z;
+void dropZeroTopLimbs(Z* z) {
     Word top = z->LastIndex;
     while (top > 0 && z->Limbs[top] == 0) --top;
-    if (top != z->LastIndex) reDimLimbs(z, top + 1);
-    if (z->LastIndex == 0 && z->Kind >= 0) {
-        if (z->Limbs[0] == 0) {
-            z->Sign = 0;
-            z->Kind = ZKind_Zero;
-        } else if (z->Limbs[0] == 1) {
-            z->Kind = ZKind_One;
-        }
-    }
-    return z;
+    reDimLimbs(z, top + 1);
 }
 
 void releaseLibraryLimbs(Z* z) noexcept {

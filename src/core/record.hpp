@@ -8,7 +8,10 @@
 // describe storage that exists, so it stays safe to read and to release.
 #pragma once
 
+#include <cstring>
+
 #include "core/build_parameters.hpp"
+#include "core/platform/heap.hpp"
 
 namespace quillon {
 
@@ -27,12 +30,74 @@ inline bool holdsInlineLimb(const Z* z) noexcept { return z->Limbs == inlineLimb
 
 void registerCallbacks(ZStorageCallback dim, ZStorageCallback reDim) noexcept;
 
-// Fresh storage of limbCount >= 1 zero limbs; then Kind, LastIndex, Sign.
-void dimLimbs(Z* z, Word limbCount, Word sign, Word kind);
+// What the limbs of fresh storage hold when dimLimbs returns: zeros, or,
+// for a caller that writes every limb before it reads any, whatever the
+// record's kept block held (host storage and new blocks are zero all the
+// same).
+enum class FreshLimbs { Zeroed, Overwritten };
+
+// The general case of the two storage operations: host callbacks, new
+// blocks, the inline limb of temporaries. Callers use dimLimbs and
+// reDimLimbs, which try the record's own block first.
+void dimLimbsGenerally(Z* z, Word limbCount, Word sign, Word kind);
+void reDimLimbsGenerally(Z* z, Word limbCount);
+
+// A record with library storage keeps its heap block for every request the
+// block holds when the block is small (at most AlwaysKeptBytes), and for a
+// larger block while the request needs at least a quarter of it, so that
+// memory follows the value within a factor of four; such a request touches
+// no heap and clears only what it must. A temporary's inline limb is not a
+// heap block and takes the general case.
+constexpr std::size_t AlwaysKeptBytes = 1024;
+
+inline bool keepsBlockFor(const Z* z, Word limbCount) noexcept {
+    if (!hasLibraryStorage(z) || z->Limbs == nullptr || holdsInlineLimb(z) || limbCount < 1) return false;
+    const std::size_t capacity = Heap::capacityOf(z->Limbs);
+    const std::size_t capacityLimbs = capacity / sizeof(Limb);
+    const auto count = static_cast<std::size_t>(limbCount);
+    return count <= capacityLimbs && (capacity <= AlwaysKeptBytes || count >= capacityLimbs / 4);
+}
+
+// Fresh storage of limbCount >= 1 limbs (zero, unless the caller overwrites
+// them); then Kind, LastIndex, Sign.
+inline void dimLimbs(Z* z, Word limbCount, Word sign, Word kind, FreshLimbs fresh = FreshLimbs::Zeroed) {
+    if (!keepsBlockFor(z, limbCount)) return dimLimbsGenerally(z, limbCount, sign, kind);
+    const std::size_t bytes = static_cast<std::size_t>(limbCount) * sizeof(Limb);
+    Heap::resizeWithinCapacity(z->Limbs, bytes);
+    if (fresh == FreshLimbs::Zeroed) std::memset(z->Limbs, 0, bytes);
+    z->Kind = kind;
+    z->LastIndex = limbCount - 1;
+    z->Sign = sign;
+}
+
 // Resizes to limbCount >= 1 limbs (growth zero-filled); then LastIndex.
-void reDimLimbs(Z* z, Word limbCount);
+inline void reDimLimbs(Z* z, Word limbCount) {
+    if (!keepsBlockFor(z, limbCount)) return reDimLimbsGenerally(z, limbCount);
+    const std::size_t bytes = static_cast<std::size_t>(limbCount) * sizeof(Limb);
+    const std::size_t keptBytes = Heap::sizeOf(z->Limbs);
+    Heap::resizeWithinCapacity(z->Limbs, bytes);
+    if (bytes > keptBytes) std::memset(reinterpret_cast<char*>(z->Limbs) + keptBytes, 0, bytes - keptBytes);
+    z->LastIndex = limbCount - 1;
+}
+
+// Shrinks the storage of a record with LastIndex > 0 and a zero top limb to
+// its significant limbs (at least one); the first step of simplify.
+void dropZeroTopLimbs(Z* z);
+
 // Brings the record into normal form.
-Z* simplify(Z* z);
+inline Z* simplify(Z* z) {
+    if (z->Limbs == nullptr) return z;
+    if (z->LastIndex > 0 && z->Limbs[z->LastIndex] == 0) dropZeroTopLimbs(z);
+    if (z->LastIndex == 0 && z->Kind >= 0) {
+        if (z->Limbs[0] == 0) {
+            z->Sign = 0;
+            z->Kind = ZKind_Zero;
+        } else if (z->Limbs[0] == 1) {
+            z->Kind = ZKind_One;
+        }
+    }
+    return z;
+}
 
 // Releases a library-owned limb array (used by temporaries).
 void releaseLibraryLimbs(Z* z) noexcept;

@@ -106,28 +106,35 @@ inline bool productRowsAvailable() noexcept {
     return available;
 }
 
+// One block of four limbs of the product row: row[0 .. 4) += operand[0 .. 4)
+// * rdx, the pending high limb in %[carry] on entry and on exit. The carry
+// chain (CF) adds each product's low limb to the previous one's high limb,
+// the overflow chain (OF) adds the row's limb; lea leaves both alone.
+#define QUILLON_PRODUCT_ROW_BLOCK               \
+    "mulx (%[operand]), %%r9, %%r10\n\t"        \
+    "adcx %[carry], %%r9\n\t"                   \
+    "adox (%[row]), %%r9\n\t"                   \
+    "mov %%r9, (%[row])\n\t"                    \
+    "mulx 8(%[operand]), %%r9, %[carry]\n\t"    \
+    "adcx %%r10, %%r9\n\t"                      \
+    "adox 8(%[row]), %%r9\n\t"                  \
+    "mov %%r9, 8(%[row])\n\t"                   \
+    "mulx 16(%[operand]), %%r9, %%r10\n\t"      \
+    "adcx %[carry], %%r9\n\t"                   \
+    "adox 16(%[row]), %%r9\n\t"                 \
+    "mov %%r9, 16(%[row])\n\t"                  \
+    "mulx 24(%[operand]), %%r9, %[carry]\n\t"   \
+    "adcx %%r10, %%r9\n\t"                      \
+    "adox 24(%[row]), %%r9\n\t"                 \
+    "mov %%r9, 24(%[row])\n\t"                  \
+    "lea 32(%[operand]), %[operand]\n\t"        \
+    "lea 32(%[row]), %[row]\n\t"
+
 inline Limb productRowBlocks(Limb* row, const Limb* operand, Word blocks, Limb factor, Limb carry) noexcept {
     asm volatile(
         "xor %%eax, %%eax\n\t"  // both carry flags clear, rax = 0
         "1:\n\t"
-        "mulx (%[operand]), %%r9, %%r10\n\t"
-        "adcx %[carry], %%r9\n\t"
-        "adox (%[row]), %%r9\n\t"
-        "mov %%r9, (%[row])\n\t"
-        "mulx 8(%[operand]), %%r9, %[carry]\n\t"
-        "adcx %%r10, %%r9\n\t"
-        "adox 8(%[row]), %%r9\n\t"
-        "mov %%r9, 8(%[row])\n\t"
-        "mulx 16(%[operand]), %%r9, %%r10\n\t"
-        "adcx %[carry], %%r9\n\t"
-        "adox 16(%[row]), %%r9\n\t"
-        "mov %%r9, 16(%[row])\n\t"
-        "mulx 24(%[operand]), %%r9, %[carry]\n\t"
-        "adcx %%r10, %%r9\n\t"
-        "adox 24(%[row]), %%r9\n\t"
-        "mov %%r9, 24(%[row])\n\t"
-        "lea 32(%[operand]), %[operand]\n\t"  // lea leaves the flags alone
-        "lea 32(%[row]), %[row]\n\t"
+        QUILLON_PRODUCT_ROW_BLOCK
         "lea -1(%[blocks]), %[blocks]\n\t"
         "jrcxz 2f\n\t"
         "jmp 1b\n"
@@ -137,6 +144,72 @@ inline Limb productRowBlocks(Limb* row, const Limb* operand, Word blocks, Limb f
         : [carry] "+&r"(carry), [operand] "+&r"(operand), [row] "+&r"(row), [blocks] "+&c"(blocks)
         : "d"(factor)
         : "rax", "r9", "r10", "cc", "memory");
+    return carry;
+}
+
+// The whole product row of any length (count >= 1) in one piece of code:
+// the count % 4 limbs below the blocks one at a time on the same two chains,
+// then the blocks; returns the limb that belongs above the row. The
+// schoolbook products call it once per row, so nothing but the row is
+// between two rows.
+inline Limb productRow(Limb* row, const Limb* operand, Word count, Limb factor) noexcept {
+    Limb carry;
+    Word blocks = count >> 2;
+    Word head = count & 3;
+    asm volatile(
+        "xor %k[carry], %k[carry]\n\t"  // both carry flags clear, carry = 0
+        "jrcxz 3f\n"
+        "4:\n\t"
+        "mulx (%[operand]), %%r9, %%r10\n\t"
+        "adcx %[carry], %%r9\n\t"
+        "adox (%[row]), %%r9\n\t"
+        "mov %%r9, (%[row])\n\t"
+        "mov %%r10, %[carry]\n\t"
+        "lea 8(%[operand]), %[operand]\n\t"
+        "lea 8(%[row]), %[row]\n\t"
+        "lea -1(%%rcx), %%rcx\n\t"
+        "jrcxz 3f\n\t"
+        "jmp 4b\n"
+        "3:\n\t"
+        "mov %[blocks], %%rcx\n\t"
+        "jrcxz 2f\n"
+        "1:\n\t"
+        QUILLON_PRODUCT_ROW_BLOCK
+        "lea -1(%%rcx), %%rcx\n\t"
+        "jrcxz 2f\n\t"
+        "jmp 1b\n"
+        "2:\n\t"
+        "mov $0, %%r9d\n\t"  // mov leaves the flags alone
+        "adcx %%r9, %[carry]\n\t"  // the two pending carries; the sum fits
+        "adox %%r9, %[carry]\n\t"
+        : [carry] "=&r"(carry), [operand] "+&r"(operand), [row] "+&r"(row), [head] "+&c"(head)
+        : "d"(factor), [blocks] "r"(blocks)
+        : "r9", "r10", "cc", "memory");
+    return carry;
+}
+
+// row[0 .. count) := operand[0 .. count) * factor (count >= 1), the first
+// row of a product, stored rather than added: one carry chain; returns the
+// limb above the row.
+inline Limb productRowStored(Limb* row, const Limb* operand, Word count, Limb factor) noexcept {
+    Limb carry;
+    asm volatile(
+        "xor %k[carry], %k[carry]\n"  // carry flag clear, carry = 0
+        "1:\n\t"
+        "mulx (%[operand]), %%r9, %%r10\n\t"
+        "adc %[carry], %%r9\n\t"
+        "mov %%r9, (%[row])\n\t"
+        "mov %%r10, %[carry]\n\t"
+        "lea 8(%[operand]), %[operand]\n\t"
+        "lea 8(%[row]), %[row]\n\t"
+        "lea -1(%%rcx), %%rcx\n\t"
+        "jrcxz 2f\n\t"
+        "jmp 1b\n"
+        "2:\n\t"
+        "adc $0, %[carry]\n\t"
+        : [carry] "=&r"(carry), [operand] "+&r"(operand), [row] "+&r"(row), [count] "+&c"(count)
+        : "d"(factor)
+        : "r9", "r10", "cc", "memory");
     return carry;
 }
 
@@ -189,6 +262,8 @@ inline Limb quotientRowBlocks(Limb* row, const Limb* operand, Word blocks, Limb 
 inline bool productRowsAvailable() noexcept { return false; }
 inline Limb quotientRowBlocks(Limb*, const Limb*, Word, Limb, Limb carry) noexcept { return carry; }
 inline Limb productRowBlocks(Limb*, const Limb*, Word, Limb, Limb carry) noexcept { return carry; }
+inline Limb productRow(Limb*, const Limb*, Word, Limb) noexcept { return 0; }
+inline Limb productRowStored(Limb*, const Limb*, Word, Limb) noexcept { return 0; }
 #endif
 
 }  // namespace fast

@@ -16,25 +16,6 @@ namespace quillon {
 
 namespace {
 
-// row[0 .. count) += operand[0 .. count) * factor; returns the limb that
-// belongs above the row. Four limbs per round keep the multiplier busy while
-// the carries of the previous limbs settle.
-Limb multiplyAddRow(Limb* row, const Limb* operand, Word count, Limb factor) noexcept {
-    Limb carry = 0;
-    auto step = [&](Word i) {
-        DoubleLimb sum = static_cast<DoubleLimb>(operand[i]) * factor + row[i] + carry;
-        row[i] = static_cast<Limb>(sum);
-        carry = static_cast<Limb>(sum >> LimbBits);
-    };
-    if (fast::productRowsAvailable() && count >= 4) {
-        const Word head = count % 4;
-        for (Word i = 0; i < head; ++i) step(i);
-        return fast::productRowBlocks(row + head, operand + head, count / 4, factor, carry);
-    }
-    forEachLimb(count, step);
-    return carry;
-}
-
 // row[0 .. count + 1] := row[0 .. count) + operand * (low + high * 2^LimbBits),
 // two rows of the schoolbook product in one pass: row[count] and
 // row[count + 1] are stored, not added to. At limb j the pending value from
@@ -55,46 +36,6 @@ void multiplyAddTwoRows(Limb* row, const Limb* operand, Word count, Limb low, Li
     }
     row[count] = pendingLow;
     row[count + 1] = pendingHigh;
-}
-
-// Schoolbook product, two limbs of the shorter operand per pass (the rows
-// are then as long as possible). The pass for limbs i and i + 1 adds into
-// product limbs i to i + longerCount - 1 and stores the two limbs above,
-// which no earlier pass has reached, so on a zero-filled product the stores
-// and additions agree.
-void schoolbookProduct(Limb* product, const Limb* first, Word firstCount, const Limb* second,
-                       Word secondCount) noexcept {
-    const bool firstIsLonger = firstCount >= secondCount;
-    const Limb* longer = firstIsLonger ? first : second;
-    const Limb* shorter = firstIsLonger ? second : first;
-    const Word longerCount = firstIsLonger ? firstCount : secondCount;
-    const Word shorterCount = firstIsLonger ? secondCount : firstCount;
-    Word i = 0;
-    if (fast::productRowsAvailable()) {
-        for (; i < shorterCount; ++i)
-            product[i + longerCount] = multiplyAddRow(product + i, longer, longerCount, shorter[i]);
-        return;
-    }
-    for (; i + 2 <= shorterCount; i += 2)
-        multiplyAddTwoRows(product + i, longer, longerCount, shorter[i], shorter[i + 1]);
-    if (i < shorterCount) product[i + longerCount] = multiplyAddRow(product + i, longer, longerCount, shorter[i]);
-}
-
-// Schoolbook square of operand[0 .. count) into a zero-filled product of
-// 2 count limbs: each cross product a_i a_j (i < j) is formed once, the sum
-// of them doubled by a one-bit shift, and the squares a_i^2 added on the
-// diagonal; about half the limb products of the general method.
-void schoolbookSquare(Limb* product, const Limb* operand, Word count) noexcept {
-    for (Word i = 0; i + 1 < count; ++i)
-        product[i + count] = multiplyAddRow(product + 2 * i + 1, operand + i + 1, count - i - 1, operand[i]);
-    shiftLimbs(product, 2 * count, 1);
-    unsigned char carry = 0;
-    for (Word i = 0; i < count; ++i) {
-        Limb high;
-        Limb low = multiplyFull(operand[i], operand[i], high);
-        carry = fast::addCarry(carry, product[2 * i], low, product[2 * i]);
-        carry = fast::addCarry(carry, product[2 * i + 1], high, product[2 * i + 1]);
-    }
 }
 
 // Limbs of the low half when the longer operand has `longerCount` limbs: the
@@ -157,37 +98,98 @@ bool isSquare(const Limb* first, Word firstCount, const Limb* second, Word secon
     return first == second && firstCount == secondCount;
 }
 
+// The cross products of a square: product[1 .. 2 count - 1) := the sum of
+// a_i a_j 2^(LimbBits (i + j)) over i < j, row i adding operand[i + 1 ..
+// count) times a_i at limb 2 i + 1 (the fast path stores the first row).
+void crossProducts(Limb* product, const Limb* operand, Word count) noexcept {
+    if (count < 2) return;
+    if (fast::productRowsAvailable()) {
+        product[count] = fast::productRowStored(product + 1, operand + 1, count - 1, operand[0]);
+        for (Word i = 1; i + 1 < count; ++i)
+            product[i + count] = fast::productRow(product + 2 * i + 1, operand + i + 1, count - i - 1, operand[i]);
+        return;
+    }
+    for (Word i = 0; i + 1 < count; ++i)
+        product[i + count] = addProductRow(product + 2 * i + 1, operand + i + 1, count - i - 1, operand[i]);
+}
+
+}  // namespace
+
+// Schoolbook product, rows as long as possible (the longer operand times
+// one limb of the shorter). The fast path stores the first row and adds
+// the others through the two-carry-chain row, each row one piece of code.
+// The portable loop takes two limbs of the shorter operand per pass: the
+// pass for limbs i and i + 1 adds into product limbs i to i + longerCount - 1
+// and stores the two limbs above, which no earlier pass has reached, so on
+// a zero-filled product the stores and additions agree.
+void schoolbookProduct(Limb* product, const Limb* first, Word firstCount, const Limb* second,
+                       Word secondCount) noexcept {
+    const bool firstIsLonger = firstCount >= secondCount;
+    const Limb* longer = firstIsLonger ? first : second;
+    const Limb* shorter = firstIsLonger ? second : first;
+    const Word longerCount = firstIsLonger ? firstCount : secondCount;
+    const Word shorterCount = firstIsLonger ? secondCount : firstCount;
+    if (fast::productRowsAvailable()) {
+        product[longerCount] = fast::productRowStored(product, longer, longerCount, shorter[0]);
+        for (Word i = 1; i < shorterCount; ++i)
+            product[i + longerCount] = fast::productRow(product + i, longer, longerCount, shorter[i]);
+        return;
+    }
+    Word i = 0;
+    for (; i + 2 <= shorterCount; i += 2)
+        multiplyAddTwoRows(product + i, longer, longerCount, shorter[i], shorter[i + 1]);
+    if (i < shorterCount) product[i + longerCount] = addProductRow(product + i, longer, longerCount, shorter[i]);
+}
+
+// Schoolbook square of operand[0 .. count) into a zero-filled product of
+// 2 count limbs: each cross product a_i a_j (i < j) is formed once, and one
+// pass then doubles their sum (a one-bit shift, two limbs at a time) and
+// adds the squares a_i^2 on the diagonal; about half the limb products of
+// the general method.
+void schoolbookSquare(Limb* product, const Limb* operand, Word count) noexcept {
+    crossProducts(product, operand, count);
+    Limb shiftedOut = 0;
+    unsigned char carry = 0;
+    for (Word i = 0; i < count; ++i) {
+        const Limb low = product[2 * i];
+        const Limb high = product[2 * i + 1];
+        const Limb doubledLow = (low << 1) | shiftedOut;
+        const Limb doubledHigh = (high << 1) | (low >> (LimbBits - 1));
+        shiftedOut = high >> (LimbBits - 1);
+        Limb squareHigh;
+        const Limb squareLow = multiplyFull(operand[i], operand[i], squareHigh);
+        carry = fast::addCarry(carry, doubledLow, squareLow, product[2 * i]);
+        carry = fast::addCarry(carry, doubledHigh, squareHigh, product[2 * i + 1]);
+    }
+}
+
+namespace {
+
 // The documented product uses the schoolbook rows and the three-product
 // split from SplitThreshold only; the tuned one, for callers that see only
 // the product's value, adds the Toom splits, the transform product and
-// pieces for unbalanced operands, from the measured thresholds of
-// kernel/tuning (see there, and bench/ for the measurements).
+// pieces for unbalanced operands, from the thresholds of kernel/tuning
+// (measured by bench/tune.sh).
 constexpr Word Never = static_cast<Word>(~static_cast<std::size_t>(0) >> 1);
 
 }  // namespace
 
 const ProductMethods DocumentedMethods{SplitThreshold, Never, Never, Never, false};
-const ProductMethods TunedMethods{Tuned::KaratsubaThreshold, Tuned::Toom3Threshold, Tuned::Toom4Threshold,
-                                  Tuned::TransformThreshold, true};
+TunedConstant<ProductMethods> TunedMethods{Tuned::KaratsubaThreshold, Tuned::Toom3Threshold,
+                                           Tuned::Toom4Threshold, Tuned::TransformThreshold, true};
 
 namespace {
 
 // The transform product costs about length log2(length) for its transform
-// length (a power of two, so it grows in steps), the five-product split
-// about n^1.465 per balanced n by n product, and an unbalanced pair is
-// multiplied in longer / shorter balanced pieces. From minimum times of
-// three alternating runs (64-bit limbs; n: time of the transform / time of
-// the splits, and the cost of one transform point in units of n^1.465 that
-// this implies): 1300: 0.95, 1.54; 2000: 1.24, 1.73; 2700: 0.98, 2.13;
-// 3500: 1.21, 1.77; 5000: 0.76, 1.88; 8000: 0.82, 1.87.
-constexpr double TransformPointCost = Tuned::TransformPointCost;
-
+// length, the splits about n^1.465 per balanced n by n product, and an
+// unbalanced pair is multiplied in longer / shorter balanced pieces
+// (splitProductCost). The cost of one transform point in those units,
+// Tuned::TransformPointCost, is fitted by the tuning program to the times
+// of both methods over a range of lengths (see kernel/tuning).
 bool transformPays(Word shorterCount, Word longerCount, const ProductMethods& methods) noexcept {
     if (shorterCount < methods.transformThreshold || !transformTakes(shorterCount, longerCount)) return false;
-    const double transform = TransformPointCost * transformCost(shorterCount, longerCount);
-    const double shorter = static_cast<double>(shorterCount);
-    const double splitCost = std::pow(shorter, 1.465) * (static_cast<double>(longerCount) / shorter);
-    return transform <= splitCost;
+    const double transform = Tuned::TransformPointCost * transformCost(shorterCount, longerCount);
+    return transform <= splitProductCost(shorterCount, longerCount);
 }
 
 void splitProduct(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount,
@@ -198,6 +200,11 @@ void piecewiseProduct(Limb* product, const Limb* longer, Word longerCount, const
                       const ProductMethods& methods);
 
 }  // namespace
+
+double splitProductCost(Word shorterCount, Word longerCount) noexcept {
+    const double shorter = static_cast<double>(shorterCount);
+    return std::pow(shorter, 1.465) * (static_cast<double>(longerCount) / shorter);
+}
 
 // The one place that chooses the method of a product (and of every
 // sub-product of the splits, which come back here).

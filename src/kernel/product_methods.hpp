@@ -13,6 +13,7 @@
 #pragma once
 
 #include "core/build_parameters.hpp"
+#include "kernel/tuning.hpp"
 
 namespace quillon {
 
@@ -28,11 +29,23 @@ struct ProductMethods {
 
 // The documented product: schoolbook rows and Karatsuba only.
 extern const ProductMethods DocumentedMethods;
-// For callers that see only the product's value.
-extern const ProductMethods TunedMethods;
+// For callers that see only the product's value: the thresholds of
+// kernel/tuning.
+extern TunedConstant<ProductMethods> TunedMethods;
+
+// The cost of a product of these lengths by the splits, in the units of
+// Tuned::TransformPointCost * transformCost(): the transform product pays
+// where that is at most this.
+double splitProductCost(Word shorterCount, Word longerCount) noexcept;
 
 void productOf(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount,
                const ProductMethods& methods);
+
+// The schoolbook product (either operand may be the longer) and square,
+// the methods below every split; they take any operands of at least one limb.
+void schoolbookProduct(Limb* product, const Limb* first, Word firstCount, const Limb* second,
+                       Word secondCount) noexcept;
+void schoolbookSquare(Limb* product, const Limb* operand, Word count) noexcept;
 
 // Toom-4 (seven products), for operands whose shorter one has more than
 // three quarters of the longer's quarter-parts: see toom4_product.cpp.

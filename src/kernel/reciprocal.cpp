@@ -155,6 +155,20 @@ void divideWindow(DivisionScratch& work, Word windowCount, const Limb* divisor, 
     copyLimbs(quotient, work.estimate, quotientCount);
 }
 
+// window[0 .. count) := limbs from .. from + count of number[0 ..
+// numberCount) shifted down by `shift` bits, the limbs above the number zero.
+void readShifted(Limb* window, const Limb* number, Word numberCount, Word from, Word count, int shift) noexcept {
+    if (shift == 0) {
+        copyLimbs(window, number + from, count);
+        return;
+    }
+    for (Word i = 0; i < count; ++i) {
+        const Word index = from + i;
+        const Limb above = index + 1 < numberCount ? number[index + 1] << (LimbBits - shift) : 0;
+        window[i] = (number[index] >> shift) | above;
+    }
+}
+
 }  // namespace
 
 Word reciprocalCapacity(Word divisorCount) noexcept { return divisorCount + GuardLimbs + 2; }
@@ -169,19 +183,19 @@ Word computeReciprocal(Limb* reciprocal, const Limb* divisor, Word divisorCount)
 }
 
 void divideByReciprocal(Limb* quotient, Limb* remainder, const Limb* number, Word numberCount, const Limb* divisor,
-                        Word divisorCount, const Limb* reciprocal, Word reciprocalCount) {
+                        Word divisorCount, const Limb* reciprocal, Word reciprocalCount, int numberShift) {
     const Word count = divisorCount;
     DivisionScratch work(count);
     const Word laterWindows = numberCount > 2 * count ? (numberCount - count - 1) / count : 0;
     Word low = laterWindows * count;
     const Word firstCount = numberCount - low;
-    copyLimbs(work.window, number + low, firstCount);
+    readShifted(work.window, number, numberCount, low, firstCount, numberShift);
     divideWindow(work, firstCount, divisor, count, reciprocal, reciprocalCount, quotient + low,
                  firstCount - count + 1);
     while (low > 0) {
         low -= count;
         std::memmove(work.window + count, work.window, static_cast<std::size_t>(count) * sizeof(Limb));
-        copyLimbs(work.window, number + low, count);
+        readShifted(work.window, number, numberCount, low, count, numberShift);
         divideWindow(work, 2 * count, divisor, count, reciprocal, reciprocalCount, quotient + low, count);
     }
     if (remainder != nullptr) copyLimbs(remainder, work.window, count);

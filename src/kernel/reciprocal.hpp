@@ -27,15 +27,18 @@ Word reciprocalCapacity(Word divisorCount) noexcept;
 // limbs. Throws AllocationFailure.
 Word computeReciprocal(Limb* reciprocal, const Limb* divisor, Word divisorCount);
 
-// quotient := floor(number / divisor), numberCount - divisorCount + 1 limbs
-// written in full; remainder (when not null) := number mod divisor,
-// divisorCount limbs written in full. numberCount >= divisorCount, the
-// divisor's top limb is not zero and `reciprocal` is its computeReciprocal.
-// Destinations are separate from the operands and from each other. The
-// number is divided in windows of at most 2 divisorCount limbs from the top,
-// two products each. Throws AllocationFailure.
+// quotient := floor(N / divisor), numberCount - divisorCount + 1 limbs
+// written in full; remainder (when not null) := N mod divisor, divisorCount
+// limbs written in full; N is number[0 .. numberCount) shifted down by
+// numberShift bits (0 <= numberShift < LimbBits), read as it is needed,
+// so that a caller dividing a shifted number needs no shifted copy.
+// numberCount >= divisorCount, the divisor's top limb is not zero and
+// `reciprocal` is its computeReciprocal. Destinations are separate from the
+// operands and from each other. The number is divided in windows of at most
+// 2 divisorCount limbs from the top, two products each. Throws
+// AllocationFailure.
 void divideByReciprocal(Limb* quotient, Limb* remainder, const Limb* number, Word numberCount, const Limb* divisor,
-                        Word divisorCount, const Limb* reciprocal, Word reciprocalCount);
+                        Word divisorCount, const Limb* reciprocal, Word reciprocalCount, int numberShift = 0);
 
 // A divisor together with its reciprocal, for callers that divide by it
 // again and again (a reduction modulo a fixed modulus). The divisor's limbs

@@ -71,6 +71,7 @@ struct AlgorithmCase {
 };
 
 const AlgorithmCase AlgorithmCases[] = {
+    {"schoolbook", quillon::schoolbookProduct, anyShape},
     {"Toom-4, tuned sub-products", toom4Tuned, toom4Shape},
     {"Toom-4, documented sub-products", toom4Documented, toom4Shape},
     {"transform", quillon::transformProduct, transformShape},
@@ -106,6 +107,22 @@ TEST(ProductAlgorithms, EachAlgorithmOverItsDomain) {
             return squareMatches(algorithm.routine, random.limbs(shape.firstCount));
         }));
     }
+}
+
+// The schoolbook square over every count up to past the unrolled rows'
+// blocks several times over (each row of the cross products is one limb
+// shorter than the last, so every remainder of the blocks is reached),
+// then random counts; the carry-heavy patterns test the doubling pass.
+TEST(ProductAlgorithms, SchoolbookSquareOverItsDomain) {
+    Random random;
+    auto square = [](QuillonLimb* product, const QuillonLimb* first, intptr_t firstCount, const QuillonLimb*,
+                     intptr_t) { quillon::schoolbookSquare(product, first, firstCount); };
+    for (size_t count = 1; count <= 80; ++count)
+        for (int trial = 0; trial < 4; ++trial)
+            ASSERT_TRUE(squareMatches(square, random.limbs(count))) << count << " limbs, " << random.trace();
+    EXPECT_TRUE(forRandomShapes(random, 40, {1, 1}, {1500, 1}, anyShape, [&](Shape shape) {
+        return squareMatches(square, random.limbs(shape.firstCount));
+    }));
 }
 
 // The transform's lengths N + M: products whose coefficients just fill a

@@ -136,3 +136,54 @@ TEST_F(StorageCalls, DivisionStorage) {
     EXPECT_EQ(storageCalls(), (Calls{dim(a, 1), reDim(a, 0)})) << "the quotient lives in a temporary";
     EXPECT_EQ(limbsOf(a), (Limbs{1}));
 }
+
+// Operands of one and two limbs with library storage, or a quotient with
+// library storage beside a host-storage remainder: a host-storage
+// destination still sees every call of the general path, in its order.
+TEST_F(StorageCalls, HostDestinationsOfShortOperands) {
+    HostZ a, r;
+    LibraryZ b, quotient;
+    const auto withLibraryOperand = [&](intptr_t aSign, Limbs aLimbs, intptr_t bSign, Limbs bLimbs) {
+        prepare({{&a, {aSign, aLimbs}}});
+        assignRaw(&b, bSign, bLimbs.size() == 1 && bLimbs[0] == 1 ? ZKind_One : ZKind_Number, bLimbs);
+        clearStorageCalls();
+    };
+
+    withLibraryOperand(1, {AllOnes}, 1, {1});
+    Z_Add(&a, &b);
+    EXPECT_EQ(storageCalls(), (Calls{reDim(a, 1)})) << "the carry out of a one-limb destination";
+    EXPECT_EQ(limbsOf(a), (Limbs{0, 1}));
+
+    withLibraryOperand(1, {5}, -1, {0, 1});
+    Z_Add(&a, &b);
+    EXPECT_EQ(storageCalls(), (Calls{dim(a, 1), reDim(a, 0)})) << "the smaller magnitude is exchanged";
+    EXPECT_EQ(limbsOf(a), (Limbs{AllOnes - 4}));
+
+    withLibraryOperand(1, {0, 1}, 1, {1});
+    Z_Subtract(&a, &b);
+    EXPECT_EQ(storageCalls(), (Calls{reDim(a, 0)}));
+
+    withLibraryOperand(1, {1, 1}, -1, {2, 1});
+    Z_Multiply(&a, &b);
+    EXPECT_EQ(storageCalls(), (Calls{dim(a, 3), reDim(a, 2)}));
+    EXPECT_EQ(limbsOf(a), (Limbs{2, 3, 1}));
+
+    withLibraryOperand(1, {7}, 1, {2});
+    Z_Modulo(&a, &b);
+    EXPECT_EQ(storageCalls(), (Calls{dim(a, 0)})) << "the remainder into a";
+    EXPECT_EQ(limbsOf(a), (Limbs{1}));
+
+    withLibraryOperand(1, {0, 0, 1}, 1, {1, 1});
+    Z_Divide(&a, &b, &quotient);
+    EXPECT_EQ(storageCalls(), (Calls{dim(a, 2), reDim(a, 0)})) << "a library remainder beside a host quotient";
+
+    Z_Set(&quotient, 7);
+    prepare({{&r, {1, {3}}}});
+    assignRaw(&b, -1, ZKind_Number, {2});
+    clearStorageCalls();
+    Z_Divide(&quotient, &b, &r);
+    EXPECT_EQ(storageCalls(), (Calls{dim(r, 0), dim(r, 0)})) << "a host remainder moved to the divisor's sign";
+    EXPECT_EQ(limbsOf(r), (Limbs{1}));
+    EXPECT_EQ(r.Sign, -1);
+    EXPECT_EQ(Z_Get(&quotient), -3);
+}

@@ -16,29 +16,15 @@
 
 namespace quillon {
 
-// Each block carries a header that links it into its heap's list of blocks,
-// so that destroy() can release everything at unload. Sixteen-byte alignment
-// of the payload is kept for limbs and text alike.
-//
 // Small blocks come in size classes and are recycled through a cache per
 // thread and heap: a block released into the cache stays linked in the
 // heap's list (so unload still frees it) but is no longer live, and the next
 // allocation of its class on that thread takes it back without a lock.
 // Large blocks go straight to the C allocator under the heap's lock.
-struct alignas(16) Heap::Header {
-    Header* previous;
-    Header* next;
-    std::size_t bytes;     // the size asked for, which sizeOf reports
-    std::size_t capacity;  // the payload bytes the block really has
-};
-
 namespace {
 
 Heap::Header* headerOf(void* block) noexcept {
     return static_cast<Heap::Header*>(block) - 1;
-}
-const Heap::Header* headerOf(const void* block) noexcept {
-    return static_cast<const Heap::Header*>(block) - 1;
 }
 void* payloadOf(Heap::Header* header) noexcept { return header + 1; }
 
@@ -351,7 +337,6 @@ void Heap::flush(ThreadCache& cache) noexcept {
     }
 }
 
-std::size_t Heap::sizeOf(const void* block) noexcept { return headerOf(block)->bytes; }
 
 std::size_t Heap::liveBlocks() const noexcept { return liveBlocks_.load(); }
 

@@ -21,7 +21,15 @@ struct AllocationFailure {};
 
 class Heap {
 public:
-    struct Header;
+    // Each block carries a header that links it into its heap's list of
+    // blocks, so that destroy() can release everything at unload.
+    // Sixteen-byte alignment of the payload is kept for limbs and text alike.
+    struct alignas(16) Header {
+        Header* previous;
+        Header* next;
+        std::size_t bytes;     // the size asked for, which sizeOf reports
+        std::size_t capacity;  // the payload bytes the block really has
+    };
 
     constexpr Heap() = default;
     Heap(const Heap&) = delete;
@@ -45,7 +53,16 @@ public:
     // Releases `block`; null is ignored.
     void release(void* block) noexcept;
     // The byte size the block was last allocated or resized to.
-    static std::size_t sizeOf(const void* block) noexcept;
+    static std::size_t sizeOf(const void* block) noexcept { return static_cast<const Header*>(block)[-1].bytes; }
+    // The bytes the block really has, at least sizeOf: its size class, or
+    // its size for a block beyond the classes.
+    static std::size_t capacityOf(const void* block) noexcept { return static_cast<const Header*>(block)[-1].capacity; }
+    // Gives the block the size `bytes` (at most its capacity), which sizeOf
+    // reports from then on, without moving it. Clears nothing: the bytes
+    // past the old size hold whatever they held.
+    static void resizeWithinCapacity(void* block, std::size_t bytes) noexcept {
+        static_cast<Header*>(block)[-1].bytes = bytes;
+    }
 
     // Blocks handed out and not yet released (counted in fault-injection
     // builds only; 0 otherwise).

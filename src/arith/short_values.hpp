@@ -1,0 +1,66 @@
+// Values of one or two limbs, for the straight-line paths of the signed
+// operations.
+//
+// A call whose destinations all have library storage sees no storage call,
+// so for operands of at most two limbs it may compute the result on double
+// limbs, without a loop or the kernel, and store it in one step. Host-storage
+// destinations always take the general path, whose storage calls the host
+// observes; so do operands outside normal form and special values, for
+// which the general path defines the results.
+#pragma once
+
+#include "core/record.hpp"
+
+namespace quillon {
+
+// A finite non-zero value of at most two limbs: sign * magnitude.
+struct ShortValue {
+    DoubleLimb magnitude;
+    Word sign;
+};
+
+// True when z holds a finite non-zero value of one or two limbs in normal
+// form (Kind One or Number agreeing with the limbs, Sign -1 or +1, the top
+// limb significant); the value is then in `value`.
+inline bool readShortValue(const Z* z, ShortValue& value) noexcept {
+    if (z->Limbs == nullptr || (z->Sign != 1 && z->Sign != -1)) return false;
+    const Limb low = z->Limbs[0];
+    if (z->LastIndex == 0) {
+        if (z->Kind == ZKind_One ? low != 1 : (z->Kind != ZKind_Number || low < 2)) return false;
+        value = {low, z->Sign};
+        return true;
+    }
+    if (z->LastIndex != 1 || z->Kind != ZKind_Number || z->Limbs[1] == 0) return false;
+    value = {static_cast<DoubleLimb>(z->Limbs[1]) << LimbBits | low, z->Sign};
+    return true;
+}
+
+// The destination of a straight-line path: a record with library storage,
+// whose storage changes no host sees.
+inline bool takesShortResult(const Z* z) noexcept { return z != nullptr && hasLibraryStorage(z); }
+
+// Up to four limbs of a result, least significant first.
+struct ShortLimbs {
+    Limb limbs[4];
+    Word count;
+};
+
+inline ShortLimbs limbsOf(DoubleLimb magnitude) noexcept {
+    return {{static_cast<Limb>(magnitude), static_cast<Limb>(magnitude >> LimbBits), 0, 0}, 2};
+}
+
+// z := sign * the result, in normal form, through one dimLimbs of its
+// significant limbs and simplify. z has library storage.
+inline Z* storeShortResult(Z* z, const ShortLimbs& result, Word sign) {
+    Word count = result.count;
+    while (count > 1 && result.limbs[count - 1] == 0) --count;
+    dimLimbs(z, count, sign, ZKind_Number, FreshLimbs::Overwritten);
+    Limb* limbs = z->Limbs;
+    limbs[0] = result.limbs[0];
+    if (count > 1) limbs[1] = result.limbs[1];
+    if (count > 2) limbs[2] = result.limbs[2];
+    if (count > 3) limbs[3] = result.limbs[3];
+    return simplify(z);
+}
+
+}  // namespace quillon
