@@ -37,6 +37,9 @@
 #include <vector>
 
 #include "kernel/division.hpp"
+#include "kernel/factorial_primes.hpp"
+#include "kernel/gcd.hpp"
+#include "kernel/gcd_half.hpp"
 #include "kernel/product_methods.hpp"
 #include "kernel/reciprocal.hpp"
 #include "kernel/transform_product.hpp"
@@ -309,6 +312,50 @@ Word runSweep(const Sweep& sweep, Word current) {
     return value;
 }
 
+// ---------------------------------------------------------------- sweeps of two methods
+
+// The two methods of a sweep at one size, on the same operands.
+struct MethodPair {
+    Method below, above;
+};
+using MethodsAt = std::function<MethodPair(Word)>;
+
+Sweep pairSweep(const char* name, const char* methods, const char* unit, const char* shape, std::vector<Word> grid,
+                MethodsAt methodsAt) {
+    auto ratiosAt = [methodsAt](Word size) {
+        const MethodPair pair = methodsAt(size);
+        return std::vector<double>{timeRatio(pair.below, pair.above)};
+    };
+    return {name, methods, unit, {shape}, std::move(grid), ratiosAt};
+}
+
+// An operation under a threshold of the tuning build (a variable of
+// Tuned) that hands sizes from the threshold on to the method above: set
+// just above the size, then at it. `shift` 1 is for a threshold up to which
+// (inclusive) the method below runs.
+MethodsAt aroundThreshold(Word& threshold, std::function<Method(Word)> operation, Word shift = 0) {
+    return [&threshold, operation, shift](Word size) {
+        const Method run = operation(size);
+        return MethodPair{[&threshold, run, size, shift] { threshold = size + 1 - shift, run(); },
+                          [&threshold, run, size, shift] { threshold = size - shift, run(); }};
+    };
+}
+
+// Sweeps a threshold of the tuning build and leaves it at the crossover.
+void tuneVariable(const Sweep& sweep, Word& threshold) {
+    if (!settings.measures(sweep.name)) return;
+    const Word current = threshold;
+    threshold = runSweep(sweep, current);
+}
+
+// Sweeps a threshold that the kernel takes as a parameter (or that chooses
+// between two functions the program calls itself); returns the crossover,
+// or `current` when the sweep is not run.
+Word tuneParameter(const Sweep& sweep, Word current) {
+    if (!settings.measures(sweep.name)) return current;
+    return runSweep(sweep, current);
+}
+
 // ---------------------------------------------------------------- products
 
 // The product methods as the program has measured them so far; each sweep
@@ -506,31 +553,16 @@ struct DivisionOperands {
     }
 };
 
-// A threshold read as Tuned::Name at run time, swept with `time` as the
-// operation at each size: set to size + 1 (below) and to size (above).
-Sweep variableSweep(const char* name, const char* methods, const char* unit, Word& threshold, Word from, Word to,
-                    std::function<Method(Word)> operation) {
-    auto ratiosAt = [&threshold, operation](Word size) {
-        const Method run = operation(size);
-        const Word saved = threshold;
-        const double ratio = timeRatio([&] { threshold = size + 1, run(); }, [&] { threshold = size, run(); });
-        threshold = saved;
-        return std::vector<double>{ratio};
-    };
-    return {name, methods, unit, {"2n/n"}, geometricGrid(from, to), ratiosAt};
-}
+using Division = bool (*)(Limb*, const Limb*, Word, const Limb*, Word, Limb*);
 
-void tuneVariable(const Sweep& sweep, Word& threshold) {
-    if (!settings.measures(sweep.name)) return;
-    threshold = runSweep(sweep, threshold);
-}
-
-Method divisionBy(Word size, bool (*divide)(Limb*, const Limb*, Word, const Limb*, Word, Limb*)) {
-    auto operands = std::make_shared<DivisionOperands>(size);
-    return [operands, divide] {
-        operands->clear();
-        divide(operands->quotient.data(), operands->dividend.data(), operands->dividendCount(),
-               operands->divisor.data(), operands->divisorCount(), operands->remainder.data());
+std::function<Method(Word)> divisionBy(Division divide) {
+    return [divide](Word size) -> Method {
+        auto operands = std::make_shared<DivisionOperands>(size);
+        return [operands, divide] {
+            operands->clear();
+            divide(operands->quotient.data(), operands->dividend.data(), operands->dividendCount(),
+                   operands->divisor.data(), operands->divisorCount(), operands->remainder.data());
+        };
     };
 }
 
@@ -541,22 +573,87 @@ Method reciprocalOf(Word size) {
 }
 
 void tuneDivision() {
-    tuneVariable(variableSweep("DivisionRecursionThreshold", "long division -> recursive halving", "divisor limbs",
-                               Tuned::DivisionRecursionThreshold, 16, 500,
-                               [](Word size) { return divisionBy(size, quillon::divideLimbsRecursively); }),
+    tuneVariable(pairSweep("DivisionRecursionThreshold", "long division -> recursive halving", "divisor limbs",
+                           "2n/n", geometricGrid(16, 500),
+                           aroundThreshold(Tuned::DivisionRecursionThreshold,
+                                           divisionBy(quillon::divideLimbsRecursively))),
                  Tuned::DivisionRecursionThreshold);
-    tuneVariable(variableSweep("NewtonReciprocalThreshold", "long division -> Newton's iteration", "divisor limbs",
-                               Tuned::NewtonReciprocalThreshold, 16, 1000, reciprocalOf),
+    tuneVariable(pairSweep("NewtonReciprocalThreshold", "long division -> Newton's iteration", "divisor limbs",
+                           "reciprocal", geometricGrid(16, 1000),
+                           aroundThreshold(Tuned::NewtonReciprocalThreshold, reciprocalOf)),
                  Tuned::NewtonReciprocalThreshold);
-    const Word newtonFrom = settings.quick ? 4096 : 2048;
-    const Word newtonTo = settings.quick ? 65536 : 131072;
     const double step = settings.gridStep;
     settings.gridStep = settings.quick ? 2.0 : 1.41;
-    tuneVariable(variableSweep("NewtonDivisionThreshold", "recursive halving -> Newton reciprocal",
-                               "divisor and quotient limbs", Tuned::NewtonDivisionThreshold, newtonFrom, newtonTo,
-                               [](Word size) { return divisionBy(size, quillon::divideLimbsBlockwise); }),
-                 Tuned::NewtonDivisionThreshold);
+    const std::vector<Word> longGrid = geometricGrid(settings.quick ? 4096 : 2048, settings.quick ? 65536 : 131072);
     settings.gridStep = step;
+    tuneVariable(pairSweep("NewtonDivisionThreshold", "recursive halving -> Newton reciprocal",
+                           "divisor and quotient limbs", "2n/n", longGrid,
+                           aroundThreshold(Tuned::NewtonDivisionThreshold,
+                                           divisionBy(quillon::divideLimbsBlockwise))),
+                 Tuned::NewtonDivisionThreshold);
+}
+
+// ---------------------------------------------------------------- gcd
+
+// The half-gcd of a pair of n-limb operands, on copies, with its recursion
+// from `recursionFrom` limbs.
+Method halfGcdOf(Word size, Word recursionFrom) {
+    auto operands = std::make_shared<std::pair<LimbArray, LimbArray>>(randomLimbs(size, 8), randomLimbs(size, 9));
+    auto work = std::make_shared<std::pair<LimbArray, LimbArray>>(*operands);
+    return [operands, work, size, recursionFrom] {
+        *work = *operands;
+        quillon::ReductionMatrix matrix(size - size / 2 + 1);
+        quillon::halfGcd(work->first.data(), work->second.data(), size, matrix, recursionFrom);
+    };
+}
+
+// The gcd of a pair of n-limb operands with the half-gcd from `halfGcdFrom`.
+Method gcdOf(Word size, Word halfGcdFrom, Word recursionFrom) {
+    auto first = std::make_shared<LimbArray>(randomLimbs(size, 10));
+    auto second = std::make_shared<LimbArray>(randomLimbs(size, 11));
+    auto result = std::make_shared<LimbArray>(static_cast<std::size_t>(size));
+    return [first, second, result, size, halfGcdFrom, recursionFrom] {
+        quillon::halfGcdLimbs(result->data(), first->data(), size, second->data(), size, halfGcdFrom, recursionFrom);
+    };
+}
+
+void tuneGcd() {
+    const Word recursionFrom = tuneParameter(
+        pairSweep("HalfGcdRecursionThreshold", "Lehmer steps -> recursion, in the half-gcd", "limbs", "half-gcd",
+                  geometricGrid(8, 1000),
+                  [](Word size) { return MethodPair{halfGcdOf(size, size + 1), halfGcdOf(size, size)}; }),
+        Tuned::HalfGcdRecursionThreshold);
+    tuneParameter(pairSweep("HalfGcdThreshold", "Lehmer -> half-gcd", "limbs", "gcd", geometricGrid(8, 3000),
+                            [recursionFrom](Word size) {
+                                return MethodPair{gcdOf(size, size + 1, recursionFrom),
+                                                  gcdOf(size, size, recursionFrom)};
+                            }),
+                  Tuned::HalfGcdThreshold);
+}
+
+// ---------------------------------------------------------------- factorial
+
+// Where an odd part of a factorial goes in the program: a vector.
+class OddFactorialVector : public quillon::OddFactorialDestination {
+public:
+    Limb* reserve(Word limbCount) override {
+        limbs_.assign(static_cast<std::size_t>(limbCount), Limb{0});
+        return limbs_.data();
+    }
+
+private:
+    LimbArray limbs_;
+};
+
+void tuneFactorial() {
+    auto methodsAt = [](Word n) {
+        auto destination = std::make_shared<OddFactorialVector>();
+        return MethodPair{[destination, n] { quillon::oddFactorialFromOddRuns(n, *destination); },
+                          [destination, n] { quillon::oddFactorialFromPrimes(n, *destination); }};
+    };
+    tuneParameter(pairSweep("FactorialPrimeThreshold", "runs of odd numbers -> primes", "(n of n!)", "odd part",
+                            geometricGrid(30, 30000), methodsAt),
+                  Tuned::FactorialPrimeThreshold);
 }
 
 // ---------------------------------------------------------------- decimal conversion
@@ -565,22 +662,22 @@ void tuneDivision() {
 // every level of its power table: by long division, or through the power's
 // reciprocal, which the table computes once and keeps across calls (so
 // its cost is not counted).
-std::vector<double> powerDivisionRatio(Word size) {
-    DivisionOperands operands(size);
-    LimbArray reciprocal(static_cast<std::size_t>(quillon::reciprocalCapacity(size)));
-    const Word reciprocalCount = quillon::computeReciprocal(reciprocal.data(), operands.divisor.data(), size);
-    auto longDivision = [&] {
-        operands.clear();
-        quillon::divideLimbs(operands.quotient.data(), operands.dividend.data(), operands.dividendCount(),
-                             operands.divisor.data(), size, operands.remainder.data(), 0);
+MethodPair powerDivisions(Word size) {
+    auto operands = std::make_shared<DivisionOperands>(size);
+    auto reciprocal = std::make_shared<LimbArray>(static_cast<std::size_t>(quillon::reciprocalCapacity(size)));
+    const Word reciprocalCount = quillon::computeReciprocal(reciprocal->data(), operands->divisor.data(), size);
+    auto longDivision = [operands, size] {
+        operands->clear();
+        quillon::divideLimbs(operands->quotient.data(), operands->dividend.data(), operands->dividendCount(),
+                             operands->divisor.data(), size, operands->remainder.data(), 0);
     };
-    auto throughReciprocal = [&] {
-        operands.clear();
-        quillon::divideByReciprocal(operands.quotient.data(), operands.remainder.data(), operands.dividend.data(),
-                                    operands.dividendCount(), operands.divisor.data(), size, reciprocal.data(),
-                                    reciprocalCount);
+    auto throughReciprocal = [operands, reciprocal, reciprocalCount, size] {
+        operands->clear();
+        quillon::divideByReciprocal(operands->quotient.data(), operands->remainder.data(),
+                                    operands->dividend.data(), operands->dividendCount(), operands->divisor.data(),
+                                    size, {reciprocal->data(), reciprocalCount, size});
     };
-    return {timeRatio(longDivision, throughReciprocal)};
+    return {longDivision, throughReciprocal};
 }
 
 Method formattingOf(Word size) {
@@ -589,35 +686,24 @@ Method formattingOf(Word size) {
     return [number] { Z_String_DLL(number.get()); };
 }
 
-// Parsing is swept in digits and folds up to the threshold: below is the
-// threshold at the size, above one less.
-Sweep parseSweep() {
-    auto ratiosAt = [](Word digits) {
-        const std::string text = randomDigits(static_cast<std::size_t>(digits), 7);
-        Record number;
-        auto parse = [&] { Z_Number(&number, reinterpret_cast<const QuillonText*>(text.c_str())); };
-        Word& threshold = Tuned::SplitParseThreshold;
-        const Word saved = threshold;
-        const double ratio = timeRatio([&] { threshold = digits, parse(); }, [&] { threshold = digits - 1, parse(); });
-        threshold = saved;
-        return std::vector<double>{ratio};
-    };
-    return {"SplitParseThreshold", "fold -> split at a power of ten", "digits", {"parse"},
-            geometricGrid(200, 40000), ratiosAt};
+Method parsingOf(Word digits) {
+    auto text = std::make_shared<std::string>(randomDigits(static_cast<std::size_t>(digits), 7));
+    auto number = std::make_shared<Record>();
+    return [text, number] { Z_Number(number.get(), reinterpret_cast<const QuillonText*>(text->c_str())); };
 }
 
 void tuneDecimalConversion() {
-    if (settings.measures("ReciprocalThreshold")) {
-        Sweep sweep{"ReciprocalThreshold", "long division -> reciprocal, by a power of ten", "power limbs",
-                    {"2m/m"}, geometricGrid(8, 400), powerDivisionRatio};
-        Tuned::ReciprocalThreshold = runSweep(sweep, Tuned::ReciprocalThreshold);
-    }
+    tuneVariable(pairSweep("ReciprocalThreshold", "long division -> reciprocal, by a power of ten", "power limbs",
+                           "2m/m", geometricGrid(8, 400), powerDivisions),
+                 Tuned::ReciprocalThreshold);
     quillon::releaseCachedDecimalPowers();  // the tables follow the threshold from here on
-    tuneVariable(variableSweep("SplitConversionThreshold", "division by the chunk base -> split at a power of ten",
-                               "limbs", Tuned::SplitConversionThreshold, 2, 500, formattingOf),
+    tuneVariable(pairSweep("SplitConversionThreshold", "division by the chunk base -> split at a power of ten",
+                           "limbs", "format", geometricGrid(2, 500),
+                           aroundThreshold(Tuned::SplitConversionThreshold, formattingOf)),
                  Tuned::SplitConversionThreshold);
-    if (settings.measures("SplitParseThreshold"))
-        Tuned::SplitParseThreshold = runSweep(parseSweep(), Tuned::SplitParseThreshold);
+    tuneVariable(pairSweep("SplitParseThreshold", "fold -> split at a power of ten", "digits", "parse",
+                           geometricGrid(200, 40000), aroundThreshold(Tuned::SplitParseThreshold, parsingOf, 1)),
+                 Tuned::SplitParseThreshold);
 }
 
 // ---------------------------------------------------------------- the header
@@ -689,7 +775,14 @@ int main(int argc, char** argv) {
     tuneProducts();
     tuneTransform();
     tuneDivision();
+    tuneGcd();
+    tuneFactorial();
     tuneDecimalConversion();
+    for (const std::string& name : settings.only)
+        if (measuredNamed(name) == nullptr) {
+            std::fprintf(stderr, "%s: no such threshold, or no crossover measured\n", name.c_str());
+            return 2;
+        }
     std::printf("\nthresholds:\n");
     for (const Measured& result : results)
         std::printf("  %-28s %s\n", result.name.c_str(), result.value.c_str());
