@@ -11,8 +11,10 @@ namespace quillon {
 template <>
 struct Tuning<32> {
     // Product (limbs of the shorter operand, both operands for the splits).
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 39 limbs.
-    static constexpr Word KaratsubaThreshold = 39;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32, after the product rows and the
+    // subtractive Karatsuba (by hand with the product methods; bench/tune.sh re-measures).
+    static constexpr Word KaratsubaThreshold = 30;
+    static constexpr Word KaratsubaSquareThreshold = 64;  // one operand passed twice
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 131 limbs.
     static constexpr Word Toom3Threshold = 131;
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 197 limbs.

@@ -11,8 +11,10 @@ namespace quillon {
 template <>
 struct Tuning<64> {
     // Product (limbs of the shorter operand, both operands for the splits).
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 69 limbs.
-    static constexpr Word KaratsubaThreshold = 69;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64, after the product rows and the
+    // subtractive Karatsuba (by hand with the product methods; bench/tune.sh re-measures).
+    static constexpr Word KaratsubaThreshold = 36;
+    static constexpr Word KaratsubaSquareThreshold = 60;  // one operand passed twice
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 231 limbs.
     static constexpr Word Toom3Threshold = 231;
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 390 limbs.
