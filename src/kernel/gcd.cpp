@@ -144,7 +144,7 @@ private:
 
     // The half-gcd of the top two thirds of a pair of equal lengths.
     bool halfGcdStep(Word recursionFrom) {
-        const Word p = uCount_ / 3;
+        const Word p = uCount_ / 2;
         const Word topCount = uCount_ - p;
         ReductionMatrix matrix(topCount - topCount / 2 + 1);
         if (halfGcd(u_ + p, v_ + p, topCount, matrix, recursionFrom) == 0) return false;

@@ -219,7 +219,11 @@ Word halfGcd(Limb* a, Limb* b, Word count, ReductionMatrix& matrix, Word recursi
         return true;
     };
     if (count >= recursionFrom) {
-        record(reduceTopPart(a, b, current, count / 2, matrix, recursionFrom));
+        // The matrix is still the identity: the top half's reduction is built
+        // in it directly.
+        const Word p = count / 2;
+        if (halfGcd(a + p, b + p, current - p, matrix, recursionFrom) != 0)
+            record(applyMatrixToLowerLimbs(a, b, current, p, matrix));
         const Word limit = 3 * count / 4 + 1;
         while (current > limit)
             if (!record(singleStep(a, b, current, s, matrix))) return reduced ? current : 0;
