@@ -72,11 +72,26 @@ for library in Quillon64 Quillon64u Quillon32 Quillon32u; do
   check "pkg-config C++ $library" "$work/cpp-$library" examples/cpp/expected.txt
 done
 
+# check_subproject BINARY_DIR: unless asked, a subproject Quillon configures
+# neither its tests, zcalc nor the 32-bit libraries.
+check_subproject() {
+  local extra
+  extra=$(ninja -C "$1" -t targets all | grep -o '^[^:]*\(test_[a-z]*_Quillon\|zcalc\|Quillon32\)[^:]*' | head -3 || true)
+  if [ -n "$extra" ]; then
+    echo "FAIL: as a subproject Quillon configures more than the 64-bit libraries: $extra"
+    failures=$((failures + 1))
+  else
+    echo "ok: add_subdirectory configures only the 64-bit libraries"
+  fi
+}
+
 for library in Quillon64 Quillon32u; do
+  # The 32-bit libraries are asked for; the 64-bit ones come by default.
   configure_examples "$work/source-$library" "$library" -DQUILLON_FROM_SOURCE=ON \
-    -DQUILLON_BUILD_32=$([[ $library == Quillon32* ]] && echo ON || echo OFF)
+    $([[ $library == Quillon32* ]] && echo -DQUILLON_BUILD_32=ON)
   check_examples add_subdirectory "$library" "$work/source-$library"
 done
+check_subproject "$work/source-Quillon64"
 
 [ "$failures" -eq 0 ] || { echo "$failures consumer checks failed"; exit 1; }
 echo "consumer programs: all passed"

@@ -2,7 +2,8 @@
 # Builds the four libraries and runs every test suite against each of them,
 # then builds the example programs against an install of them, then the
 # 64-bit suites again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then the extra resilience checks.
+# UndefinedBehaviorSanitizer, then the C++ type and storage helper suite of the
+# 32-bit deliverables under AddressSanitizer, then the extra resilience checks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -31,6 +32,12 @@ echo "== 64-bit deliverables under AddressSanitizer and UndefinedBehaviorSanitiz
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_SANITIZE=ON -DQUILLON_ONLY_64=ON >/dev/null
 cmake --build build-sanitize -j "$jobs"
 (cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 ctest -j "$jobs" --output-on-failure -E '^abi/')
+
+echo "== 32-bit deliverables under AddressSanitizer: the C++ type and the storage helper (memory stays flat)"
+cmake -S . -B build-sanitize32 -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_SANITIZE=ON -DQUILLON_BUILD_32=ON \
+  -DQUILLON_TOOLS=OFF >/dev/null
+cmake --build build-sanitize32 -j "$jobs" --target test_cpp_Quillon32 test_cpp_Quillon32u
+(cd build-sanitize32 && ASAN_OPTIONS=detect_leaks=1 ctest -j "$jobs" --output-on-failure -R '^cpp/Quillon32')
 
 echo "== resilience"
 bash scripts/resilience.sh

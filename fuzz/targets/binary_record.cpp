@@ -2,8 +2,10 @@
 // short. Whatever the header says (negative, zero or huge lengths, a file
 // ending anywhere), the destination must stay a valid record whose limbs are
 // all there, the result must be null exactly when the limb block is short,
-// and a complete record must hold the bytes read. A record read completely
-// is written back with Z_Write and must give the same bytes.
+// and a complete record must hold the normal form of the bytes read. A
+// record read completely is written back with Z_Write and must give the
+// bytes of that normal form.
+#include <algorithm>
 #include <vector>
 
 #include "fuzz_support.hpp"
@@ -27,6 +29,51 @@ Header headerAt(const uint8_t* data, size_t size, size_t at) {
         header.length = static_cast<int32_t>(length);
     }
     return header;
+}
+
+constexpr size_t LimbBytes = sizeof(QuillonLimb);
+
+// The limb block as whole limbs (at least one), zero-padded at the top.
+std::vector<uint8_t> paddedLimbs(const uint8_t* block, size_t length) {
+    const size_t limbCount = std::max<size_t>(1, (length + LimbBytes - 1) / LimbBytes);
+    std::vector<uint8_t> bytes(limbCount * LimbBytes, 0);
+    std::memcpy(bytes.data(), block, length);
+    return bytes;
+}
+
+// A complete record ends in normal form, as Z_Simplify leaves it: zero limbs
+// dropped from the top (one limb at least), then a single limb 0 of a
+// non-negative kind is the zero and a single limb 1 takes the kind of one.
+// The result's length is that of the significant limbs.
+Header normalFormOf(const Header& read, const uint8_t* block, size_t length) {
+    const std::vector<uint8_t> bytes = paddedLimbs(block, length);
+    size_t significant = bytes.size() / LimbBytes;
+    const auto limbIsZero = [&](size_t index) {
+        for (size_t i = 0; i < LimbBytes; ++i)
+            if (bytes[index * LimbBytes + i] != 0) return false;
+        return true;
+    };
+    while (significant > 1 && limbIsZero(significant - 1)) --significant;
+    Header normal = read;
+    normal.length = static_cast<int32_t>(significant * LimbBytes);
+    if (significant == 1 && read.kind >= 0) {
+        bool isOne = bytes[0] == 1;
+        for (size_t i = 1; i < LimbBytes; ++i) isOne = isOne && bytes[i] == 0;
+        if (limbIsZero(0)) {
+            normal.kind = ZKind_Zero;
+            normal.sign = 0;
+        } else if (isOne) {
+            normal.kind = ZKind_One;
+        }
+    }
+    return normal;
+}
+
+std::vector<uint8_t> headerBytes(const Header& header) {
+    const uint32_t length = static_cast<uint32_t>(header.length);
+    return {static_cast<uint8_t>(header.kind), static_cast<uint8_t>(header.sign),
+            static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8),
+            static_cast<uint8_t>(length >> 16), static_cast<uint8_t>(length >> 24)};
 }
 
 }  // namespace
@@ -65,21 +112,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (header.length > 0) FUZZ_CHECK((result != nullptr) == complete, "result and file disagree");
         if (result == nullptr) break;
         FUZZ_CHECK(result == z, "result is not the destination");
-        FUZZ_CHECK(z->Kind == header.kind && z->Sign == header.sign, "header not stored as read");
-        FUZZ_CHECK(static_cast<size_t>(z->LastIndex + 1) * sizeof(QuillonLimb) >= length, "limbs short of the block");
-        FUZZ_CHECK(std::memcmp(z->Limbs, data + at, length) == 0, "limbs differ from the block");
-        for (size_t i = length; i < (z->LastIndex + 1) * sizeof(QuillonLimb); ++i)
-            FUZZ_CHECK(reinterpret_cast<const uint8_t*>(z->Limbs)[i] == 0, "padding not zero");
+        const Header normal = normalFormOf(header, data + at, length);
+        FUZZ_CHECK(z->Kind == normal.kind && z->Sign == normal.sign, "header not brought into normal form");
+        FUZZ_CHECK(static_cast<size_t>(z->LastIndex + 1) * LimbBytes == static_cast<size_t>(normal.length),
+                   "limbs not the significant ones");
+        FUZZ_CHECK(std::memcmp(z->Limbs, paddedLimbs(data + at, length).data(), normal.length) == 0,
+                   "limbs differ from the block");
 
-        // Written back: the header with this build's length, then the limbs.
-        if (length % sizeof(QuillonLimb) == 0 && length > 0) {
-            std::vector<uint8_t> out(length + 6 + 16);
-            FILE* sink = fmemopen(out.data(), out.size(), "wb");
-            const intptr_t written = Z_Write(reinterpret_cast<intptr_t>(sink), z);
-            std::fclose(sink);
-            FUZZ_CHECK(written == static_cast<intptr_t>(length + 6), "Z_Write count");
-            FUZZ_CHECK(std::memcmp(out.data(), data + at - 6, length + 6) == 0, "record written back differs");
-        }
+        // Written back: the normal form's header and its significant limbs.
+        std::vector<uint8_t> expected = headerBytes(normal);
+        expected.insert(expected.end(), data + at, data + at + std::min<size_t>(length, normal.length));
+        expected.resize(6 + normal.length, 0);
+        std::vector<uint8_t> out(expected.size() + 16);
+        FILE* sink = fmemopen(out.data(), out.size(), "wb");
+        const intptr_t written = Z_Write(reinterpret_cast<intptr_t>(sink), z);
+        std::fclose(sink);
+        FUZZ_CHECK(written == static_cast<intptr_t>(expected.size()), "Z_Write count");
+        FUZZ_CHECK(std::memcmp(out.data(), expected.data(), expected.size()) == 0, "record written back differs");
         at += length;
     }
     std::fclose(file);

@@ -259,20 +259,9 @@ namespace quillon {
 
 namespace {
 
-// Divisors (and quotients) shorter than this take the long division; the
-// recursive halving below also stops under it. Chosen with bench_arith
-// (Divide, 2n by n limbs). Re-measured after the product gained the
-// transform and the top block its shortcut: Z_Divide time / GMP time, the
-// minimum of three alternating runs on our shared machine, at 100, 256,
-// 600, 1024, 4096 and 16384 limbs:
-//     40: 2.23 2.11 2.89 1.63 2.43 3.07      60: 2.31 1.96 2.49 2.30 2.77 3.22
-//     80: 1.81 1.92 1.97 2.07 2.65 3.12     120: 1.85 2.06 2.03 2.19 2.69 3.02
-// and once more after the rows of the product and of the long division got
-// their fast paths, at 100, 160, 256, 600, 1024 and 4096 limbs:
-//     60: 1.10 1.13 1.39 1.21 1.31 1.55      80: 1.07 1.19 1.21 1.21 1.31 1.71
-//    120: 1.19 1.21 1.21 1.23 1.06 1.61     160: 1.20 1.22 1.31 1.03 1.37 1.43
-// all within the noise of each other; 80 stays.
-constexpr Word RecursionThreshold = Tuned::DivisionRecursionThreshold;
+// Divisors (and quotients) shorter than Tuned::DivisionRecursionThreshold
+// take the long division; the recursive halving below also stops under it
+// (the crossover measured by the tuning program, see kernel/tuning).
 
 void divideTwoByOne(Limb* quotient, Limb* numerator, const Limb* divisor, Word count, Limb* scratch);
 
@@ -309,7 +298,7 @@ void divideThreeHalvesByTwo(Limb* quotient, Limb* numerator, const Limb* divisor
 // in numerator[0 .. count), the limbs above it cleared. scratch holds count
 // limbs, which the two half steps use one after the other.
 void divideTwoByOne(Limb* quotient, Limb* numerator, const Limb* divisor, Word count, Limb* scratch) {
-    if (count < RecursionThreshold || count % 2 != 0) {
+    if (count < Tuned::DivisionRecursionThreshold || count % 2 != 0) {
         clearLimbs(quotient, count);
         schoolbookDivide(numerator, 2 * count, divisor, count, quotient);
         return;
@@ -330,7 +319,7 @@ void divideTwoByOne(Limb* quotient, Limb* numerator, const Limb* divisor, Word c
 // limbs.
 void divideBlock(Limb* quotient, Limb* numerator, const Limb* divisor, Word count, Limb* scratch) {
     const Word upper = significantLimbs(numerator + count, count);
-    if (upper >= RecursionThreshold) {
+    if (upper >= Tuned::DivisionRecursionThreshold) {
         divideTwoByOne(quotient, numerator, divisor, count, scratch);
         return;
     }
@@ -339,12 +328,12 @@ void divideBlock(Limb* quotient, Limb* numerator, const Limb* divisor, Word coun
 }
 
 // The block length for a divisor of `count` limbs: count rounded up to
-// m * 2^k with m below RecursionThreshold, so that halving k times stays
-// even and ends under the threshold.
+// m * 2^k with m below the recursion threshold, so that halving k times
+// stays even and ends under the threshold.
 Word blockLengthFor(Word count) noexcept {
     Word halvings = 0;
     Word base = count;
-    while (base >= RecursionThreshold) {
+    while (base >= Tuned::DivisionRecursionThreshold) {
         base = (base + 1) / 2;
         ++halvings;
     }
@@ -373,7 +362,8 @@ Word blockLengthFor(Word count) noexcept {
 bool divideLimbsRecursively(Limb* quotient, const Limb* dividend, Word dividendCount, const Limb* divisor,
                             Word divisorCount, Limb* remainder) {
     const Word trimmed = significantLimbs(divisor, divisorCount);
-    if (trimmed < RecursionThreshold || dividendCount - trimmed < RecursionThreshold)
+    const Word threshold = Tuned::DivisionRecursionThreshold;
+    if (trimmed < threshold || dividendCount - trimmed < threshold)
         return divideLimbs(quotient, dividend, dividendCount, divisor, divisorCount, remainder, 0);
     const int shift = leadingZeros(divisor[trimmed - 1]);
     const Word blockLength = blockLengthFor(trimmed);
@@ -416,10 +406,8 @@ bool divideLimbsRecursively(Limb* quotient, const Limb* dividend, Word dividendC
 // goes through the divisor's Newton reciprocal (kernel/reciprocal): about
 // three products of the divisor's length for the reciprocal, then two for
 // every divisor's length of quotient, where the halving of the block
-// division costs about a product at every one of its levels. Measured with
-// bench_arith (2n by n limbs), ours / GMP, halving vs reciprocal: 16384
-// limbs 2.73 / 2.79, 32768 limbs 2.86 / 3.00 (times 70.6 / 72.6 ms), 65536
-// limbs 179 / 157 ms.
+// division costs about a product at every one of its levels. The threshold
+// is the crossover measured by the tuning program (see kernel/tuning).
 bool divideLimbsBlockwise(Limb* quotient, const Limb* dividend, Word dividendCount, const Limb* divisor,
                           Word divisorCount, Limb* remainder) {
     const Word trimmed = significantLimbs(divisor, divisorCount);

@@ -20,8 +20,8 @@
 // limb as their product fits), the limbs multiplied in a balanced product
 // tree, whose large products meet operands of similar length.
 //
-// Below a measured n the sieve and the steps by bits cost more than they
-// save: there the odd part is the product of the odd numbers up to n / 2^i
+// Below a measured n (kernel/tuning) the sieve and the steps by bits cost
+// more than they save: there the odd part is the product of the odd numbers up to n / 2^i
 // for every i (n! is the product of those runs and their powers of two),
 // packed into limbs and multiplied in one product tree.
 #include "kernel/factorial_primes.hpp"

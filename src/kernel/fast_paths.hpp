@@ -59,6 +59,75 @@ inline unsigned char subtractBorrow(unsigned char borrowIn, Limb a, Limb b, Limb
     return borrow;
 }
 
+// destination[0 .. count) := first +/- second over count >= 1 limbs, the
+// carry (borrow) returned: one add-with-carry chain, the count % 4 limbs
+// below the blocks one at a time, then blocks of four. lea and dec leave
+// the carry flag alone, so the loops run on it; the arrays may be the
+// same (destination and either operand) or separate.
+#ifdef __x86_64__
+#define QUILLON_JUMP_IF_COUNT_ZERO "jrcxz"
+#else
+#define QUILLON_JUMP_IF_COUNT_ZERO "jecxz"
+#endif
+#define QUILLON_ARRAY_CHAIN(step)                                          \
+    asm volatile(                                                          \
+        "test %[head], %[head]\n\t" /* carry flag clear */                \
+        "jz 3f\n"                                                          \
+        "4:\n\t"                                                           \
+        "mov (%[first]), %[value]\n\t"                                     \
+        step " (%[second]), %[value]\n\t"                                  \
+        "mov %[value], (%[destination])\n\t"                               \
+        "lea %c[one](%[first]), %[first]\n\t"                              \
+        "lea %c[one](%[second]), %[second]\n\t"                            \
+        "lea %c[one](%[destination]), %[destination]\n\t"                  \
+        "dec %[head]\n\t"                                                  \
+        "jnz 4b\n"                                                         \
+        "3:\n\t"                                                           \
+        QUILLON_JUMP_IF_COUNT_ZERO " 2f\n"                                 \
+        "1:\n\t"                                                           \
+        "mov (%[first]), %[value]\n\t"                                     \
+        step " (%[second]), %[value]\n\t"                                  \
+        "mov %[value], (%[destination])\n\t"                               \
+        "mov %c[one](%[first]), %[value]\n\t"                              \
+        step " %c[one](%[second]), %[value]\n\t"                           \
+        "mov %[value], %c[one](%[destination])\n\t"                        \
+        "mov %c[two](%[first]), %[value]\n\t"                              \
+        step " %c[two](%[second]), %[value]\n\t"                           \
+        "mov %[value], %c[two](%[destination])\n\t"                        \
+        "mov %c[three](%[first]), %[value]\n\t"                            \
+        step " %c[three](%[second]), %[value]\n\t"                         \
+        "mov %[value], %c[three](%[destination])\n\t"                      \
+        "lea %c[four](%[first]), %[first]\n\t"                             \
+        "lea %c[four](%[second]), %[second]\n\t"                           \
+        "lea %c[four](%[destination]), %[destination]\n\t"                 \
+        "dec %[blocks]\n\t"                                                \
+        "jnz 1b\n"                                                         \
+        "2:\n\t"                                                           \
+        "sbb %[value], %[value]\n\t" /* 0 or all ones, from the flag */    \
+        : [value] "=&r"(value), [first] "+&r"(first), [second] "+&r"(second), \
+          [destination] "+&r"(destination), [head] "+&r"(head), [blocks] "+&c"(blocks) \
+        : [one] "i"(sizeof(Limb)), [two] "i"(2 * sizeof(Limb)), [three] "i"(3 * sizeof(Limb)), \
+          [four] "i"(4 * sizeof(Limb))                                     \
+        : "cc", "memory")
+
+inline Limb addArrays(Limb* destination, const Limb* first, const Limb* second, Word count) noexcept {
+    Limb value;
+    Word head = count & 3;
+    Word blocks = count >> 2;
+    QUILLON_ARRAY_CHAIN("adc");
+    return value & 1;
+}
+
+inline Limb subtractArrays(Limb* destination, const Limb* first, const Limb* second, Word count) noexcept {
+    Limb value;
+    Word head = count & 3;
+    Word blocks = count >> 2;
+    QUILLON_ARRAY_CHAIN("sbb");
+    return value & 1;
+}
+#undef QUILLON_ARRAY_CHAIN
+#undef QUILLON_JUMP_IF_COUNT_ZERO
+
 }  // namespace fast
 #else
 constexpr bool FastKernel = false;
@@ -78,6 +147,9 @@ inline unsigned char subtractBorrow(unsigned char borrowIn, Limb a, Limb b, Limb
     out = subtractWithBorrow(a, b, borrow);
     return static_cast<unsigned char>(borrow);
 }
+
+inline Limb addArrays(Limb*, const Limb*, const Limb*, Word) noexcept { return 0; }
+inline Limb subtractArrays(Limb*, const Limb*, const Limb*, Word) noexcept { return 0; }
 
 }  // namespace fast
 #endif

@@ -1,5 +1,5 @@
 // The greatest common divisor of two magnitudes: Lehmer's method, and above
-// a measured length Moller's half-gcd (gcd_half.hpp).
+// a measured length (kernel/tuning) Moller's half-gcd (gcd_half.hpp).
 //
 // Lehmer's method reduces the pair by the double-limb reduction of its
 // leading bits (gcd_reduction.hpp), about a limb's worth of bits from both

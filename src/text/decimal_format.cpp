@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
+#include "core/platform/heap.hpp"
 #include "core/record.hpp"
 #include "kernel/limb_ops.hpp"
 #include "kernel/linear.hpp"
@@ -159,12 +161,10 @@ const TextUnit* smallValueText(const Z* z) {
 const TextUnit* magnitudeText(const Z* z) {
     if (z->Sign != 1 && z->Sign != -1) return emptyText();
     const Word limbCount = z->Limbs != nullptr ? limbCountOf(z) : 1;
-    ScratchLimbs magnitude(static_cast<std::size_t>(limbCount));
-    std::memcpy(magnitude.data(), readLimbs(z), static_cast<std::size_t>(limbCount) * sizeof(Limb));
     const std::size_t width = decimalDigitBound(limbCount);
     TextUnit* text = reserveResultText(width + 1);
     TextUnit* digits = text + 1;
-    writePaddedDigits(magnitude.data(), limbCount, digits, width);
+    writePaddedDigits(readLimbs(z), limbCount, digits, width);
     std::size_t leadingZeros = 0;
     while (leadingZeros < width && digits[leadingZeros] == unitOf('0')) ++leadingZeros;
     const std::size_t digitCount = width - leadingZeros;
@@ -199,71 +199,121 @@ std::size_t decimalDigitBound(Word limbCount) noexcept {
 //
 // Why the field is wide enough: every call gets a field of `width` digits with
 // N < 10^width, so q = floor(N / P) < 10^(width - d), and d < width once
-// the field is longer than one chunk. Below the threshold the
-// quadratic method fills the field, padding with zero chunks when N runs out.
+// the field is longer than one chunk. Below Tuned::SplitConversionThreshold
+// limbs (a measured crossover, see kernel/tuning) the quadratic method fills
+// the field, padding with zero chunks when N runs out.
 //
-// Scratch: the quotient and remainder of each level live until both halves
-// are written; along one path of the recursion they add up to about twice the
-// number, and the power table with its reciprocals to about twice again.
+// Scratch: each level's number is released as soon as it is divided, and
+// the remainder as soon as its digits are written, so that along one path
+// of the recursion only the quotients still waiting for their turn are kept,
+// about as much as the number in all; the record itself is only read. The
+// power table with its reciprocals takes about 1.4 times the number's size
+// for conversions too long to keep it cached.
 namespace {
 
-// Measured with the formatting benchmark (64-bit, ours / GMP at 1,000,
-// 100,000 and 1,000,000 digits), once the long powers divided through their
-// Newton reciprocals and the tables were shared across calls: 16 limbs 0.88
-// 1.26 1.74, 32 limbs 0.92 1.42 1.98, 50 limbs 0.77 1.31 1.61, 100 limbs
-// 1.71 1.74 1.99, 250 limbs 1.82 2.11 2.32: flat up to about 50 limbs,
-// then worse, the quadratic passes costing more than the products.
-constexpr Word SplitConversionThreshold = Tuned::SplitConversionThreshold;
+// Numbers that the quadratic method converts are copied into a buffer on
+// the stack when they fit the header's threshold (in the tuning program's
+// build, where the threshold moves, longer ones take a heap block).
+constexpr Word ShortNumberLimbs = TunedConstants::SplitConversionThreshold;
 
 void writeZeros(TextUnit* out, std::size_t count) noexcept {
     for (std::size_t i = 0; i < count; ++i) out[i] = unitOf('0');
 }
 
 bool convertsByDivision(Word count, std::size_t width) noexcept {
-    return count < SplitConversionThreshold || width <= static_cast<std::size_t>(ChunkDigits);
+    return count < Tuned::SplitConversionThreshold || width <= static_cast<std::size_t>(ChunkDigits);
 }
 
-void writeDigitsBySplitting(Limb* limbs, Word limbCount, TextUnit* out, std::size_t width,
-                            const DecimalPowers& powers) {
-    const Word count = significantLimbs(limbs, limbCount);
-    if (convertsByDivision(count, width)) {
-        writeChunksByDivision(limbs, count, out, width);
+// A block of limbs from the working heap that the recursion hands down, so
+// that the level it goes to can release it early.
+class LimbBlock {
+public:
+    LimbBlock() noexcept : limbs_(nullptr) {}
+    explicit LimbBlock(Word count)
+        : limbs_(static_cast<Limb*>(workingHeap().allocate(static_cast<std::size_t>(count) * sizeof(Limb)))) {}
+    LimbBlock(LimbBlock&& other) noexcept : limbs_(other.limbs_) { other.limbs_ = nullptr; }
+    LimbBlock(const LimbBlock&) = delete;
+    LimbBlock& operator=(const LimbBlock&) = delete;
+    ~LimbBlock() { release(); }
+
+    Limb* data() noexcept { return limbs_; }
+    void release() noexcept {
+        workingHeap().release(limbs_);
+        limbs_ = nullptr;
+    }
+
+private:
+    Limb* limbs_;
+};
+
+// The number whose digits a level writes: the record's limbs (only read)
+// or a block of the level above, which this level owns.
+struct Number {
+    const Limb* limbs;
+    Word count;  // significant limbs
+    LimbBlock block;
+};
+
+void writeNumberDigits(Number number, TextUnit* out, std::size_t width, const DecimalPowers& powers);
+
+// Fills the field of a number short enough for the quadratic method, on a
+// copy when the limbs are the record's.
+void writeShortNumber(Number& number, TextUnit* out, std::size_t width) {
+    if (number.block.data() == number.limbs) {
+        writeChunksByDivision(number.block.data(), number.count, out, width);
+        return;
+    }
+    ShortScratchLimbs<ShortNumberLimbs + 1> copy(static_cast<std::size_t>(number.count));
+    copyLimbs(copy.data(), number.limbs, number.count);
+    writeChunksByDivision(copy.data(), number.count, out, width);
+}
+
+Number ownedNumber(LimbBlock block, Word capacity) {
+    Limb* limbs = block.data();
+    return {limbs, significantLimbs(limbs, capacity), std::move(block)};
+}
+
+void writeNumberDigits(Number number, TextUnit* out, std::size_t width, const DecimalPowers& powers) {
+    if (convertsByDivision(number.count, width)) {
+        writeShortNumber(number, out, width);
         return;
     }
     const int level = powers.splittingLevel(width);
     const std::size_t lowWidth = powers.digits(level);
     const Word powerCount = powers.limbCount(level);
-    if (count < powerCount) {
+    if (number.count < powerCount) {
         // N < B^(m-1) <= P: no quotient digits.
         writeZeros(out, width - lowWidth);
-        writeDigitsBySplitting(limbs, count, out + (width - lowWidth), lowWidth, powers);
+        writeNumberDigits(std::move(number), out + (width - lowWidth), lowWidth, powers);
         return;
     }
-    const Word quotientCount = count - powerCount + 2;
-    ScratchLimbs quotient(static_cast<std::size_t>(quotientCount));
-    ScratchLimbs remainder(static_cast<std::size_t>(powerCount));
-    powers.divide(level, quotient.data(), remainder.data(), limbs, count);
-    const Word remainderCount = significantLimbs(remainder.data(), powerCount);
-    const Word quotientSignificant = significantLimbs(quotient.data(), quotientCount);
-    if (convertsByDivision(remainderCount, lowWidth) && convertsByDivision(quotientSignificant, width - lowWidth)) {
-        writeTwoFieldsByDivision({remainder.data(), remainderCount, out + (width - lowWidth), out + width},
-                                 {quotient.data(), quotientSignificant, out, out + (width - lowWidth)});
+    const Word quotientCount = number.count - powerCount + 2;
+    LimbBlock quotientBlock(quotientCount);
+    LimbBlock remainderBlock(powerCount);
+    powers.divide(level, quotientBlock.data(), remainderBlock.data(), number.limbs, number.count);
+    number.block.release();
+    Number quotient = ownedNumber(std::move(quotientBlock), quotientCount);
+    Number remainder = ownedNumber(std::move(remainderBlock), powerCount);
+    if (convertsByDivision(remainder.count, lowWidth) && convertsByDivision(quotient.count, width - lowWidth)) {
+        writeTwoFieldsByDivision({remainder.block.data(), remainder.count, out + (width - lowWidth), out + width},
+                                 {quotient.block.data(), quotient.count, out, out + (width - lowWidth)});
         return;
     }
-    writeDigitsBySplitting(remainder.data(), powerCount, out + (width - lowWidth), lowWidth, powers);
-    writeDigitsBySplitting(quotient.data(), quotientCount, out, width - lowWidth, powers);
+    writeNumberDigits(std::move(remainder), out + (width - lowWidth), lowWidth, powers);
+    writeNumberDigits(std::move(quotient), out, width - lowWidth, powers);
 }
 
 }  // namespace
 
-void writePaddedDigits(Limb* limbs, Word limbCount, TextUnit* out, std::size_t width) {
+void writePaddedDigits(const Limb* limbs, Word limbCount, TextUnit* out, std::size_t width) {
     const Word count = significantLimbs(limbs, limbCount);
-    if (count < SplitConversionThreshold) {
-        writeChunksByDivision(limbs, count, out, width);
+    Number number{limbs, count, LimbBlock()};
+    if (count < Tuned::SplitConversionThreshold) {
+        writeShortNumber(number, out, width);
         return;
     }
     const DecimalPowersLease powers((width + 1) / 2, DecimalPowers::Use::Dividing);
-    writeDigitsBySplitting(limbs, count, out, width, powers.table());
+    writeNumberDigits(std::move(number), out, width, powers.table());
 }
 
 const TextUnit* decimalText(const Z* z) {

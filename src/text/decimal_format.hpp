@@ -20,8 +20,8 @@ std::size_t decimalDigitBound(Word limbCount) noexcept;
 
 // Writes exactly `width` digits of the magnitude limbs[0..limbCount) into
 // out[0..width), zero-padded on the left; width is a multiple of ChunkDigits
-// and the magnitude below 10^width. `limbs` may be overwritten.
+// and the magnitude below 10^width. `limbs` is only read.
 // Throws AllocationFailure.
-void writePaddedDigits(Limb* limbs, Word limbCount, TextUnit* out, std::size_t width);
+void writePaddedDigits(const Limb* limbs, Word limbCount, TextUnit* out, std::size_t width);
 
 }  // namespace quillon

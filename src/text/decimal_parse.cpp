@@ -66,8 +66,12 @@ void foldGroups(Limb* limbs, Word limbCount, const TextUnit* digits, std::size_t
 // work is a tree of products handed to the kernel's product (whose split
 // method takes over for long operands) instead of the fold's quadratic
 // sequence of single-limb passes. `out` is zero-filled with room for
-// limbsForDigits(D) limbs; returns the significant limbs written.
-constexpr std::size_t SplitParseThreshold = Tuned::SplitParseThreshold;  // digits
+// limbsForDigits(D) limbs; returns the significant limbs written. Runs of
+// up to Tuned::SplitParseThreshold digits (a measured crossover, see
+// kernel/tuning) are folded.
+bool foldsDirectly(std::size_t digitCount) noexcept {
+    return digitCount <= static_cast<std::size_t>(Tuned::SplitParseThreshold);
+}
 
 Word foldedValue(const TextUnit* digits, std::size_t digitCount, Limb* out, Word capacity) noexcept {
     foldGroups(out, capacity, digits, digitCount);
@@ -76,7 +80,7 @@ Word foldedValue(const TextUnit* digits, std::size_t digitCount, Limb* out, Word
 
 Word valueBySplitting(const TextUnit* digits, std::size_t digitCount, Limb* out, const DecimalPowers& powers) {
     const Word capacity = limbsForDigits(digitCount);
-    if (digitCount <= SplitParseThreshold) return foldedValue(digits, digitCount, out, capacity);
+    if (foldsDirectly(digitCount)) return foldedValue(digits, digitCount, out, capacity);
     const int level = powers.splittingLevel(digitCount);
     const std::size_t lowDigits = powers.digits(level);
     const std::size_t highDigits = digitCount - lowDigits;
@@ -88,10 +92,9 @@ Word valueBySplitting(const TextUnit* digits, std::size_t digitCount, Limb* out,
         std::memcpy(out, low.data(), static_cast<std::size_t>(lowCount) * sizeof(Limb));
         return lowCount;
     }
-    const Word powerCount = powers.limbCount(level);
-    const Word productCount = powerCount + highCount;
+    const Word productCount = powers.limbCount(level) + highCount + 1;
     ScratchLimbs product(static_cast<std::size_t>(productCount));
-    multiplyLimbsLongerFirst(product.data(), powers.limbs(level), powerCount, high.data(), highCount);
+    powers.scale(level, product.data(), high.data(), highCount);
     addLimbs(product.data(), productCount, low.data(), lowCount);
     const Word count = significantLimbs(product.data(), productCount);
     std::memcpy(out, product.data(), static_cast<std::size_t>(count) * sizeof(Limb));
@@ -123,7 +126,7 @@ void convertDigitRun(Z* record, const TextUnit* digits, std::size_t digitCount, 
     // the limbs it needs before any digit is stored.
     const Word needed = limbsForDigits(digitCount);
     if (limbCountOf(record) < needed) reDimLimbs(record, needed);
-    if (digitCount <= SplitParseThreshold) {
+    if (foldsDirectly(digitCount)) {
         foldGroups(record->Limbs, limbCountOf(record), digits, digitCount);
     } else {
         const DecimalPowersLease powers((digitCount + 1) / 2, DecimalPowers::Use::Multiplying);

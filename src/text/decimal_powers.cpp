@@ -5,6 +5,7 @@
 
 #include "core/platform/heap.hpp"
 #include "kernel/division.hpp"
+#include "kernel/limb_ops.hpp"
 #include "kernel/linear.hpp"
 #include "kernel/multiplication.hpp"
 #include "kernel/reciprocal.hpp"
@@ -12,16 +13,23 @@
 
 namespace quillon {
 
-// The long powers divide through their Newton reciprocals (kernel/reciprocal),
-// computed once per table, so that each division by a power costs two
-// products instead of a long division; the short ones by long division.
+// The long odd parts divide through their Newton reciprocals
+// (kernel/reciprocal), computed once per table, so that each division by a
+// power costs two products instead of a long division; those shorter than
+// Tuned::ReciprocalThreshold limbs by long division (see kernel/tuning).
 namespace {
 
-// Powers shorter than this are divided by long division; measured with the
-// formatting benchmark, where the product's split method begins to pay.
-constexpr Word ReciprocalThreshold = Tuned::ReciprocalThreshold;
-// A reciprocal slot's limbs beyond the bound of its power's limbs.
+// A reciprocal slot's limbs beyond the bound of its precision.
 constexpr Word ReciprocalSlack = ReciprocalGuardLimbs + 3;
+
+// Whether the reciprocals of a table up to topDigits carry the precision of
+// the powers of ten rather than of their odd parts (see divide()): tables
+// small enough to be cached take it for speed; longer ones, built for one
+// conversion, keep the shorter reciprocals and their shorter division
+// windows, which bound the conversion's peak memory.
+bool extendsReciprocals(std::size_t topDigits) noexcept {
+    return 4 * limbsForDigits(topDigits) <= Tuned::DecimalPowerCacheLimbs;
+}
 
 }  // namespace
 
@@ -40,42 +48,84 @@ DecimalPowers::Chain DecimalPowers::chainUpTo(std::size_t topDigits) noexcept {
     return chain;
 }
 
-Word DecimalPowers::limbBound(std::size_t digits) noexcept { return limbsForDigits(digits); }
+// A limb count that holds 5^digits: digits log2(5) bits, with room to spare.
+Word DecimalPowers::limbBound(std::size_t digits) noexcept {
+    return static_cast<Word>(static_cast<double>(digits) * 2.3219280948873623 / LimbBits) + 2;
+}
 
-// A reciprocal slot holds limbBound + ReciprocalSlack limbs, as many as
-// reciprocalCapacity asks for a power of up to limbBound + 1 limbs.
-std::size_t DecimalPowers::blockSize(const Chain& chain, Word slack) noexcept {
+// The limbs a level's reciprocal may take: ReciprocalSlack beyond the bound
+// of its precision, the odd part's limbs (limbBound + 1 at most) or the
+// power's (limbsForDigits), so more than reciprocalCapacity asks for.
+Word DecimalPowers::reciprocalSlot(std::size_t digits, bool extended) noexcept {
+    return (extended ? limbsForDigits(digits) : limbBound(digits)) + ReciprocalSlack;
+}
+
+std::size_t DecimalPowers::powerBlockSize(const Chain& chain) noexcept {
     std::size_t total = 0;
     for (int level = 0; level < chain.levels; ++level)
-        total += static_cast<std::size_t>(limbBound(chain.digits[level]) + slack);
+        total += static_cast<std::size_t>(limbBound(chain.digits[level]) + 1);
     return total;
 }
 
-// Each power slot holds limbBound(digits) + 1 limbs, zero-filled as the
-// product requires, which takes the square of the power below before any
-// division by ChunkBase: a power below 10^d has at most floor(d c) + 1 limbs
-// (c = log2(10) / LimbBits), so its square takes at most 2 floor(d c) + 2,
-// while the level above, of 2d or 2d - ChunkDigits digits, gets at least
+std::size_t DecimalPowers::reciprocalBlockSize(const Chain& chain, bool extended) noexcept {
+    std::size_t total = 0;
+    for (int level = 0; level < chain.levels; ++level)
+        total += static_cast<std::size_t>(reciprocalSlot(chain.digits[level], extended));
+    return total;
+}
+
+namespace {
+
+constexpr Limb fivePower(int exponent) noexcept {
+    Limb power = 1;
+    for (int i = 0; i < exponent; ++i) power *= 5;
+    return power;
+}
+
+// The odd part of ChunkBase, the power at the foot of every chain.
+constexpr Limb ChunkFive = fivePower(ChunkDigits);
+
+// Where the factor 2^d of a power of d digits puts its bits: whole limbs and
+// the bits within the next limb.
+struct PowerOfTwo {
+    explicit PowerOfTwo(std::size_t exponent) noexcept
+        : limbs(static_cast<Word>(exponent / LimbBits)), bits(static_cast<Word>(exponent % LimbBits)) {}
+    Word limbs;
+    Word bits;
+};
+
+}  // namespace
+
+// Each odd-part slot holds limbBound(digits) + 1 limbs, zero-filled as the
+// product requires, which takes the square of the odd part below before any
+// division by ChunkFive: 5^d has at most floor(d c) + 1 limbs (c =
+// log2(5) / LimbBits), so its square takes at most 2 floor(d c) + 2, while
+// the level above, of 2d or 2d - ChunkDigits digits, gets at least
 // floor((2d - ChunkDigits) c) + 3 >= floor(2 d c) + 2, as ChunkDigits c < 1.
 DecimalPowers::DecimalPowers(std::size_t topDigits, Use use)
     : chain_(chainUpTo(topDigits)),
       firstReciprocal_(chain_.levels),
-      powers_(blockSize(chain_, 1)),
-      reciprocals_(use == Use::Dividing ? blockSize(chain_, ReciprocalSlack) : 1) {
+      extendedReciprocals_(extendsReciprocals(topDigits)),
+      powers_(powerBlockSize(chain_)),
+      reciprocals_(use == Use::Dividing ? reciprocalBlockSize(chain_, extendedReciprocals_) : 1) {
     Word offset = 0;
     Word reciprocalOffset = 0;
     for (int level = 0; level < levels(); ++level) {
         offset_[level] = offset;
         offset += limbBound(digits(level)) + 1;
         reciprocalOffset_[level] = reciprocalOffset;
-        reciprocalOffset += limbBound(digits(level)) + ReciprocalSlack;
+        reciprocalOffset += reciprocalSlot(digits(level), extendedReciprocals_);
     }
-    powers_[0] = ChunkBase;
+    powers_[0] = ChunkFive;
     count_[0] = 1;
     for (int level = 1; level < levels(); ++level) {
         computePower(level);
-        if (use == Use::Dividing && firstReciprocal_ == levels() && count_[level] >= ReciprocalThreshold)
+        if (use == Use::Dividing && firstReciprocal_ == levels() && count_[level] >= Tuned::ReciprocalThreshold)
             firstReciprocal_ = level;
+    }
+    for (int level = 0; level < levels(); ++level) {
+        const Word oddBits = (count_[level] - 1) * LimbBits + (LimbBits - leadingZeros(oddPart(level)[count_[level] - 1]));
+        decimalCount_[level] = (oddBits + static_cast<Word>(digits(level)) + LimbBits - 1) / LimbBits;
     }
     for (int level = firstReciprocal_; level < levels(); ++level) computeReciprocal(level);
 }
@@ -88,26 +138,79 @@ int DecimalPowers::splittingLevel(std::size_t digitCount) const noexcept {
 
 void DecimalPowers::computePower(int level) {
     Limb* square = powers_.data() + offset_[level];
-    const Limb* root = limbs(level - 1);
+    const Limb* root = oddPart(level - 1);
     const Word squareCount = 2 * count_[level - 1];
     multiplyLimbsTuned(square, root, count_[level - 1], root, count_[level - 1]);
-    if (dropsChunk(level)) divideByLimb(square, squareCount, ChunkBase);  // exact: 10^(2d) / 10^ChunkDigits
+    if (dropsChunk(level)) divideByLimb(square, squareCount, ChunkFive);  // exact: 5^(2d) / 5^ChunkDigits
     count_[level] = significantLimbs(square, squareCount);
 }
 
 void DecimalPowers::computeReciprocal(int level) {
     Limb* reciprocal = reciprocals_.data() + reciprocalOffset_[level];
-    reciprocalCount_[level] = quillon::computeReciprocal(reciprocal, limbs(level), count_[level]);
+    const Word precision = extendedReciprocals_ ? decimalCount_[level] : count_[level];
+    reciprocalPrecision_[level] = precision;
+    reciprocalCount_[level] = quillon::computeReciprocal(reciprocal, oddPart(level), count_[level], precision);
 }
 
-void DecimalPowers::divide(int level, Limb* quotient, Limb* remainder, const Limb* number, Word numberCount) const {
-    const Word powerCount = count_[level];
-    if (level < firstReciprocal_) {
-        divideLimbs(quotient, number, numberCount, limbs(level), powerCount, remainder, 0);
+// quotient := floor(H / 5^d), remainder := H mod 5^d, for H the number
+// (numberCount limbs, the top one not zero) shifted down by `shift` bits,
+// with the sizes of divide() for the odd part's limbs. The long odd parts
+// read H through the division's own shift; the short ones divide a shifted
+// copy.
+void DecimalPowers::divideOddPart(int level, Limb* quotient, Limb* remainder, const Limb* number, Word numberCount,
+                                  Word shift) const {
+    const Word oddCount = count_[level];
+    const Word shiftedCount = (number[numberCount - 1] >> shift) != 0 ? numberCount : numberCount - 1;
+    if (shiftedCount >= oddCount && level >= firstReciprocal_) {
+        const ReciprocalLimbs reciprocal{reciprocals_.data() + reciprocalOffset_[level], reciprocalCount_[level],
+                                         reciprocalPrecision_[level]};
+        divideByReciprocal(quotient, remainder, number, numberCount, oddPart(level), oddCount, reciprocal,
+                           static_cast<int>(shift));
         return;
     }
-    divideByReciprocal(quotient, remainder, number, numberCount, limbs(level), powerCount,
-                       reciprocals_.data() + reciprocalOffset_[level], reciprocalCount_[level]);
+    if (shiftedCount < oddCount) {
+        copyLimbs(remainder, number, numberCount);
+        if (shift > 0) shiftLimbs(remainder, numberCount, -shift);
+        return;
+    }
+    ShortScratchLimbs<64> shifted(static_cast<std::size_t>(numberCount));
+    copyLimbs(shifted.data(), number, numberCount);
+    if (shift > 0) shiftLimbs(shifted.data(), numberCount, -shift);
+    divideLimbs(quotient, shifted.data(), shiftedCount, oddPart(level), oddCount, remainder, 0);
+}
+
+// With 10^d = 5^d 2^d and N = H 2^d + L (L the low d bits): H = q 5^d + s
+// gives N = q 10^d + (s 2^d + L), and s 2^d + L < 10^d. So the number's
+// limbs above the low d bits are divided by the odd part, read shifted down
+// by d bits, and the remainder is s shifted up by d bits over the low bits
+// L. The limb counts fit: floor(d / b) + ceil(k / b) <= ceil((d + k) / b)
+// for 5^d of k bits, so s, written d / b limbs up, stays inside the power's
+// limbs, and the quotient of H within its room. A number of a conversion
+// split here is below 10^(2d), so H < 5^d 10^d and its quotient below 10^d:
+// a reciprocal with the precision of 10^d's limbs divides it in one window
+// (two products, the longer of the quotient's length), one with the odd
+// part's precision in two.
+void DecimalPowers::divide(int level, Limb* quotient, Limb* remainder, const Limb* number, Word numberCount) const {
+    const PowerOfTwo shift(digits(level));
+    copyLimbs(remainder, number, shift.limbs);
+    const Limb lowBits = shift.bits > 0 ? number[shift.limbs] & ((Limb{1} << shift.bits) - 1) : 0;
+    divideOddPart(level, quotient, remainder + shift.limbs, number + shift.limbs, numberCount - shift.limbs,
+                  shift.bits);
+    if (shift.bits > 0) {
+        shiftLimbs(remainder + shift.limbs, decimalCount_[level] - shift.limbs, shift.bits);
+        remainder[shift.limbs] |= lowBits;
+    }
+}
+
+// value * 10^d = (value * 5^d) 2^d: the product with the odd part, placed
+// d / b limbs up and shifted by the remaining bits.
+Word DecimalPowers::scale(int level, Limb* product, const Limb* value, Word valueCount) const {
+    const PowerOfTwo shift(digits(level));
+    Limb* shifted = product + shift.limbs;
+    multiplyLimbsLongerFirst(shifted, oddPart(level), count_[level], value, valueCount);
+    const Word span = count_[level] + valueCount + 1;
+    if (shift.bits > 0) shiftLimbs(shifted, span, shift.bits);
+    return significantLimbs(product, shift.limbs + span);
 }
 
 // The cache of tables.

@@ -1,14 +1,19 @@
 // The powers of ten that split decimal conversions, and, for the long ones,
-// their Newton reciprocals, which turn the division by a power into two
-// products (see divide()).
+// the Newton reciprocals of their odd parts, which turn the division by a
+// power into two products (see divide()).
 //
 // The digit counts of the powers form a halving chain from the top down:
 // d, then ChunkDigits x ceil(d / (2 ChunkDigits)), and so on down to
 // ChunkDigits. A conversion of w digits splits at the smallest power of at
 // least w / 2 digits, so its parts have at most half of its digits (rounded
 // up to whole chunks) and split again at the next power down: the recursion
-// stays balanced whatever the length. Each power is the square of the one
-// below it, divided by ChunkBase where the chain rounded up a chunk.
+// stays balanced whatever the length.
+//
+// The table keeps only the odd part 5^d of each power 10^d = 5^d 2^d: the
+// factor 2^d is a shift, and 5^d has log2(5) / log2(10), about 70 %, of
+// the limbs of 10^d, so every product and division with it is that much
+// shorter. Each odd part is the square of the one below it, divided by
+// 5^ChunkDigits where the chain rounded up a chunk.
 #pragma once
 
 #include <cstddef>
@@ -32,8 +37,8 @@ public:
 
     int levels() const noexcept { return chain_.levels; }
     std::size_t topDigits() const noexcept { return digits(levels() - 1); }
-    const Limb* limbs(int level) const noexcept { return powers_.data() + offset_[level]; }
-    Word limbCount(int level) const noexcept { return count_[level]; }
+    // The significant limbs of the power 10^digits(level).
+    Word limbCount(int level) const noexcept { return decimalCount_[level]; }
     std::size_t digits(int level) const noexcept { return chain_.digits[level]; }
     // The level that splits a conversion of `digitCount` digits: the
     // smallest whose power has at least digitCount / 2 digits (the top level
@@ -42,11 +47,18 @@ public:
     int splittingLevel(std::size_t digitCount) const noexcept;
 
     // quotient := floor(number / power), remainder := number mod power, for
-    // the power of `level` (m limbs). quotient is zero-filled with room for
-    // numberCount - m + 2 limbs, remainder with room for m limbs; both are
-    // separate from number, which is only read. numberCount >= m. Throws
+    // the power of `level` (m = limbCount(level) limbs). quotient is
+    // zero-filled with room for numberCount - m + 2 limbs, remainder with
+    // room for m limbs; both are separate from number, which is only read.
+    // numberCount >= m and the number's top limb is not zero. Throws
     // AllocationFailure.
     void divide(int level, Limb* quotient, Limb* remainder, const Limb* number, Word numberCount) const;
+
+    // product := value * power for the power of `level`; product is
+    // zero-filled with room for valueCount + limbCount(level) + 1 limbs and
+    // separate from value (valueCount >= 1). Returns the significant limbs
+    // of the product. Throws AllocationFailure.
+    Word scale(int level, Limb* product, const Limb* value, Word valueCount) const;
 
 private:
     // The digit counts of the powers, smallest first.
@@ -56,19 +68,27 @@ private:
     };
     static Chain chainUpTo(std::size_t topDigits) noexcept;
     static Word limbBound(std::size_t digits) noexcept;
-    static std::size_t blockSize(const Chain& chain, Word slack) noexcept;
+    static Word reciprocalSlot(std::size_t digits, bool extended) noexcept;
+    static std::size_t powerBlockSize(const Chain& chain) noexcept;
+    static std::size_t reciprocalBlockSize(const Chain& chain, bool extended) noexcept;
     bool dropsChunk(int level) const noexcept { return digits(level) < 2 * digits(level - 1); }
+    const Limb* oddPart(int level) const noexcept { return powers_.data() + offset_[level]; }
     void computePower(int level);
     void computeReciprocal(int level);
+    void divideOddPart(int level, Limb* quotient, Limb* remainder, const Limb* number, Word numberCount,
+                       Word shift) const;
 
     const Chain chain_;
     int firstReciprocal_;  // levels from here on have a reciprocal
+    bool extendedReciprocals_;
     ScratchLimbs powers_;
     ScratchLimbs reciprocals_;
     Word offset_[MaximumLevels] = {};
-    Word count_[MaximumLevels] = {};
+    Word count_[MaximumLevels] = {};         // limbs of the odd part 5^d
+    Word decimalCount_[MaximumLevels] = {};  // limbs of the power 10^d
     Word reciprocalOffset_[MaximumLevels] = {};
     Word reciprocalCount_[MaximumLevels] = {};
+    Word reciprocalPrecision_[MaximumLevels] = {};
 };
 
 // The table a conversion works with: the process's cached table of its use

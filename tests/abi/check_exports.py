@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""Checks the dynamic symbol table of each deliverable against the 50 exports,
-and that every export of a 32-bit deliverable pops its own arguments (stdcall):
-each of its returns must be `ret $N` with N the bytes of its parameters."""
+"""Checks the dynamic symbol table of each deliverable against the 50 exports
+(no other name may be defined there), that the header's version string spells
+its version numbers, and that every export of a 32-bit deliverable pops its
+own arguments (stdcall): each of its returns must be `ret $N` with N the bytes
+of its parameters."""
 import re
 import subprocess
 import sys
@@ -60,14 +62,25 @@ def returns_by_function(library):
     return returns
 
 
+def version_problems(header_path):
+    """The version string must spell the three version numbers, which the build reads."""
+    text = open(header_path).read()
+    parts = [re.search(rf"#define QUILLON_VERSION_{part} (\d+)\n", text) for part in ("MAJOR", "MINOR", "PATCH")]
+    string = re.search(r'#define QUILLON_VERSION_STRING "([^"]*)"', text)
+    if not all(parts) or not string:
+        return ["the header lacks a version macro"]
+    numbers = ".".join(part.group(1) for part in parts)
+    return [] if string.group(1) == numbers else [f"QUILLON_VERSION_STRING {string.group(1)} is not {numbers}"]
+
+
 def main():
     header, libraries = sys.argv[1], sys.argv[2:]
     declared = header_parameter_bytes(header)
-    failures = []
+    failures = version_problems(header)
     if set(declared) != EXPORTS:
         failures.append(f"header declares {sorted(set(declared) ^ EXPORTS)} differently from the 50 exports")
     for library in libraries:
-        symbols = {name for name in dynamic_symbols(library) if not name.startswith("_")}
+        symbols = dynamic_symbols(library)
         extra = symbols - EXPORTS
         missing = EXPORTS - symbols
         if extra:

@@ -32,8 +32,8 @@ def examples(docs_dir):
 
 
 def build_and_run(label, language, code, deliverable, work_dir, tools, include_dir, extra_flags):
-    name, spec = deliverable.split("=", 1)
-    library, bits = spec.rsplit(":", 1)
+    name, location = deliverable.split("=", 1)
+    library, bits = location.rsplit(":", 1)
     stem = re.sub(r"[^A-Za-z0-9]", "_", f"{label}_{name}")
     source = os.path.join(work_dir, stem + (".c" if language == "c" else ".cpp"))
     program = os.path.join(work_dir, stem)

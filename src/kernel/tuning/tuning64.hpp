@@ -1,7 +1,9 @@
 // Thresholds for 64-bit limbs. Included by kernel/tuning.hpp only.
 //
-// Measured on: the 64-bit development machine, GCC 12, 2026-12 (by hand,
-// before the tuning program existed; the next run of bench/tune rewrites this).
+// Written by the tuning program (bench/tune.sh): each threshold is the
+// crossover it measured, stamped above it with the date, the processor and
+// the compiler of the measurement. Re-run the program to change a value; it
+// keeps every other line of this file as it is.
 #pragma once
 
 namespace quillon {
@@ -9,19 +11,29 @@ namespace quillon {
 template <>
 struct Tuning<64> {
     // Product (limbs of the shorter operand, both operands for the splits).
-    static constexpr Word KaratsubaThreshold = 52;
-    static constexpr Word Toom3Threshold = 150;
-    static constexpr Word Toom4Threshold = 400;  // Toom-4, roughly balanced operands
-    static constexpr Word TransformThreshold = 1000;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64, after the product rows and the
+    // subtractive Karatsuba (by hand with the product methods; bench/tune.sh re-measures).
+    static constexpr Word KaratsubaThreshold = 36;
+    static constexpr Word KaratsubaSquareThreshold = 60;  // one operand passed twice
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 231 limbs.
+    static constexpr Word Toom3Threshold = 231;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 390 limbs.
+    static constexpr Word Toom4Threshold = 390;  // Toom-4, roughly balanced operands
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: fitted with the point cost over 400 to 46689 limbs.
+    static constexpr Word TransformThreshold = 1109;
     // Cost of one transform point in units of n^1.465 of the five-product split.
-    static constexpr double TransformPointCost = 1.8;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: fitted from 1109 limbs.
+    static constexpr double TransformPointCost = 2.121;
     // Division: below this many divisor limbs the schoolbook long division.
-    static constexpr Word DivisionRecursionThreshold = 80;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 78 divisor limbs.
+    static constexpr Word DivisionRecursionThreshold = 78;
     // Newton reciprocal: below this many divisor limbs one long division.
-    static constexpr Word NewtonReciprocalThreshold = 60;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 62 divisor limbs.
+    static constexpr Word NewtonReciprocalThreshold = 62;
     // Division through the divisor's Newton reciprocal from this many
     // divisor and quotient limbs.
-    static constexpr Word NewtonDivisionThreshold = 32768;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 16093 divisor and quotient limbs.
+    static constexpr Word NewtonDivisionThreshold = 16093;
     // gcd: the half-gcd from this many limbs of the pair, Lehmer's method
     // below; the half-gcd recurses on problems of at least
     // HalfGcdRecursionThreshold limbs and takes Lehmer steps below (by hand,
@@ -30,10 +42,14 @@ struct Tuning<64> {
     static constexpr Word HalfGcdThreshold = 500;
     static constexpr Word HalfGcdRecursionThreshold = 100;
     // Decimal conversion.
-    static constexpr Word ReciprocalThreshold = 40;        // limbs of a power of ten
-    static constexpr Word SplitConversionThreshold = 32;   // limbs, formatting
-    static constexpr Word SplitParseThreshold = 1200;      // digits, parsing
-    // Limbs of the largest table of powers kept across calls (2 MB).
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 152 power limbs.
+    static constexpr Word ReciprocalThreshold = 152;  // limbs of a power of ten
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 7 limbs.
+    static constexpr Word SplitConversionThreshold = 7;  // limbs, formatting
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 1226 digits.
+    static constexpr Word SplitParseThreshold = 1226;  // digits, parsing
+    // Limbs of the largest table of powers kept across calls (2 MB): a bound
+    // on memory, chosen, not a crossover, so the tuning program leaves it.
     static constexpr Word DecimalPowerCacheLimbs = Word{1} << 18;
     // Factorials (kernel/factorial_primes.cpp): the odd part from the primes
     // up to n from this n on, below it from the runs of odd numbers.

@@ -1,0 +1,25 @@
+// The thresholds of the tuning program's own build of the library
+// (QUILLON_TUNING_PROGRAM, see kernel/tuning.hpp): each one that tune.cpp
+// measures is a variable here, starting from the header's value, so that the
+// program can move it between two timings. Thresholds not listed stay the
+// header's constants. Included by kernel/tuning.hpp only.
+#pragma once
+
+namespace quillon {
+
+struct TunableThresholds : Tuning<LimbBits> {
+    using Header = Tuning<LimbBits>;
+    static inline Word KaratsubaThreshold = Header::KaratsubaThreshold;
+    static inline Word Toom3Threshold = Header::Toom3Threshold;
+    static inline Word Toom4Threshold = Header::Toom4Threshold;
+    static inline Word TransformThreshold = Header::TransformThreshold;
+    static inline double TransformPointCost = Header::TransformPointCost;
+    static inline Word DivisionRecursionThreshold = Header::DivisionRecursionThreshold;
+    static inline Word NewtonReciprocalThreshold = Header::NewtonReciprocalThreshold;
+    static inline Word NewtonDivisionThreshold = Header::NewtonDivisionThreshold;
+    static inline Word ReciprocalThreshold = Header::ReciprocalThreshold;
+    static inline Word SplitConversionThreshold = Header::SplitConversionThreshold;
+    static inline Word SplitParseThreshold = Header::SplitParseThreshold;
+};
+
+}  // namespace quillon

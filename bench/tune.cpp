@@ -1,0 +1,791 @@
+// The tuning program: measures the crossover of every threshold of
+// kernel/tuning for the limb width it is built for, prints it, and rewrites
+// that width's tuning header (see tune.sh, which builds and runs it for both
+// widths).
+//
+//     tune64 [--quick] [--only Name,Name...] [--write src/kernel/tuning/tuning64.hpp]
+//
+// Each threshold chooses between two methods: below it one, from it on the
+// other. At every size of a grid the program times both on the same
+// operands, the threshold set just above the size (the method below) and at
+// the size (the method above, its sub-steps still below), as interleaved
+// pairs of runs, and keeps the median of the pairs' time ratios, above /
+// below: the machine is shared, so only ratios of runs taken side by side
+// count. The crossover is the grid size from which the method above pays,
+// the one that minimises the summed log ratios of the sizes it hands to
+// that method (so a noisy size near 1 cannot move it far). Thresholds that
+// depend on others are measured after them and with their new values: the
+// product's before division's and the decimal conversions'.
+//
+// The header is rewritten line by line: a measured threshold gets its new
+// value and, on the comment line above it, the stamp of its measurement
+// (date, processor, compiler); everything else, comments and thresholds the
+// program does not measure, stays as it is.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kernel/division.hpp"
+#include "kernel/factorial_primes.hpp"
+#include "kernel/gcd.hpp"
+#include "kernel/gcd_half.hpp"
+#include "kernel/product_methods.hpp"
+#include "kernel/reciprocal.hpp"
+#include "kernel/transform_product.hpp"
+#include "kernel/tuning.hpp"
+#include "quillon.h"
+#include "text/decimal_powers.hpp"
+
+namespace {
+
+using quillon::Limb;
+using quillon::LimbBits;
+using quillon::ProductMethods;
+using quillon::Tuned;
+using quillon::Word;
+using LimbArray = std::vector<Limb>;
+
+constexpr Word Never = static_cast<Word>(~static_cast<std::size_t>(0) >> 1);
+
+// ---------------------------------------------------------------- settings
+
+struct Settings {
+    bool quick = false;
+    double runSeconds = 0.004;  // one timed run of a method, at least
+    int pairs = 7;              // interleaved runs of both methods per size
+    double gridStep = 1.12;     // ratio of neighbouring grid sizes
+    std::vector<std::string> only;
+    std::string headerPath;
+
+    bool measures(const std::string& name) const {
+        return only.empty() || std::find(only.begin(), only.end(), name) != only.end();
+    }
+};
+
+Settings settings;
+
+std::vector<std::string> splitAtCommas(const std::string& list) {
+    std::vector<std::string> names;
+    std::stringstream stream(list);
+    for (std::string name; std::getline(stream, name, ',');)
+        if (!name.empty()) names.push_back(name);
+    return names;
+}
+
+bool parseArguments(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--quick") {
+            settings.quick = true;
+            settings.runSeconds = 0.0015;
+            settings.pairs = 3;
+            settings.gridStep = 1.3;
+        } else if (argument == "--only" && i + 1 < argc) {
+            settings.only = splitAtCommas(argv[++i]);
+        } else if (argument == "--write" && i + 1 < argc) {
+            settings.headerPath = argv[++i];
+        } else {
+            std::fprintf(stderr, "usage: %s [--quick] [--only Name,Name...] [--write HEADER]\n", argv[0]);
+            return false;
+        }
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- the stamp
+
+std::string processorModel() {
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    for (std::string line; std::getline(cpuinfo, line);) {
+        if (line.rfind("model name", 0) != 0) continue;
+        std::string model = line.substr(line.find(':') + 1);
+        model.erase(0, model.find_first_not_of(" \t"));
+        return model;
+    }
+    return "unknown processor";
+}
+
+std::string compilerName() {
+#if defined(__clang__)
+    return std::string("Clang ") + __clang_version__;
+#elif defined(__GNUC__)
+    return "GCC " + std::to_string(__GNUC__) + "." + std::to_string(__GNUC_MINOR__) + "." +
+           std::to_string(__GNUC_PATCHLEVEL__);
+#else
+    return "an unknown compiler";
+#endif
+}
+
+std::string todayUtc() {
+    const std::time_t now = std::time(nullptr);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m-%d", std::gmtime(&now));
+    return text;
+}
+
+std::string stamp() {
+    return todayUtc() + " on " + processorModel() + ", " + compilerName() + " -m" + std::to_string(LimbBits);
+}
+
+// ---------------------------------------------------------------- operands
+
+// Uniform limbs with the top bit set, the same for a given seed and count.
+LimbArray randomLimbs(Word count, unsigned seed) {
+    std::mt19937_64 engine(seed * 7919u + static_cast<unsigned>(count));
+    LimbArray limbs(static_cast<std::size_t>(count));
+    for (Limb& limb : limbs) limb = static_cast<Limb>(engine());
+    limbs.back() |= Limb{1} << (LimbBits - 1);
+    return limbs;
+}
+
+std::string randomDigits(std::size_t count, unsigned seed) {
+    std::mt19937 engine(seed * 7919u + static_cast<unsigned>(count));
+    std::string digits(count, '0');
+    for (char& digit : digits) digit = static_cast<char>('0' + engine() % 10);
+    digits[0] = static_cast<char>('1' + engine() % 9);
+    return digits;
+}
+
+// A record with library storage, released at exit.
+struct Record : Z {
+    Record() : Z{0, 0, 1, 0, nullptr} { Z_Zero(this); }
+    Record(const Record&) = delete;
+    ~Record() { Z_Zero(this); }
+
+    // The positive value of `limbs`, copied in through a record whose array
+    // the program owns.
+    void assign(LimbArray limbs) {
+        Z source{1, ZKind_Number, 0, static_cast<intptr_t>(limbs.size()) - 1, limbs.data()};
+        Z_Copy(this, &source);
+        Z_Simplify(this);
+    }
+};
+
+// ---------------------------------------------------------------- timing
+
+using Method = std::function<void()>;
+
+double secondsOf(const Method& method, long calls) {
+    const auto start = std::chrono::steady_clock::now();
+    for (long i = 0; i < calls; ++i) method();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// Time of `above` over time of `below`: the median over interleaved pairs
+// of runs, each run as many calls as fill settings.runSeconds.
+double timeRatio(const Method& below, const Method& above) {
+    below();
+    above();
+    const double single = std::max(secondsOf(below, 1), 1e-9);
+    const long calls = std::max(1L, static_cast<long>(settings.runSeconds / single));
+    std::vector<double> ratios;
+    for (int pair = 0; pair < settings.pairs; ++pair) {
+        double belowSeconds, aboveSeconds;
+        if (pair % 2 == 0) {
+            belowSeconds = secondsOf(below, calls);
+            aboveSeconds = secondsOf(above, calls);
+        } else {
+            aboveSeconds = secondsOf(above, calls);
+            belowSeconds = secondsOf(below, calls);
+        }
+        ratios.push_back(aboveSeconds / belowSeconds);
+    }
+    return median(ratios);
+}
+
+// ---------------------------------------------------------------- sweeps
+
+std::vector<Word> geometricGrid(Word from, Word to) {
+    std::vector<Word> grid;
+    for (double size = static_cast<double>(from); size <= static_cast<double>(to) * 1.0001;
+         size *= settings.gridStep) {
+        const Word rounded = static_cast<Word>(std::lround(size));
+        if (grid.empty() || rounded > grid.back()) grid.push_back(rounded);
+    }
+    return grid;
+}
+
+// The time ratios (above / below) at one size, one per operand shape.
+struct Point {
+    Word size;
+    std::vector<double> ratios;
+};
+
+double logRatioSum(const Point& point) {
+    double sum = 0;
+    for (double ratio : point.ratios) sum += std::log(ratio);
+    return sum;
+}
+
+// The index of the first point handed to the method above: the one that
+// minimises the sum of the log ratios from it on (points.size(): none).
+std::size_t crossoverIndex(const std::vector<Point>& points) {
+    std::size_t best = points.size();
+    double bestSum = 0;
+    double suffix = 0;
+    for (std::size_t i = points.size(); i-- > 0;) {
+        suffix += logRatioSum(points[i]);
+        if (suffix < bestSum) {
+            bestSum = suffix;
+            best = i;
+        }
+    }
+    return best;
+}
+
+void printPoint(const Point& point, const std::vector<std::string>& shapes) {
+    std::printf("  %8ld", static_cast<long>(point.size));
+    for (std::size_t i = 0; i < point.ratios.size(); ++i)
+        std::printf("   %s %.3f", shapes[i].c_str(), point.ratios[i]);
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+// One measured value for the header.
+struct Measured {
+    std::string name;
+    std::string value;
+    std::string note;
+};
+
+std::vector<Measured> results;
+
+// A threshold chosen by one sweep: from `size` on the method above.
+struct Sweep {
+    std::string name;
+    std::string methods;              // "below -> above"
+    std::string unit;                 // of the sizes
+    std::vector<std::string> shapes;  // the operand shapes of each point
+    std::vector<Word> grid;
+    std::function<std::vector<double>(Word)> ratiosAt;
+};
+
+std::vector<Point> measurePoints(const Sweep& sweep) {
+    std::printf("\n%s (%s), time above / below per %s:\n", sweep.name.c_str(), sweep.methods.c_str(),
+                sweep.unit.c_str());
+    std::vector<Point> points;
+    for (Word size : sweep.grid) {
+        points.push_back({size, sweep.ratiosAt(size)});
+        printPoint(points.back(), sweep.shapes);
+    }
+    return points;
+}
+
+// Runs the sweep and returns the crossover (Never when the method above
+// never paid); records it for the header.
+Word runSweep(const Sweep& sweep, Word current) {
+    const std::vector<Point> points = measurePoints(sweep);
+    const std::size_t index = crossoverIndex(points);
+    std::string note;
+    Word value;
+    if (index == points.size()) {
+        value = sweep.grid.back();
+        note = "no crossover up to " + std::to_string(value) + " " + sweep.unit;
+        std::printf("  %s: no crossover up to %ld %s; set to the grid's end\n", sweep.name.c_str(),
+                    static_cast<long>(value), sweep.unit.c_str());
+    } else {
+        value = points[index].size;
+        note = "crossover at " + std::to_string(value) + " " + sweep.unit;
+        if (index == 0) note += ", the grid's start";
+        std::printf("  %s: crossover at %ld %s%s (was %ld)\n", sweep.name.c_str(), static_cast<long>(value),
+                    sweep.unit.c_str(), index == 0 ? " (the grid's start: it may lie lower)" : "",
+                    static_cast<long>(current));
+    }
+    results.push_back({sweep.name, std::to_string(value), note});
+    return value;
+}
+
+// ---------------------------------------------------------------- sweeps of two methods
+
+// The two methods of a sweep at one size, on the same operands.
+struct MethodPair {
+    Method below, above;
+};
+using MethodsAt = std::function<MethodPair(Word)>;
+
+Sweep pairSweep(const char* name, const char* methods, const char* unit, const char* shape, std::vector<Word> grid,
+                MethodsAt methodsAt) {
+    auto ratiosAt = [methodsAt](Word size) {
+        const MethodPair pair = methodsAt(size);
+        return std::vector<double>{timeRatio(pair.below, pair.above)};
+    };
+    return {name, methods, unit, {shape}, std::move(grid), ratiosAt};
+}
+
+// An operation under a threshold of the tuning build (a variable of
+// Tuned) that hands sizes from the threshold on to the method above: set
+// just above the size, then at it. `shift` 1 is for a threshold up to which
+// (inclusive) the method below runs.
+MethodsAt aroundThreshold(Word& threshold, std::function<Method(Word)> operation, Word shift = 0) {
+    return [&threshold, operation, shift](Word size) {
+        const Method run = operation(size);
+        return MethodPair{[&threshold, run, size, shift] { threshold = size + 1 - shift, run(); },
+                          [&threshold, run, size, shift] { threshold = size - shift, run(); }};
+    };
+}
+
+// Sweeps a threshold of the tuning build and leaves it at the crossover.
+void tuneVariable(const Sweep& sweep, Word& threshold) {
+    if (!settings.measures(sweep.name)) return;
+    const Word current = threshold;
+    threshold = runSweep(sweep, current);
+}
+
+// Sweeps a threshold that the kernel takes as a parameter (or that chooses
+// between two functions the program calls itself); returns the crossover,
+// or `current` when the sweep is not run.
+Word tuneParameter(const Sweep& sweep, Word current) {
+    if (!settings.measures(sweep.name)) return current;
+    return runSweep(sweep, current);
+}
+
+// ---------------------------------------------------------------- products
+
+// The product methods as the program has measured them so far; each sweep
+// starts from them and moves one threshold.
+ProductMethods measuredMethods() { return quillon::TunedMethods; }
+
+void adoptMethods(const ProductMethods& methods) {
+    quillon::TunedMethods = methods;
+    Tuned::KaratsubaThreshold = methods.karatsubaThreshold;
+    Tuned::Toom3Threshold = methods.toom3Threshold;
+    Tuned::Toom4Threshold = methods.toom4Threshold;
+    Tuned::TransformThreshold = methods.transformThreshold;
+}
+
+// Operands of a product shape: `longer` x `shorter` limbs, or a square.
+struct ProductOperands {
+    LimbArray first, second, product;
+    bool square;
+    ProductOperands(Word longer, Word shorter, bool isSquare)
+        : first(randomLimbs(longer, 1)),
+          second(randomLimbs(shorter, 2)),
+          product(static_cast<std::size_t>(longer + shorter)),
+          square(isSquare) {}
+
+    void multiply(const ProductMethods& methods) {
+        std::fill(product.begin(), product.end(), Limb{0});
+        const Limb* other = square ? first.data() : second.data();
+        const Word otherCount = square ? static_cast<Word>(first.size()) : static_cast<Word>(second.size());
+        quillon::productOf(product.data(), first.data(), static_cast<Word>(first.size()), other, otherCount,
+                           methods);
+    }
+};
+
+double productRatio(ProductOperands& operands, const ProductMethods& below, const ProductMethods& above) {
+    return timeRatio([&] { operands.multiply(below); }, [&] { operands.multiply(above); });
+}
+
+// A split threshold (a field of ProductMethods) over balanced products and
+// squares, the methods above it switched off.
+Sweep splitSweep(const char* name, const char* methods, Word ProductMethods::*field, Word from, Word to,
+                 std::vector<Word ProductMethods::*> switchedOff) {
+    auto ratiosAt = [field, switchedOff](Word size) {
+        ProductMethods below = measuredMethods();
+        for (auto off : switchedOff) below.*off = Never;
+        ProductMethods above = below;
+        below.*field = size + 1;
+        above.*field = size;
+        ProductOperands product(size, size, false), square(size, size, true);
+        return std::vector<double>{productRatio(product, below, above), productRatio(square, below, above)};
+    };
+    return {name, methods, "limbs", {"product", "square"}, geometricGrid(from, to), ratiosAt};
+}
+
+void tuneSplit(const char* name, const char* methods, Word ProductMethods::*field, Word from, Word to,
+               std::vector<Word ProductMethods::*> switchedOff) {
+    if (!settings.measures(name)) return;
+    ProductMethods tuned = measuredMethods();
+    tuned.*field = runSweep(splitSweep(name, methods, field, from, to, switchedOff), tuned.*field);
+    adoptMethods(tuned);
+}
+
+void tuneProducts() {
+    using M = ProductMethods;
+    tuneSplit("KaratsubaThreshold", "schoolbook -> Karatsuba", &M::karatsubaThreshold, 8, 200,
+              {&M::toom3Threshold, &M::toom4Threshold, &M::transformThreshold});
+    tuneSplit("Toom3Threshold", "Karatsuba -> Toom-3", &M::toom3Threshold, 30, 800,
+              {&M::toom4Threshold, &M::transformThreshold});
+    tuneSplit("Toom4Threshold", "Toom-3 -> Toom-4", &M::toom4Threshold, 100, 3000, {&M::transformThreshold});
+}
+
+// The transform product: TransformThreshold, the fewest limbs of the
+// shorter operand from which the transform is considered, and
+// TransformPointCost, with which the cost model then chooses it, are fitted
+// together to the times of balanced products, squares and (in the full run)
+// 3:1 products over a grid of lengths. At one shape the model takes the
+// transform exactly when the point cost is at most splitProductCost /
+// transformCost of the shape (its bound), so for each threshold of the grid
+// the best point cost lies between the bounds of the shapes it admits; the
+// pair chosen minimises the summed log time ratios of the shapes it hands
+// to the transform.
+struct TransformShape {
+    Word longer, shorter;
+    double ratio;  // transform time / split time
+    double bound() const {
+        return quillon::splitProductCost(shorter, longer) / quillon::transformCost(shorter, longer);
+    }
+};
+
+struct TransformFit {
+    Word threshold;
+    double pointCost;
+    double logSum;  // over the shapes handed to the transform
+};
+
+double transformRatio(Word longer, Word shorter, bool square) {
+    ProductMethods below = measuredMethods();
+    below.transformThreshold = Never;
+    ProductMethods above = measuredMethods();
+    above.transformThreshold = shorter;
+    ProductOperands operands(longer, shorter, square);
+    const double savedCost = Tuned::TransformPointCost;
+    Tuned::TransformPointCost = 0;  // the transform wherever it takes the operands
+    const double ratio = productRatio(operands, below, above);
+    Tuned::TransformPointCost = savedCost;
+    return ratio;
+}
+
+// The best point cost for the shapes from `threshold` limbs on: the shapes
+// sorted by falling bound, the model hands over a prefix of them.
+TransformFit fitFrom(Word threshold, std::vector<TransformShape> shapes) {
+    shapes.erase(std::remove_if(shapes.begin(), shapes.end(),
+                                [threshold](const TransformShape& shape) { return shape.shorter < threshold; }),
+                 shapes.end());
+    std::sort(shapes.begin(), shapes.end(),
+              [](const TransformShape& a, const TransformShape& b) { return a.bound() > b.bound(); });
+    std::size_t handed = 0;
+    double best = 0, sum = 0;
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+        sum += std::log(shapes[i].ratio);
+        if (sum < best) {
+            best = sum;
+            handed = i + 1;
+        }
+    }
+    if (handed == 0) return {Never, 0, 0};
+    const double cost = handed == shapes.size() ? shapes.back().bound() * 0.9
+                                                : std::sqrt(shapes[handed - 1].bound() * shapes[handed].bound());
+    return {threshold, cost, best};
+}
+
+TransformFit fitTransform(const std::vector<Word>& grid, const std::vector<TransformShape>& shapes) {
+    TransformFit best{Never, Tuned::TransformPointCost, 0};
+    for (Word threshold : grid) {
+        const TransformFit fit = fitFrom(threshold, shapes);
+        if (fit.logSum < best.logSum) best = fit;
+    }
+    return best;
+}
+
+void tuneTransform() {
+    if (!settings.measures("TransformThreshold") && !settings.measures("TransformPointCost")) return;
+    std::printf("\nTransformThreshold, TransformPointCost (splits -> transform), time transform / splits"
+                " per limbs of the shorter operand:\n");
+    std::vector<TransformShape> shapes;
+    std::vector<Word> grid;
+    std::vector<std::string> names{"product", "square"};
+    if (!settings.quick) names.push_back("3:1");
+    for (Word size : geometricGrid(400, settings.quick ? 20000 : 50000)) {
+        if (!quillon::transformTakes(size, 3 * size)) break;
+        grid.push_back(size);
+        Point point{size, {transformRatio(size, size, false), transformRatio(size, size, true)}};
+        if (!settings.quick) point.ratios.push_back(transformRatio(3 * size, size, false));
+        shapes.push_back({size, size, point.ratios[0]});
+        shapes.push_back({size, size, point.ratios[1]});
+        if (!settings.quick) shapes.push_back({3 * size, size, point.ratios[2]});
+        printPoint(point, names);
+    }
+    const TransformFit fit = fitTransform(grid, shapes);
+    if (fit.threshold == Never) {
+        std::printf("  the transform never paid up to %ld limbs: thresholds left as they are\n",
+                    static_cast<long>(grid.back()));
+        return;
+    }
+    char cost[32];
+    std::snprintf(cost, sizeof cost, "%.3f", fit.pointCost);
+    std::printf("  TransformThreshold: %ld limbs (was %ld), TransformPointCost: %s (was %.3f)\n",
+                static_cast<long>(fit.threshold), static_cast<long>(Tuned::TransformThreshold), cost,
+                Tuned::TransformPointCost);
+    const std::string note = "fitted with the point cost over " + std::to_string(grid.front()) + " to " +
+                             std::to_string(grid.back()) + " limbs";
+    results.push_back({"TransformThreshold", std::to_string(fit.threshold), note});
+    results.push_back({"TransformPointCost", cost, "fitted from " + std::to_string(fit.threshold) + " limbs"});
+    ProductMethods tuned = measuredMethods();
+    tuned.transformThreshold = fit.threshold;
+    adoptMethods(tuned);
+    Tuned::TransformPointCost = std::atof(cost);
+}
+
+// ---------------------------------------------------------------- division
+
+// A dividend of 2n limbs and a divisor of n, with room for the quotient and
+// remainder of any of the kernel's divisions.
+struct DivisionOperands {
+    LimbArray dividend, divisor, quotient, remainder;
+    explicit DivisionOperands(Word size)
+        : dividend(randomLimbs(2 * size, 3)),
+          divisor(randomLimbs(size, 4)),
+          quotient(static_cast<std::size_t>(size + 4)),
+          remainder(static_cast<std::size_t>(size + 4)) {}
+    Word dividendCount() const { return static_cast<Word>(dividend.size()); }
+    Word divisorCount() const { return static_cast<Word>(divisor.size()); }
+    void clear() {
+        std::fill(quotient.begin(), quotient.end(), Limb{0});
+        std::fill(remainder.begin(), remainder.end(), Limb{0});
+    }
+};
+
+using Division = bool (*)(Limb*, const Limb*, Word, const Limb*, Word, Limb*);
+
+std::function<Method(Word)> divisionBy(Division divide) {
+    return [divide](Word size) -> Method {
+        auto operands = std::make_shared<DivisionOperands>(size);
+        return [operands, divide] {
+            operands->clear();
+            divide(operands->quotient.data(), operands->dividend.data(), operands->dividendCount(),
+                   operands->divisor.data(), operands->divisorCount(), operands->remainder.data());
+        };
+    };
+}
+
+Method reciprocalOf(Word size) {
+    auto divisor = std::make_shared<LimbArray>(randomLimbs(size, 5));
+    auto reciprocal = std::make_shared<LimbArray>(static_cast<std::size_t>(quillon::reciprocalCapacity(size)));
+    return [divisor, reciprocal, size] { quillon::computeReciprocal(reciprocal->data(), divisor->data(), size); };
+}
+
+void tuneDivision() {
+    tuneVariable(pairSweep("DivisionRecursionThreshold", "long division -> recursive halving", "divisor limbs",
+                           "2n/n", geometricGrid(16, 500),
+                           aroundThreshold(Tuned::DivisionRecursionThreshold,
+                                           divisionBy(quillon::divideLimbsRecursively))),
+                 Tuned::DivisionRecursionThreshold);
+    tuneVariable(pairSweep("NewtonReciprocalThreshold", "long division -> Newton's iteration", "divisor limbs",
+                           "reciprocal", geometricGrid(16, 1000),
+                           aroundThreshold(Tuned::NewtonReciprocalThreshold, reciprocalOf)),
+                 Tuned::NewtonReciprocalThreshold);
+    const double step = settings.gridStep;
+    settings.gridStep = settings.quick ? 2.0 : 1.41;
+    const std::vector<Word> longGrid = geometricGrid(settings.quick ? 4096 : 2048, settings.quick ? 65536 : 131072);
+    settings.gridStep = step;
+    tuneVariable(pairSweep("NewtonDivisionThreshold", "recursive halving -> Newton reciprocal",
+                           "divisor and quotient limbs", "2n/n", longGrid,
+                           aroundThreshold(Tuned::NewtonDivisionThreshold,
+                                           divisionBy(quillon::divideLimbsBlockwise))),
+                 Tuned::NewtonDivisionThreshold);
+}
+
+// ---------------------------------------------------------------- gcd
+
+// The half-gcd of a pair of n-limb operands, on copies, with its recursion
+// from `recursionFrom` limbs.
+Method halfGcdOf(Word size, Word recursionFrom) {
+    auto operands = std::make_shared<std::pair<LimbArray, LimbArray>>(randomLimbs(size, 8), randomLimbs(size, 9));
+    auto work = std::make_shared<std::pair<LimbArray, LimbArray>>(*operands);
+    return [operands, work, size, recursionFrom] {
+        *work = *operands;
+        quillon::ReductionMatrix matrix(size - size / 2 + 1);
+        quillon::halfGcd(work->first.data(), work->second.data(), size, matrix, recursionFrom);
+    };
+}
+
+// The gcd of a pair of n-limb operands with the half-gcd from `halfGcdFrom`.
+Method gcdOf(Word size, Word halfGcdFrom, Word recursionFrom) {
+    auto first = std::make_shared<LimbArray>(randomLimbs(size, 10));
+    auto second = std::make_shared<LimbArray>(randomLimbs(size, 11));
+    auto result = std::make_shared<LimbArray>(static_cast<std::size_t>(size));
+    return [first, second, result, size, halfGcdFrom, recursionFrom] {
+        quillon::halfGcdLimbs(result->data(), first->data(), size, second->data(), size, halfGcdFrom, recursionFrom);
+    };
+}
+
+void tuneGcd() {
+    const Word recursionFrom = tuneParameter(
+        pairSweep("HalfGcdRecursionThreshold", "Lehmer steps -> recursion, in the half-gcd", "limbs", "half-gcd",
+                  geometricGrid(8, 1000),
+                  [](Word size) { return MethodPair{halfGcdOf(size, size + 1), halfGcdOf(size, size)}; }),
+        Tuned::HalfGcdRecursionThreshold);
+    tuneParameter(pairSweep("HalfGcdThreshold", "Lehmer -> half-gcd", "limbs", "gcd", geometricGrid(8, 3000),
+                            [recursionFrom](Word size) {
+                                return MethodPair{gcdOf(size, size + 1, recursionFrom),
+                                                  gcdOf(size, size, recursionFrom)};
+                            }),
+                  Tuned::HalfGcdThreshold);
+}
+
+// ---------------------------------------------------------------- factorial
+
+// Where an odd part of a factorial goes in the program: a vector.
+class OddFactorialVector : public quillon::OddFactorialDestination {
+public:
+    Limb* reserve(Word limbCount) override {
+        limbs_.assign(static_cast<std::size_t>(limbCount), Limb{0});
+        return limbs_.data();
+    }
+
+private:
+    LimbArray limbs_;
+};
+
+void tuneFactorial() {
+    auto methodsAt = [](Word n) {
+        auto destination = std::make_shared<OddFactorialVector>();
+        return MethodPair{[destination, n] { quillon::oddFactorialFromOddRuns(n, *destination); },
+                          [destination, n] { quillon::oddFactorialFromPrimes(n, *destination); }};
+    };
+    tuneParameter(pairSweep("FactorialPrimeThreshold", "runs of odd numbers -> primes", "(n of n!)", "odd part",
+                            geometricGrid(30, 30000), methodsAt),
+                  Tuned::FactorialPrimeThreshold);
+}
+
+// ---------------------------------------------------------------- decimal conversion
+
+// Dividing 2m limbs by a power of ten of m limbs, as the formatting does at
+// every level of its power table: by long division, or through the power's
+// reciprocal, which the table computes once and keeps across calls (so
+// its cost is not counted).
+MethodPair powerDivisions(Word size) {
+    auto operands = std::make_shared<DivisionOperands>(size);
+    auto reciprocal = std::make_shared<LimbArray>(static_cast<std::size_t>(quillon::reciprocalCapacity(size)));
+    const Word reciprocalCount = quillon::computeReciprocal(reciprocal->data(), operands->divisor.data(), size);
+    auto longDivision = [operands, size] {
+        operands->clear();
+        quillon::divideLimbs(operands->quotient.data(), operands->dividend.data(), operands->dividendCount(),
+                             operands->divisor.data(), size, operands->remainder.data(), 0);
+    };
+    auto throughReciprocal = [operands, reciprocal, reciprocalCount, size] {
+        operands->clear();
+        quillon::divideByReciprocal(operands->quotient.data(), operands->remainder.data(),
+                                    operands->dividend.data(), operands->dividendCount(), operands->divisor.data(),
+                                    size, {reciprocal->data(), reciprocalCount, size});
+    };
+    return {longDivision, throughReciprocal};
+}
+
+Method formattingOf(Word size) {
+    auto number = std::make_shared<Record>();
+    number->assign(randomLimbs(size, 6));
+    return [number] { Z_String_DLL(number.get()); };
+}
+
+Method parsingOf(Word digits) {
+    auto text = std::make_shared<std::string>(randomDigits(static_cast<std::size_t>(digits), 7));
+    auto number = std::make_shared<Record>();
+    return [text, number] { Z_Number(number.get(), reinterpret_cast<const QuillonText*>(text->c_str())); };
+}
+
+void tuneDecimalConversion() {
+    tuneVariable(pairSweep("ReciprocalThreshold", "long division -> reciprocal, by a power of ten", "power limbs",
+                           "2m/m", geometricGrid(8, 400), powerDivisions),
+                 Tuned::ReciprocalThreshold);
+    quillon::releaseCachedDecimalPowers();  // the tables follow the threshold from here on
+    tuneVariable(pairSweep("SplitConversionThreshold", "division by the chunk base -> split at a power of ten",
+                           "limbs", "format", geometricGrid(2, 500),
+                           aroundThreshold(Tuned::SplitConversionThreshold, formattingOf)),
+                 Tuned::SplitConversionThreshold);
+    tuneVariable(pairSweep("SplitParseThreshold", "fold -> split at a power of ten", "digits", "parse",
+                           geometricGrid(200, 40000), aroundThreshold(Tuned::SplitParseThreshold, parsingOf, 1)),
+                 Tuned::SplitParseThreshold);
+}
+
+// ---------------------------------------------------------------- the header
+
+// Thresholds of the headers that are not crossovers: bounds chosen for
+// memory, which the program leaves as they are.
+const std::vector<std::string> Bounds{"DecimalPowerCacheLimbs"};
+
+bool isStampLine(const std::string& line) { return line.find_first_not_of(' ') != std::string::npos &&
+                                                   line.compare(line.find_first_not_of(' '), 12, "// Measured ") == 0; }
+
+const Measured* measuredNamed(const std::string& name) {
+    for (const Measured& result : results)
+        if (result.name == name) return &result;
+    return nullptr;
+}
+
+std::string stampLine(const std::string& indent, const Measured& result) {
+    std::string line = indent + "// Measured " + stamp() + ": " + result.note + ".";
+    if (line.size() > 120) line = indent + "// Measured " + stamp() + ".";
+    return line;
+}
+
+// Rewrites the header; reports the thresholds it holds that no sweep measured.
+bool rewriteHeader(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) {
+        std::fprintf(stderr, "cannot read %s\n", path.c_str());
+        return false;
+    }
+    static const std::regex threshold(R"(^(\s*)static constexpr (\w+) (\w+) = ([^;]+);(.*)$)");
+    std::vector<std::string> lines;
+    std::vector<std::string> unmeasured;
+    for (std::string line; std::getline(in, line);) {
+        std::smatch match;
+        if (!std::regex_match(line, match, threshold)) {
+            lines.push_back(line);
+            continue;
+        }
+        const std::string name = match[3];
+        const Measured* result = measuredNamed(name);
+        if (result == nullptr) {
+            const bool bound = std::find(Bounds.begin(), Bounds.end(), name) != Bounds.end();
+            if (!bound && settings.only.empty()) unmeasured.push_back(name);
+            lines.push_back(line);
+            continue;
+        }
+        if (!lines.empty() && isStampLine(lines.back())) lines.pop_back();
+        lines.push_back(stampLine(match[1], *result));
+        std::string trailing = match[5];
+        if (!trailing.empty()) trailing = "  " + trailing.substr(trailing.find_first_not_of(' '));
+        lines.push_back(std::string(match[1]) + "static constexpr " + std::string(match[2]) + " " + name + " = " +
+                        result->value + ";" + trailing);
+    }
+    in.close();
+    std::ofstream out(path);
+    for (const std::string& line : lines) out << line << '\n';
+    std::printf("\nwrote %s\n", path.c_str());
+    for (const std::string& name : unmeasured)
+        std::printf("NOTE: %s has no sweep in the tuning program; left as it is\n", name.c_str());
+    return static_cast<bool>(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!parseArguments(argc, argv)) return 2;
+    std::printf("Tuning the %d-bit thresholds: %s%s\n", LimbBits, stamp().c_str(), settings.quick ? " (quick)" : "");
+    tuneProducts();
+    tuneTransform();
+    tuneDivision();
+    tuneGcd();
+    tuneFactorial();
+    tuneDecimalConversion();
+    for (const std::string& name : settings.only)
+        if (measuredNamed(name) == nullptr) {
+            std::fprintf(stderr, "%s: no such threshold, or no crossover measured\n", name.c_str());
+            return 2;
+        }
+    std::printf("\nthresholds:\n");
+    for (const Measured& result : results)
+        std::printf("  %-28s %s\n", result.name.c_str(), result.value.c_str());
+    if (!settings.headerPath.empty() && !rewriteHeader(settings.headerPath)) return 1;
+    return 0;
+}
