@@ -54,6 +54,15 @@ struct Tuning<64> {
     // Factorials (kernel/factorial_primes.cpp): the odd part from the primes
     // up to n from this n on, below it from the runs of odd numbers.
     static constexpr Word FactorialPrimeThreshold = 1200;
+    // Limbs of the power from which each step by the bits of the exponents
+    // multiplies twice instead of squaring.
+    static constexpr Word FactorialSquareThreshold = 2500;
+    // Modular powers (kernel/power_modulo.cpp): odd moduli of up to this
+    // many limbs take Montgomery reduction; other moduli of at least the
+    // threshold's limbs reduce through their reciprocal, shorter ones by a
+    // long division.
+    static constexpr Word PowerModuloMontgomeryLimit = 320;
+    static constexpr Word PowerModuloReciprocalThreshold = 1024;
 };
 
 }  // namespace quillon
