@@ -36,8 +36,10 @@ struct Tuning<64> {
     static constexpr Word NewtonDivisionThreshold = 16093;
     // gcd: the half-gcd from this many limbs of the pair, Lehmer's method
     // below; the half-gcd recurses on problems of at least
-    // HalfGcdRecursionThreshold limbs and takes Lehmer steps below.
-    static constexpr Word HalfGcdThreshold = 300;
+    // HalfGcdRecursionThreshold limbs and takes Lehmer steps below (by hand,
+    // 2026-12-22: the crossovers of one half-gcd step against Lehmer's
+    // method, and the fastest recursion start for 4000-limb gcds).
+    static constexpr Word HalfGcdThreshold = 500;
     static constexpr Word HalfGcdRecursionThreshold = 100;
     // Decimal conversion.
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 152 power limbs.
