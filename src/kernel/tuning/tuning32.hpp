@@ -17,8 +17,8 @@ struct Tuning<32> {
     static constexpr Word KaratsubaSquareThreshold = 64;  // one operand passed twice
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 131 limbs.
     static constexpr Word Toom3Threshold = 131;
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 197 limbs.
-    static constexpr Word Toom4Threshold = 197;  // Toom-4, roughly balanced operands
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 1080 limbs.
+    static constexpr Word Toom4Threshold = 1080;  // Toom-4, roughly balanced operands
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: fitted with the point cost over 400 to 46689 limbs.
     static constexpr Word TransformThreshold = 1745;
     // Cost of one transform point in units of n^1.465 of the five-product split.

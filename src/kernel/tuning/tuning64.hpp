@@ -17,8 +17,8 @@ struct Tuning<64> {
     static constexpr Word KaratsubaSquareThreshold = 60;  // one operand passed twice
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 231 limbs.
     static constexpr Word Toom3Threshold = 231;
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 390 limbs.
-    static constexpr Word Toom4Threshold = 390;  // Toom-4, roughly balanced operands
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 965 limbs.
+    static constexpr Word Toom4Threshold = 965;  // Toom-4, roughly balanced operands
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: fitted with the point cost over 400 to 46689 limbs.
     static constexpr Word TransformThreshold = 1109;
     // Cost of one transform point in units of n^1.465 of the five-product split.
