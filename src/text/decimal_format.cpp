@@ -246,21 +246,28 @@ private:
     Limb* limbs_;
 };
 
-// The number whose digits a level writes: the record's limbs (only read)
-// or a block of the level above, which this level owns.
+// The number whose digits a level writes: the record's limbs (only read),
+// or a quotient or remainder of the level above, which this level may
+// overwrite, and which it owns when it came in a heap block.
 struct Number {
     const Limb* limbs;
-    Word count;  // significant limbs
+    Word count;      // significant limbs
+    Limb* writable;  // the same limbs when they may be overwritten, else null
     LimbBlock block;
 };
+
+// A split whose quotient and remainder take at most this many limbs keeps
+// them on the stack: the blocks of the short levels would cost more to
+// take from the heap than their division.
+constexpr Word StackSplitLimbs = 96;
 
 void writeNumberDigits(Number number, TextUnit* out, std::size_t width, const DecimalPowers& powers);
 
 // Fills the field of a number short enough for the quadratic method, on a
 // copy when the limbs are the record's.
 void writeShortNumber(Number& number, TextUnit* out, std::size_t width) {
-    if (number.block.data() == number.limbs) {
-        writeChunksByDivision(number.block.data(), number.count, out, width);
+    if (number.writable != nullptr) {
+        writeChunksByDivision(number.writable, number.count, out, width);
         return;
     }
     ShortScratchLimbs<ShortNumberLimbs + 1> copy(static_cast<std::size_t>(number.count));
@@ -268,9 +275,21 @@ void writeShortNumber(Number& number, TextUnit* out, std::size_t width) {
     writeChunksByDivision(copy.data(), number.count, out, width);
 }
 
-Number ownedNumber(LimbBlock block, Word capacity) {
-    Limb* limbs = block.data();
-    return {limbs, significantLimbs(limbs, capacity), std::move(block)};
+Number partOf(Limb* limbs, Word capacity, LimbBlock block) {
+    return {limbs, significantLimbs(limbs, capacity), limbs, std::move(block)};
+}
+
+// The digits of both parts of a split: the remainder's lowWidth digits at the
+// right end of the field, the quotient's to their left.
+void writeParts(Number quotient, Number remainder, TextUnit* out, std::size_t width, std::size_t lowWidth,
+                const DecimalPowers& powers) {
+    if (convertsByDivision(remainder.count, lowWidth) && convertsByDivision(quotient.count, width - lowWidth)) {
+        writeTwoFieldsByDivision({remainder.writable, remainder.count, out + (width - lowWidth), out + width},
+                                 {quotient.writable, quotient.count, out, out + (width - lowWidth)});
+        return;
+    }
+    writeNumberDigits(std::move(remainder), out + (width - lowWidth), lowWidth, powers);
+    writeNumberDigits(std::move(quotient), out, width - lowWidth, powers);
 }
 
 void writeNumberDigits(Number number, TextUnit* out, std::size_t width, const DecimalPowers& powers) {
@@ -288,27 +307,31 @@ void writeNumberDigits(Number number, TextUnit* out, std::size_t width, const De
         return;
     }
     const Word quotientCount = number.count - powerCount + 2;
+    if (quotientCount + powerCount <= StackSplitLimbs) {
+        ShortScratchLimbs<StackSplitLimbs> parts(static_cast<std::size_t>(quotientCount + powerCount));
+        Limb* quotient = parts.data();
+        Limb* remainder = quotient + quotientCount;
+        powers.divide(level, quotient, remainder, number.limbs, number.count);
+        writeParts(partOf(quotient, quotientCount, LimbBlock()), partOf(remainder, powerCount, LimbBlock()), out,
+                   width, lowWidth, powers);
+        return;
+    }
     LimbBlock quotientBlock(quotientCount);
     LimbBlock remainderBlock(powerCount);
     powers.divide(level, quotientBlock.data(), remainderBlock.data(), number.limbs, number.count);
     number.block.release();
-    Number quotient = ownedNumber(std::move(quotientBlock), quotientCount);
-    Number remainder = ownedNumber(std::move(remainderBlock), powerCount);
-    if (convertsByDivision(remainder.count, lowWidth) && convertsByDivision(quotient.count, width - lowWidth)) {
-        writeTwoFieldsByDivision({remainder.block.data(), remainder.count, out + (width - lowWidth), out + width},
-                                 {quotient.block.data(), quotient.count, out, out + (width - lowWidth)});
-        return;
-    }
-    writeNumberDigits(std::move(remainder), out + (width - lowWidth), lowWidth, powers);
-    writeNumberDigits(std::move(quotient), out, width - lowWidth, powers);
+    Limb* quotient = quotientBlock.data();
+    Limb* remainder = remainderBlock.data();
+    writeParts(partOf(quotient, quotientCount, std::move(quotientBlock)),
+               partOf(remainder, powerCount, std::move(remainderBlock)), out, width, lowWidth, powers);
 }
 
 }  // namespace
 
 void writePaddedDigits(const Limb* limbs, Word limbCount, TextUnit* out, std::size_t width) {
     const Word count = significantLimbs(limbs, limbCount);
-    Number number{limbs, count, LimbBlock()};
-    if (count < Tuned::SplitConversionThreshold) {
+    Number number{limbs, count, nullptr, LimbBlock()};
+    if (convertsByDivision(count, width)) {
         writeShortNumber(number, out, width);
         return;
     }

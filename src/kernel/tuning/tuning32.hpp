@@ -44,10 +44,10 @@ struct Tuning<32> {
     // Decimal conversion.
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 86 power limbs.
     static constexpr Word ReciprocalThreshold = 86;  // limbs of a power of ten
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 15 limbs.
-    static constexpr Word SplitConversionThreshold = 15;  // limbs, formatting
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 1373 digits.
-    static constexpr Word SplitParseThreshold = 1373;  // digits, parsing
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 14 limbs.
+    static constexpr Word SplitConversionThreshold = 14;  // limbs, formatting
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 696 digits.
+    static constexpr Word SplitParseThreshold = 696;  // digits, parsing
     // Limbs of the largest table of powers kept across calls (2 MB): a bound
     // on memory, chosen, not a crossover, so the tuning program leaves it.
     static constexpr Word DecimalPowerCacheLimbs = Word{1} << 19;

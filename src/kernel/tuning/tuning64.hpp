@@ -44,10 +44,10 @@ struct Tuning<64> {
     // Decimal conversion.
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 152 power limbs.
     static constexpr Word ReciprocalThreshold = 152;  // limbs of a power of ten
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 7 limbs.
-    static constexpr Word SplitConversionThreshold = 7;  // limbs, formatting
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 1226 digits.
-    static constexpr Word SplitParseThreshold = 1226;  // digits, parsing
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 11 limbs.
+    static constexpr Word SplitConversionThreshold = 11;  // limbs, formatting
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 977 digits.
+    static constexpr Word SplitParseThreshold = 977;  // digits, parsing
     // Limbs of the largest table of powers kept across calls (2 MB): a bound
     // on memory, chosen, not a crossover, so the tuning program leaves it.
     static constexpr Word DecimalPowerCacheLimbs = Word{1} << 18;
