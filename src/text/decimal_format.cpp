@@ -192,10 +192,11 @@ std::size_t decimalDigitBound(Word limbCount) noexcept {
 // digits of r, zero-padded. For a field of w digits P is the power of the
 // halving chain (DecimalPowers) with the fewest digits d >= w / 2, so both
 // parts get fields of at most d digits, about half of w, and split at the
-// next power down: the recursion is balanced and logarithmically deep. The
-// dividend is below 10^w <= P^2, as the division through a reciprocal needs. The long powers
-// divide through their reciprocals (DecimalPowers::divide), which makes a
-// split cost two products instead of a long division.
+// next power down: the recursion is balanced and logarithmically deep. A
+// field wider than twice the table's top power (see splittingTopDigits)
+// splits at the top power, so its quotient's field splits there again. The
+// long powers divide through their reciprocals (DecimalPowers::divide),
+// which makes a split cost two products instead of a long division.
 //
 // Why the field is wide enough: every call gets a field of `width` digits with
 // N < 10^width, so q = floor(N / P) < 10^(width - d), and d < width once
@@ -208,7 +209,9 @@ std::size_t decimalDigitBound(Word limbCount) noexcept {
 // of the recursion only the quotients still waiting for their turn are kept,
 // about as much as the number in all; the record itself is only read. The
 // power table with its reciprocals takes about 1.4 times the number's size
-// for conversions too long to keep it cached.
+// for a top power of half the digits; conversions too long to keep such a
+// table cached take one of a quarter of the digits (splittingTopDigits),
+// which halves it and the scratch of each of the first divisions.
 namespace {
 
 // Numbers that the quadratic method converts are copied into a buffer on
@@ -260,6 +263,25 @@ struct Number {
 // them on the stack: the blocks of the short levels would cost more to
 // take from the heap than their division.
 constexpr Word StackSplitLimbs = 96;
+
+// The parts that the first splits of a conversion too long for the cached
+// table peel off (see splittingTopDigits). Chosen for memory, measured on
+// 10^7 digits with 8-bit text: the peak growth of resident memory over the
+// record's size is 3.7 times with four parts (the digits' text included),
+// 6.6 with a balanced first split and 4.0 with three; eight take half as
+// long again as four.
+constexpr std::size_t PeeledParts = 4;
+
+// The top power of the table for a conversion of `width` digits: half of
+// them, so that the first split is balanced, while that table fits the
+// cache. Beyond it the top power has a quarter of the digits, and the
+// first splits peel quarter after quarter off the right end: each of them
+// divides by a power of a quarter of the number, so the table, the
+// division's scratch and the parts held at once take about half as much.
+std::size_t splittingTopDigits(std::size_t width) noexcept {
+    const std::size_t half = (width + 1) / 2;
+    return fitsDecimalPowerCache(half) ? half : (width + PeeledParts - 1) / PeeledParts;
+}
 
 void writeNumberDigits(Number number, TextUnit* out, std::size_t width, const DecimalPowers& powers);
 
@@ -335,7 +357,7 @@ void writePaddedDigits(const Limb* limbs, Word limbCount, TextUnit* out, std::si
         writeShortNumber(number, out, width);
         return;
     }
-    const DecimalPowersLease powers((width + 1) / 2, DecimalPowers::Use::Dividing);
+    const DecimalPowersLease powers(splittingTopDigits(width), DecimalPowers::Use::Dividing);
     writeNumberDigits(std::move(number), out, width, powers.table());
 }
 
