@@ -275,6 +275,12 @@ struct Sweep {
     std::vector<std::string> shapes;  // the operand shapes of each point
     std::vector<Word> grid;
     std::function<std::vector<double>(Word)> ratiosAt;
+    // For a recursive method, which meets its threshold again at every
+    // level: the whole operation at a size, under the threshold set to a
+    // crossover size by `set` (see refine()). Empty for the others.
+    std::function<void(Word)> set = {};
+    std::function<Method(Word)> whole = {};
+    Word shift = 0;  // the threshold for a crossover at size n is n - shift
 };
 
 std::vector<Point> measurePoints(const Sweep& sweep) {
@@ -288,26 +294,79 @@ std::vector<Point> measurePoints(const Sweep& sweep) {
     return points;
 }
 
-// Runs the sweep and returns the crossover (Never when the method above
-// never paid); records it for the header.
+// The whole operation of a recursive method at sizes of 1.5 to 12 times the
+// crossover, with the threshold at candidates from half to three times it,
+// each timed against the crossover itself: the single-level sweep sees the
+// method above on operands that the recursion below the top level does not
+// meet (shorter, padded, differently balanced), and the fixed costs of a level
+// add up over the levels. Returns the candidate of the smallest summed log
+// ratio when it gains clearly, else the crossover.
+Word refine(const Sweep& sweep, Word crossover) {
+    std::vector<Word> candidates;
+    for (double factor : {0.5, 0.7, 1.0, 1.4, 2.0, 2.8}) {
+        const Word candidate = std::max(sweep.grid.front(), static_cast<Word>(std::lround(crossover * factor)));
+        if (std::find(candidates.begin(), candidates.end(), candidate) == candidates.end())
+            candidates.push_back(candidate);
+    }
+    std::printf("  whole operations, time with the threshold at each candidate / at %ld:\n  %8s",
+                static_cast<long>(crossover), "");
+    for (Word candidate : candidates) std::printf(" %8ld", static_cast<long>(candidate));
+    std::printf("\n");
+    std::vector<double> logSums(candidates.size(), 0.0);
+    for (double factor : settings.quick ? std::vector<double>{2, 8} : std::vector<double>{1.5, 3, 6, 12}) {
+        const Word size = static_cast<Word>(std::lround(crossover * factor));
+        const Method run = sweep.whole(size);
+        std::printf("  %8ld", static_cast<long>(size));
+        for (std::size_t i = 0; i < candidates.size(); ++i) {
+            const Word candidate = candidates[i];
+            const double ratio = candidate == crossover ? 1.0
+                                                        : timeRatio([&] { sweep.set(crossover), run(); },
+                                                                    [&] { sweep.set(candidate), run(); });
+            logSums[i] += std::log(ratio);
+            std::printf(" %8.3f", ratio);
+        }
+        std::printf("\n");
+        std::fflush(stdout);
+    }
+    const std::size_t best = static_cast<std::size_t>(
+        std::min_element(logSums.begin(), logSums.end()) - logSums.begin());
+    // Where the times are flat the crossover stays: a candidate must gain
+    // 1% a size on average.
+    const double sizes = settings.quick ? 2 : 4;
+    return logSums[best] < -0.01 * sizes ? candidates[best] : crossover;
+}
+
+// The crossover of a sweep's points: the first size handed to the method
+// above, or the grid's end when that method never paid (it is the
+// asymptotically faster one, so the sizes past the grid go to it).
+Word crossoverOf(const Sweep& sweep, const std::vector<Point>& points, std::string& note) {
+    const std::size_t index = crossoverIndex(points);
+    if (index == points.size()) {
+        note = "no crossover up to " + std::to_string(sweep.grid.back()) + " " + sweep.unit;
+        std::printf("  no crossover up to %ld %s: the grid's end\n", static_cast<long>(sweep.grid.back()),
+                    sweep.unit.c_str());
+        return sweep.grid.back();
+    }
+    const Word crossover = points[index].size;
+    note = "crossover at " + std::to_string(crossover) + " " + sweep.unit;
+    std::printf("  crossover at %ld %s%s\n", static_cast<long>(crossover), sweep.unit.c_str(),
+                index == 0 ? " (the grid's start: it may lie lower)" : "");
+    return crossover;
+}
+
+// Runs the sweep (and the refinement of a recursive method) and returns the
+// threshold, recorded for the header.
 Word runSweep(const Sweep& sweep, Word current) {
     const std::vector<Point> points = measurePoints(sweep);
-    const std::size_t index = crossoverIndex(points);
     std::string note;
-    Word value;
-    if (index == points.size()) {
-        value = sweep.grid.back();
-        note = "no crossover up to " + std::to_string(value) + " " + sweep.unit;
-        std::printf("  %s: no crossover up to %ld %s; set to the grid's end\n", sweep.name.c_str(),
-                    static_cast<long>(value), sweep.unit.c_str());
-    } else {
-        value = points[index].size;
-        note = "crossover at " + std::to_string(value) + " " + sweep.unit;
-        if (index == 0) note += ", the grid's start";
-        std::printf("  %s: crossover at %ld %s%s (was %ld)\n", sweep.name.c_str(), static_cast<long>(value),
-                    sweep.unit.c_str(), index == 0 ? " (the grid's start: it may lie lower)" : "",
-                    static_cast<long>(current));
+    Word size = crossoverOf(sweep, points, note);
+    if (sweep.whole) {
+        const Word refined = refine(sweep, size);
+        if (refined != size) note += ", whole operations best from " + std::to_string(refined);
+        size = refined;
     }
+    const Word value = size - sweep.shift;
+    std::printf("  %s = %ld (was %ld)\n", sweep.name.c_str(), static_cast<long>(value), static_cast<long>(current));
     results.push_back({sweep.name, std::to_string(value), note});
     return value;
 }
@@ -329,16 +388,26 @@ Sweep pairSweep(const char* name, const char* methods, const char* unit, const c
     return {name, methods, unit, {shape}, std::move(grid), ratiosAt};
 }
 
-// An operation under a threshold of the tuning build (a variable of
-// Tuned) that hands sizes from the threshold on to the method above: set
-// just above the size, then at it. `shift` 1 is for a threshold up to which
-// (inclusive) the method below runs.
-MethodsAt aroundThreshold(Word& threshold, std::function<Method(Word)> operation, Word shift = 0) {
-    return [&threshold, operation, shift](Word size) {
+// A threshold of the tuning build (a variable of Tuned) that hands sizes
+// from it on to the method above, swept with `operation` at each size: the
+// threshold set just above the size, then at it. `shift` 1 is for a
+// threshold up to which (inclusive) the method below runs. Recursive
+// methods are refined on the whole operation.
+Sweep variableSweep(const char* name, const char* methods, const char* unit, const char* shape,
+                    std::vector<Word> grid, Word& threshold, std::function<Method(Word)> operation,
+                    bool recursive, Word shift = 0) {
+    auto methodsAt = [&threshold, operation, shift](Word size) {
         const Method run = operation(size);
         return MethodPair{[&threshold, run, size, shift] { threshold = size + 1 - shift, run(); },
                           [&threshold, run, size, shift] { threshold = size - shift, run(); }};
     };
+    Sweep sweep = pairSweep(name, methods, unit, shape, std::move(grid), methodsAt);
+    sweep.shift = shift;
+    if (recursive) {
+        sweep.set = [&threshold, shift](Word size) { threshold = size - shift; };
+        sweep.whole = operation;
+    }
+    return sweep;
 }
 
 // Sweeps a threshold of the tuning build and leaves it at the crossover.
@@ -406,7 +475,15 @@ Sweep splitSweep(const char* name, const char* methods, Word ProductMethods::*fi
         ProductOperands product(size, size, false), square(size, size, true);
         return std::vector<double>{productRatio(product, below, above), productRatio(square, below, above)};
     };
-    return {name, methods, "limbs", {"product", "square"}, geometricGrid(from, to), ratiosAt};
+    Sweep sweep{name, methods, "limbs", {"product", "square"}, geometricGrid(from, to), ratiosAt};
+    auto refined = std::make_shared<ProductMethods>(measuredMethods());
+    for (auto off : switchedOff) refined.get()->*off = Never;
+    sweep.set = [refined, field](Word size) { refined.get()->*field = size; };
+    sweep.whole = [refined](Word size) -> Method {
+        auto operands = std::make_shared<ProductOperands>(size, size, false);
+        return [operands, refined] { operands->multiply(*refined); };
+    };
+    return sweep;
 }
 
 void tuneSplit(const char* name, const char* methods, Word ProductMethods::*field, Word from, Word to,
@@ -573,61 +650,73 @@ Method reciprocalOf(Word size) {
 }
 
 void tuneDivision() {
-    tuneVariable(pairSweep("DivisionRecursionThreshold", "long division -> recursive halving", "divisor limbs",
-                           "2n/n", geometricGrid(16, 500),
-                           aroundThreshold(Tuned::DivisionRecursionThreshold,
-                                           divisionBy(quillon::divideLimbsRecursively))),
+    tuneVariable(variableSweep("DivisionRecursionThreshold", "long division -> recursive halving",
+                               "divisor limbs", "2n/n", geometricGrid(16, 500), Tuned::DivisionRecursionThreshold,
+                               divisionBy(quillon::divideLimbsRecursively), true),
                  Tuned::DivisionRecursionThreshold);
-    tuneVariable(pairSweep("NewtonReciprocalThreshold", "long division -> Newton's iteration", "divisor limbs",
-                           "reciprocal", geometricGrid(16, 1000),
-                           aroundThreshold(Tuned::NewtonReciprocalThreshold, reciprocalOf)),
+    tuneVariable(variableSweep("NewtonReciprocalThreshold", "long division -> Newton's iteration", "divisor limbs",
+                               "reciprocal", geometricGrid(16, 1000), Tuned::NewtonReciprocalThreshold,
+                               reciprocalOf, true),
                  Tuned::NewtonReciprocalThreshold);
     const double step = settings.gridStep;
     settings.gridStep = settings.quick ? 2.0 : 1.41;
     const std::vector<Word> longGrid = geometricGrid(settings.quick ? 4096 : 2048, settings.quick ? 65536 : 131072);
     settings.gridStep = step;
-    tuneVariable(pairSweep("NewtonDivisionThreshold", "recursive halving -> Newton reciprocal",
-                           "divisor and quotient limbs", "2n/n", longGrid,
-                           aroundThreshold(Tuned::NewtonDivisionThreshold,
-                                           divisionBy(quillon::divideLimbsBlockwise))),
+    tuneVariable(variableSweep("NewtonDivisionThreshold", "recursive halving -> Newton reciprocal",
+                               "divisor and quotient limbs", "2n/n", longGrid, Tuned::NewtonDivisionThreshold,
+                               divisionBy(quillon::divideLimbsBlockwise), false),
                  Tuned::NewtonDivisionThreshold);
 }
 
 // ---------------------------------------------------------------- gcd
 
 // The half-gcd of a pair of n-limb operands, on copies, with its recursion
-// from `recursionFrom` limbs.
-Method halfGcdOf(Word size, Word recursionFrom) {
+// from *recursionFrom limbs.
+Method halfGcdOf(Word size, std::shared_ptr<const Word> recursionFrom) {
     auto operands = std::make_shared<std::pair<LimbArray, LimbArray>>(randomLimbs(size, 8), randomLimbs(size, 9));
     auto work = std::make_shared<std::pair<LimbArray, LimbArray>>(*operands);
     return [operands, work, size, recursionFrom] {
         *work = *operands;
         quillon::ReductionMatrix matrix(size - size / 2 + 1);
-        quillon::halfGcd(work->first.data(), work->second.data(), size, matrix, recursionFrom);
+        quillon::halfGcd(work->first.data(), work->second.data(), size, matrix, *recursionFrom);
     };
 }
 
-// The gcd of a pair of n-limb operands with the half-gcd from `halfGcdFrom`.
-Method gcdOf(Word size, Word halfGcdFrom, Word recursionFrom) {
+// The gcd of a pair of n-limb operands with the half-gcd from *halfGcdFrom.
+Method gcdOf(Word size, std::shared_ptr<const Word> halfGcdFrom, Word recursionFrom) {
     auto first = std::make_shared<LimbArray>(randomLimbs(size, 10));
     auto second = std::make_shared<LimbArray>(randomLimbs(size, 11));
     auto result = std::make_shared<LimbArray>(static_cast<std::size_t>(size));
     return [first, second, result, size, halfGcdFrom, recursionFrom] {
-        quillon::halfGcdLimbs(result->data(), first->data(), size, second->data(), size, halfGcdFrom, recursionFrom);
+        quillon::halfGcdLimbs(result->data(), first->data(), size, second->data(), size, *halfGcdFrom,
+                              recursionFrom);
     };
+}
+
+// A threshold that the gcd takes as a parameter, swept and refined through
+// the shared value `threshold`.
+Sweep gcdSweep(const char* name, const char* methods, const char* shape, std::vector<Word> grid,
+               std::function<Method(Word, std::shared_ptr<const Word>)> operation) {
+    auto methodsAt = [operation](Word size) {
+        return MethodPair{operation(size, std::make_shared<Word>(size + 1)),
+                          operation(size, std::make_shared<Word>(size))};
+    };
+    Sweep sweep = pairSweep(name, methods, "limbs", shape, std::move(grid), methodsAt);
+    auto threshold = std::make_shared<Word>(0);
+    sweep.set = [threshold](Word size) { *threshold = size; };
+    sweep.whole = [operation, threshold](Word size) { return operation(size, threshold); };
+    return sweep;
 }
 
 void tuneGcd() {
     const Word recursionFrom = tuneParameter(
-        pairSweep("HalfGcdRecursionThreshold", "Lehmer steps -> recursion, in the half-gcd", "limbs", "half-gcd",
-                  geometricGrid(8, 1000),
-                  [](Word size) { return MethodPair{halfGcdOf(size, size + 1), halfGcdOf(size, size)}; }),
+        gcdSweep("HalfGcdRecursionThreshold", "Lehmer steps -> recursion, in the half-gcd", "half-gcd",
+                 geometricGrid(8, 1000), halfGcdOf),
         Tuned::HalfGcdRecursionThreshold);
-    tuneParameter(pairSweep("HalfGcdThreshold", "Lehmer -> half-gcd", "limbs", "gcd", geometricGrid(8, 3000),
-                            [recursionFrom](Word size) {
-                                return MethodPair{gcdOf(size, size + 1, recursionFrom),
-                                                  gcdOf(size, size, recursionFrom)};
-                            }),
+    tuneParameter(gcdSweep("HalfGcdThreshold", "Lehmer -> half-gcd", "gcd", geometricGrid(8, 3000),
+                           [recursionFrom](Word size, std::shared_ptr<const Word> from) {
+                               return gcdOf(size, std::move(from), recursionFrom);
+                           }),
                   Tuned::HalfGcdThreshold);
 }
 
@@ -697,12 +786,12 @@ void tuneDecimalConversion() {
                            "2m/m", geometricGrid(8, 400), powerDivisions),
                  Tuned::ReciprocalThreshold);
     quillon::releaseCachedDecimalPowers();  // the tables follow the threshold from here on
-    tuneVariable(pairSweep("SplitConversionThreshold", "division by the chunk base -> split at a power of ten",
-                           "limbs", "format", geometricGrid(2, 500),
-                           aroundThreshold(Tuned::SplitConversionThreshold, formattingOf)),
+    tuneVariable(variableSweep("SplitConversionThreshold", "division by the chunk base -> split at a power of ten",
+                               "limbs", "format", geometricGrid(2, 500), Tuned::SplitConversionThreshold,
+                               formattingOf, true),
                  Tuned::SplitConversionThreshold);
-    tuneVariable(pairSweep("SplitParseThreshold", "fold -> split at a power of ten", "digits", "parse",
-                           geometricGrid(200, 40000), aroundThreshold(Tuned::SplitParseThreshold, parsingOf, 1)),
+    tuneVariable(variableSweep("SplitParseThreshold", "fold -> split at a power of ten", "digits", "parse",
+                               geometricGrid(200, 40000), Tuned::SplitParseThreshold, parsingOf, true, 1),
                  Tuned::SplitParseThreshold);
 }
 
