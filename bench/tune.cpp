@@ -764,7 +764,7 @@ MethodPair powerDivisions(Word size) {
         operands->clear();
         quillon::divideByReciprocal(operands->quotient.data(), operands->remainder.data(),
                                     operands->dividend.data(), operands->dividendCount(), operands->divisor.data(),
-                                    size, reciprocal->data(), reciprocalCount);
+                                    size, {reciprocal->data(), reciprocalCount, size});
     };
     return {longDivision, throughReciprocal};
 }

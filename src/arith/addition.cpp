@@ -16,7 +16,7 @@ Word compareMagnitudes(const Z* a, const Z* b) noexcept {
 // |a| := |a| + |b| (like signs) or |a| - |b| (unlike signs, |a| >= |b|),
 // in place: a grows for a longer operand and by one limb for a carry out of
 // its top.
-Z* combineInPlace(Z* a, const Z* b, bool likeSigns) {
+[[gnu::always_inline]] inline Z* combineInPlace(Z* a, const Z* b, bool likeSigns) {
     const Word operandCount = limbCountOf(b);
     if (operandCount > limbCountOf(a)) reDimLimbs(a, operandCount);
     const Word count = limbCountOf(a);
@@ -24,8 +24,10 @@ Z* combineInPlace(Z* a, const Z* b, bool likeSigns) {
     if (likeSigns) {
         Limb carry = addLimbs(a->Limbs, count, readLimbs(b), operandCount);
         if (carry != 0) {
+            // A top limb of 1 above the others: a is in normal form.
             reDimLimbs(a, count + 1);
             a->Limbs[count] = 1;
+            return a;
         }
     } else {
         subtractLimbs(a->Limbs, count, readLimbs(b), operandCount);
@@ -47,7 +49,7 @@ Z* subtractFromLarger(Z* a, const Z* b, Word operandSign) {
 // a := a + operandSign * |b| for finite non-zero a and b. Subtraction is the
 // same step with the operand's sign turned round, so both operations share
 // it.
-Z* addMagnitudes(Z* a, const Z* b, Word operandSign) {
+[[gnu::always_inline]] inline Z* addMagnitudes(Z* a, const Z* b, Word operandSign) {
     const bool likeSigns = a->Sign == operandSign;
     if (!likeSigns) {
         Word order = compareMagnitudes(a, b);
@@ -59,7 +61,7 @@ Z* addMagnitudes(Z* a, const Z* b, Word operandSign) {
 
 // The straight-line sum of two short values: like signs add (the carry is
 // the third limb), unlike signs subtract the smaller magnitude.
-Z* shortSum(Z* a, const ShortValue& x, const ShortValue& y) {
+[[gnu::always_inline]] inline Z* shortSum(Z* a, const ShortValue& x, const ShortValue& y) {
     if (x.sign == y.sign) {
         const DoubleLimb sum = x.magnitude + y.magnitude;
         ShortLimbs result = limbsOf(sum);
@@ -71,11 +73,9 @@ Z* shortSum(Z* a, const ShortValue& x, const ShortValue& y) {
     return storeShortResult(a, limbsOf(y.magnitude - x.magnitude), y.sign);
 }
 
-}  // namespace
-
-Z* add(Z* a, const Z* b) {
-    ShortValue x, y;
-    if (takesShortResult(a) && readShortValue(a, x) && readShortValue(b, y)) return shortSum(a, x, y);
+// The general cases, out of line so that the straight-line path sets up no
+// frame for them.
+[[gnu::noinline]] Z* addGenerally(Z* a, const Z* b) {
     if (isError(a) || isError(b)) return error(a);
     if (isInfinite(a) && isInfinite(b)) return a->Sign == b->Sign ? infinity(a, a->Sign) : error(a);
     if (isInfinite(a)) return a;
@@ -85,12 +85,7 @@ Z* add(Z* a, const Z* b) {
     return addMagnitudes(a, b, b->Sign);
 }
 
-Z* subtract(Z* a, const Z* b) {
-    ShortValue x, y;
-    if (takesShortResult(a) && readShortValue(a, x) && readShortValue(b, y)) {
-        y.sign = -y.sign;
-        return shortSum(a, x, y);
-    }
+[[gnu::noinline]] Z* subtractGenerally(Z* a, const Z* b) {
     if (isError(a) || isError(b)) return error(a);
     if (isInfinite(a) && isInfinite(b)) return a->Sign != b->Sign ? infinity(a, a->Sign) : error(a);
     if (isInfinite(a)) return a;
@@ -99,6 +94,23 @@ Z* subtract(Z* a, const Z* b) {
     if (isZeroKind(a)) return negate(copy(a, b));
     if (a == b) return zero(a);
     return addMagnitudes(a, b, -b->Sign);
+}
+
+}  // namespace
+
+Z* add(Z* a, const Z* b) {
+    ShortValue x, y;
+    if (takesShortResult(a) && readShortValue(a, x) && readShortValue(b, y)) return shortSum(a, x, y);
+    return addGenerally(a, b);
+}
+
+Z* subtract(Z* a, const Z* b) {
+    ShortValue x, y;
+    if (takesShortResult(a) && readShortValue(a, x) && readShortValue(b, y)) {
+        y.sign = -y.sign;
+        return shortSum(a, x, y);
+    }
+    return subtractGenerally(a, b);
 }
 
 }  // namespace quillon

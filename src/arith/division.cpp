@@ -96,18 +96,11 @@ bool readShortDivision(const Z* a, const Z* b, const Z* remainder, ShortValue& x
            readShortValue(b, y);
 }
 
-}  // namespace
-
 // Every decision is taken from the divisor's value on entry, even when the
 // divisor is also the remainder destination (which is written first): the
-// divisor is then read from a copy. A remainder destination that is a itself
-// is outside the contract; it is treated as no remainder destination, so
-// a receives the quotient (its value in every other outcome, where a is
-// written last) and no storage is overrun.
-Z* divide(Z* a, const Z* b, Z* remainder) {
-    if (remainder == a) remainder = nullptr;
-    ShortValue x, y;
-    if (readShortDivision(a, b, remainder, x, y)) return shortDivision(a, x, y, remainder);
+// divisor is then read from a copy. Out of line, so that the straight-line
+// path sets up no frame for it.
+[[gnu::noinline]] Z* divideGenerally(Z* a, const Z* b, Z* remainder) {
     Temporary divisorCopy;
     if (remainder != nullptr && remainder == b) b = copy(divisorCopy, b);
 
@@ -134,14 +127,32 @@ Z* divide(Z* a, const Z* b, Z* remainder) {
     return divideFinite(a, b, remainder);
 }
 
+// The quotient goes to a temporary, the remainder to a.
+[[gnu::noinline]] Z* moduloGenerally(Z* a, const Z* b) {
+    Temporary quotient;
+    copy(quotient, a);
+    divideGenerally(quotient, b, a);
+    return a;
+}
+
+}  // namespace
+
+// A remainder destination that is a itself is outside the contract; it is
+// treated as no remainder destination, so a receives the quotient (its value
+// in every other outcome, where a is written last) and no storage is
+// overrun.
+Z* divide(Z* a, const Z* b, Z* remainder) {
+    if (remainder == a) remainder = nullptr;
+    ShortValue x, y;
+    if (readShortDivision(a, b, remainder, x, y)) return shortDivision(a, x, y, remainder);
+    return divideGenerally(a, b, remainder);
+}
+
 Z* modulo(Z* a, const Z* b) {
     ShortValue x, y;
     if (readShortDivision(a, b, nullptr, x, y))
         return storeShortRemainder(a, x, y, x.magnitude - shortQuotient(x.magnitude, y.magnitude) * y.magnitude);
-    Temporary quotient;
-    copy(quotient, a);
-    divide(quotient, b, a);
-    return a;
+    return moduloGenerally(a, b);
 }
 
 }  // namespace quillon

@@ -49,10 +49,10 @@ Z* generalProduct(Z* a, const Z* b) {
         return scaledInPlace(a, b, sign);
     if (productCount <= ShortProductLimbs) {
         Limb product[ShortProductLimbs];
-        std::memset(product, 0, static_cast<std::size_t>(productCount) * sizeof(Limb));
+        clearShortLimbs(product, productCount);
         multiplyLimbsLongerFirst(product, readLimbs(a), firstCount, readLimbs(b), secondCount);
         dimLimbs(a, productCount, sign, ZKind_Number, FreshLimbs::Overwritten);
-        std::memcpy(a->Limbs, product, static_cast<std::size_t>(productCount) * sizeof(Limb));
+        copyShortLimbs(a->Limbs, product, productCount);
         return simplify(a);
     }
     Temporary saved;
@@ -108,12 +108,9 @@ Z* shiftDown(Z* z, Word wholeLimbs, Word bits) {
     return z;
 }
 
-}  // namespace
-
-Z* multiply(Z* a, const Z* b) {
-    ShortValue x, y;
-    if (takesShortResult(a) && readShortValue(a, x) && readShortValue(b, y))
-        return storeShortResult(a, shortProduct(x.magnitude, y.magnitude), x.sign * y.sign);
+// The general cases, out of line so that the straight-line path sets up no
+// frame for them.
+[[gnu::noinline]] Z* multiplyGenerally(Z* a, const Z* b) {
     if (isError(a) || isError(b)) return error(a);
     const bool eitherZero = isZeroKind(a) || isZeroKind(b);
     if (isInfinite(a) || isInfinite(b)) return eitherZero ? error(a) : infinity(a, a->Sign * b->Sign);
@@ -128,6 +125,15 @@ Z* multiply(Z* a, const Z* b) {
         return negative ? negate(a) : a;
     }
     return generalProduct(a, b);
+}
+
+}  // namespace
+
+Z* multiply(Z* a, const Z* b) {
+    ShortValue x, y;
+    if (takesShortResult(a) && readShortValue(a, x) && readShortValue(b, y))
+        return storeShortResult(a, shortProduct(x.magnitude, y.magnitude), x.sign * y.sign);
+    return multiplyGenerally(a, b);
 }
 
 // Shifting works on the magnitude alone: the sign stays (unless the result

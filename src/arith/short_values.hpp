@@ -49,18 +49,24 @@ inline ShortLimbs limbsOf(DoubleLimb magnitude) noexcept {
     return {{static_cast<Limb>(magnitude), static_cast<Limb>(magnitude >> LimbBits), 0, 0}, 2};
 }
 
-// z := sign * the result, in normal form, through one dimLimbs of its
-// significant limbs and simplify. z has library storage.
+// z := sign * the result through one dimLimbs of its significant limbs,
+// with the kind and sign it has in normal form, so that z is left as
+// simplify would leave it. z has library storage. (Each limb is named by a
+// constant index, so that the limbs stay in registers.)
 inline Z* storeShortResult(Z* z, const ShortLimbs& result, Word sign) {
-    Word count = result.count;
-    while (count > 1 && result.limbs[count - 1] == 0) --count;
-    dimLimbs(z, count, sign, ZKind_Number, FreshLimbs::Overwritten);
+    Word count = 1;
+    if (result.count > 3 && result.limbs[3] != 0) count = 4;
+    else if (result.count > 2 && result.limbs[2] != 0) count = 3;
+    else if (result.limbs[1] != 0) count = 2;
+    Word kind = ZKind_Number;
+    if (count == 1) settleOneLimb(result.limbs[0], kind, sign);
+    dimLimbs(z, count, sign, kind, FreshLimbs::Overwritten);
     Limb* limbs = z->Limbs;
     limbs[0] = result.limbs[0];
     if (count > 1) limbs[1] = result.limbs[1];
     if (count > 2) limbs[2] = result.limbs[2];
     if (count > 3) limbs[3] = result.limbs[3];
-    return simplify(z);
+    return z;
 }
 
 }  // namespace quillon

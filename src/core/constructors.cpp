@@ -56,29 +56,6 @@ Z* set(Z* z, std::int64_t value) {
     return z;
 }
 
-Z* copy(Z* destination, const Z* source) {
-    if (destination == source) return destination;
-    // The source's fields are read before the destination's storage call, in
-    // case a host callback touches the source record.
-    const Word limbCount = limbCountOf(source);
-    const Word sign = source->Sign;
-    const Word kind = source->Kind;
-    const Limb* sourceLimbs = readLimbs(source);
-    if (source->Limbs == nullptr) {
-        dimLimbs(destination, 1, sign, kind);
-        return destination;
-    }
-    dimLimbs(destination, limbCount, sign, kind, FreshLimbs::Overwritten);
-    // One or two limbs are copied in a straight line.
-    if (limbCount <= 2) {
-        destination->Limbs[0] = sourceLimbs[0];
-        if (limbCount == 2) destination->Limbs[1] = sourceLimbs[1];
-    } else {
-        std::memcpy(destination->Limbs, sourceLimbs, static_cast<std::size_t>(limbCount) * sizeof(Limb));
-    }
-    return destination;
-}
-
 namespace {
 
 constexpr std::uint64_t SignedMaximum = 9223372036854775807ull;

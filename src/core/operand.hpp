@@ -56,7 +56,7 @@ public:
 private:
     const Z* trimmedView(const Z* z) noexcept;
 
-    Z view_{};
+    Z view_;  // written only when the record needs the trimmed view
     const Z* record_;
 };
 

@@ -8,10 +8,9 @@
 // describe storage that exists, so it stays safe to read and to release.
 #pragma once
 
-#include <cstring>
-
 #include "core/build_parameters.hpp"
 #include "core/platform/heap.hpp"
+#include "core/short_moves.hpp"
 
 namespace quillon {
 
@@ -64,7 +63,7 @@ inline void dimLimbs(Z* z, Word limbCount, Word sign, Word kind, FreshLimbs fres
     if (!keepsBlockFor(z, limbCount)) return dimLimbsGenerally(z, limbCount, sign, kind);
     const std::size_t bytes = static_cast<std::size_t>(limbCount) * sizeof(Limb);
     Heap::resizeWithinCapacity(z->Limbs, bytes);
-    if (fresh == FreshLimbs::Zeroed) std::memset(z->Limbs, 0, bytes);
+    if (fresh == FreshLimbs::Zeroed) clearShortLimbs(z->Limbs, limbCount);
     z->Kind = kind;
     z->LastIndex = limbCount - 1;
     z->Sign = sign;
@@ -74,9 +73,9 @@ inline void dimLimbs(Z* z, Word limbCount, Word sign, Word kind, FreshLimbs fres
 inline void reDimLimbs(Z* z, Word limbCount) {
     if (!keepsBlockFor(z, limbCount)) return reDimLimbsGenerally(z, limbCount);
     const std::size_t bytes = static_cast<std::size_t>(limbCount) * sizeof(Limb);
-    const std::size_t keptBytes = Heap::sizeOf(z->Limbs);
+    const auto keptCount = static_cast<Word>(Heap::sizeOf(z->Limbs) / sizeof(Limb));
     Heap::resizeWithinCapacity(z->Limbs, bytes);
-    if (bytes > keptBytes) std::memset(reinterpret_cast<char*>(z->Limbs) + keptBytes, 0, bytes - keptBytes);
+    if (limbCount > keptCount) clearShortLimbs(z->Limbs + keptCount, limbCount - keptCount);
     z->LastIndex = limbCount - 1;
 }
 
@@ -84,18 +83,23 @@ inline void reDimLimbs(Z* z, Word limbCount) {
 // its significant limbs (at least one); the first step of simplify.
 void dropZeroTopLimbs(Z* z);
 
+// The kind and sign of a finite value whose one limb is `limb`, in normal
+// form: 0 is kind zero with sign 0, a magnitude of 1 is kind one; any other
+// limb leaves both as they are.
+inline void settleOneLimb(Limb limb, Word& kind, Word& sign) noexcept {
+    if (limb == 0) {
+        sign = 0;
+        kind = ZKind_Zero;
+    } else if (limb == 1) {
+        kind = ZKind_One;
+    }
+}
+
 // Brings the record into normal form.
 inline Z* simplify(Z* z) {
     if (z->Limbs == nullptr) return z;
     if (z->LastIndex > 0 && z->Limbs[z->LastIndex] == 0) dropZeroTopLimbs(z);
-    if (z->LastIndex == 0 && z->Kind >= 0) {
-        if (z->Limbs[0] == 0) {
-            z->Sign = 0;
-            z->Kind = ZKind_Zero;
-        } else if (z->Limbs[0] == 1) {
-            z->Kind = ZKind_One;
-        }
-    }
+    if (z->LastIndex == 0 && z->Kind >= 0) settleOneLimb(z->Limbs[0], z->Kind, z->Sign);
     return z;
 }
 

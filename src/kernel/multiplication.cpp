@@ -56,13 +56,6 @@ Halves cut(const Limb* operand, Word count, Word splitPoint) noexcept {
     return {operand, splitPoint, operand + splitPoint, count - splitPoint};
 }
 
-// destination[0 .. lowCount + 1) := low + high, with the top limb catching
-// the carry (it must be zero on entry).
-void formHalfSum(Limb* destination, const Halves& halves) noexcept {
-    copyLimbs(destination, halves.low, halves.lowCount);
-    if (halves.highCount > 0) addLimbs(destination, halves.lowCount + 1, halves.high, halves.highCount);
-}
-
 // An operand cut in three parts of `part` limbs (the top one shorter), at
 // 1, -1 and 2: atOne = a0 + a1 + a2, atMinusOne = |a0 - a1 + a2| (returns
 // whether a0 - a1 + a2 is negative), atTwo = a0 + 2 a1 + 4 a2, each
@@ -103,7 +96,7 @@ bool isSquare(const Limb* first, Word firstCount, const Limb* second, Word secon
 // count) times a_i at limb 2 i + 1 (the fast path stores the first row).
 void crossProducts(Limb* product, const Limb* operand, Word count) noexcept {
     if (count < 2) return;
-    if (fast::productRowsAvailable()) {
+    if (fast::wholeRowsAvailable()) {
         product[count] = fast::productRowStored(product + 1, operand + 1, count - 1, operand[0]);
         for (Word i = 1; i + 1 < count; ++i)
             product[i + count] = fast::productRow(product + 2 * i + 1, operand + i + 1, count - i - 1, operand[i]);
@@ -129,7 +122,7 @@ void schoolbookProduct(Limb* product, const Limb* first, Word firstCount, const 
     const Limb* shorter = firstIsLonger ? second : first;
     const Word longerCount = firstIsLonger ? firstCount : secondCount;
     const Word shorterCount = firstIsLonger ? secondCount : firstCount;
-    if (fast::productRowsAvailable()) {
+    if (fast::wholeRowsAvailable()) {
         product[longerCount] = fast::productRowStored(product, longer, longerCount, shorter[0]);
         for (Word i = 1; i < shorterCount; ++i)
             product[i + longerCount] = fast::productRow(product + i, longer, longerCount, shorter[i]);
@@ -174,9 +167,10 @@ constexpr Word Never = static_cast<Word>(~static_cast<std::size_t>(0) >> 1);
 
 }  // namespace
 
-const ProductMethods DocumentedMethods{SplitThreshold, Never, Never, Never, false};
-TunedConstant<ProductMethods> TunedMethods{Tuned::KaratsubaThreshold, Tuned::Toom3Threshold,
-                                           Tuned::Toom4Threshold, Tuned::TransformThreshold, true};
+const ProductMethods DocumentedMethods{SplitThreshold, SplitThreshold, Never, Never, Never, false};
+TunedConstant<ProductMethods> TunedMethods{Tuned::KaratsubaThreshold, Tuned::KaratsubaSquareThreshold,
+                                           Tuned::Toom3Threshold,     Tuned::Toom4Threshold,
+                                           Tuned::TransformThreshold, true};
 
 namespace {
 
@@ -192,10 +186,6 @@ bool transformPays(Word shorterCount, Word longerCount, const ProductMethods& me
     return transform <= splitProductCost(shorterCount, longerCount);
 }
 
-void splitProduct(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount,
-                  const ProductMethods& methods);
-bool toomProduct(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount,
-                 const ProductMethods& methods);
 void piecewiseProduct(Limb* product, const Limb* longer, Word longerCount, const Limb* shorter, Word shorterCount,
                       const ProductMethods& methods);
 
@@ -213,10 +203,10 @@ void productOf(Limb* product, const Limb* first, Word firstCount, const Limb* se
     const bool firstIsLonger = firstCount >= secondCount;
     const Word longerCount = firstIsLonger ? firstCount : secondCount;
     const Word shorterCount = firstIsLonger ? secondCount : firstCount;
-    const bool schoolbook = shorterCount < methods.karatsubaThreshold;
-    if (schoolbook && isSquare(first, firstCount, second, secondCount))
+    const bool square = isSquare(first, firstCount, second, secondCount);
+    if (square && shorterCount < methods.karatsubaSquareThreshold)
         schoolbookSquare(product, first, firstCount);
-    else if (schoolbook)
+    else if (!square && shorterCount < methods.karatsubaThreshold)
         schoolbookProduct(product, first, firstCount, second, secondCount);
     else if (transformPays(shorterCount, longerCount, methods))
         transformProduct(product, first, firstCount, second, secondCount);
@@ -225,8 +215,10 @@ void productOf(Limb* product, const Limb* first, Word firstCount, const Limb* se
                          shorterCount, methods);
     else if (shorterCount >= methods.toom4Threshold && toom4Takes(firstCount, secondCount))
         toom4Product(product, first, firstCount, second, secondCount, methods);
-    else if (!toomProduct(product, first, firstCount, second, secondCount, methods))
-        splitProduct(product, first, firstCount, second, secondCount, methods);
+    else if (shorterCount >= methods.toom3Threshold && toom3Takes(firstCount, secondCount))
+        toom3Product(product, first, firstCount, second, secondCount, methods);
+    else
+        karatsubaProduct(product, first, firstCount, second, secondCount, methods);
 }
 
 namespace {
@@ -247,69 +239,90 @@ void piecewiseProduct(Limb* product, const Limb* longer, Word longerCount, const
     }
 }
 
-// The three-product split.
+// Limbs of the three-product split's scratch that live on the stack.
+constexpr std::size_t ShortSplitScratch = 256;
+
+}  // namespace
+
+// The three-product split (Karatsuba, in its subtractive form).
 //
 // Cut both operands at the split point h of the longer one (in limbs):
-// first = A1 * X + A0 and second = B1 * X + B0 with X = 2^(LimbBits * h).
-// Then
+// first = A1 * X + A0 and second = B1 * X + B0 with X = 2^(LimbBits * h),
+// the low parts h limbs, the high parts at most h. Then
 //     first * second = A1 B1 X^2 + (A0 B1 + A1 B0) X + A0 B0
-// and the middle term is (A0 + A1)(B0 + B1) - A0 B0 - A1 B1, so three
-// products of about half the size replace four.
+// and the middle term is A0 B0 + A1 B1 - (A0 - A1)(B0 - B1), so three
+// products of h limbs replace four. The differences are formed as
+// magnitudes |A0 - A1| and |B0 - B1| with their signs, so the third product
+// M is an unsigned h by h product (a square for a square), added or
+// subtracted by the signs.
 //
-// Memory. The product area P (firstCount + secondCount limbs, zero on entry)
-// serves first as work space for the half sums S1 = A0 + A1 (h + 1 limbs at
-// P[0]) and S2 = B0 + B1 (lowCount(B) + 1 limbs at P[h + 1]); their top limbs
-// catch the carries and are read while still zero from the caller's
-// zero-fill. Both fit: h + 1 + lowCount(B) + 1 <= 2h + 2 <= firstCount +
-// secondCount because both operands have at least SplitThreshold limbs and
-// the longer has 2h or 2h - 1. One zero-filled scratch block T of 2h + 2
-// limbs from the working heap receives S1 * S2 (at most 2h + 2 limbs). After
-// that P is cleared and receives A0 B0 at P[0] (2h limbs at most, exactly
-// lowCount(A) + lowCount(B)) and A1 B1 at P[2h]; they cannot overlap because
-// A0 B0 has at most 2h limbs.
+// Interpolation in place. v0 = A0 B0 = L0 + H0 X goes straight into the
+// product at limb 0 and vinf = A1 B1 = L1 + H1 X at limb 2h (the
+// zero-filled product keeps them apart; L0, H0, L1 have h limbs, H1 what
+// is left). The product is
+//     L0 + (L0 + H0 + L1) X + (H0 + L1 + H1) X^2 + H1 X^3 -/+ M X,
+// and with t = H0 + L1 (one sum, its carry c1 weighing X^2 at limb 2h) the
+// limbs h to 3h become t + L0 and t + H1: three sums of h limbs, then M
+// and the carries. vinf has at least h limbs (the longer operand's high
+// part has h - 1 or h, the shorter's at least one), so H1 is empty at the
+// least. Every step works modulo the product's length, whose final value
+// fits: wrap-arounds on the way are harmless.
 //
-// The middle term is then T - A0 B0 - A1 B1, computed in the low
-// lowCount(A) + lowCount(B) + 1 limbs of T: the true middle term is below
-// 2 * 2^(LimbBits (lowCount(A) + lowCount(B))) and so fits, and working
-// modulo that window makes the wrap-around of the subtractions harmless
-// (whatever T held above the window is simply not used). Added in at P[h],
-// clipped to the limbs P has left, it produces no carry out of the top: the
-// sum is the full product, which fits P.
+// Memory: one zero-filled scratch block holds the two differences (h
+// limbs each) and M (2h), on the stack when short; it is released on every
+// path, including an AllocationFailure thrown by a deeper step.
 //
 // When the shorter operand lies wholly in its low half (B1 = 0, the
-// unbalanced case) only two products are needed: S1 * B0 = A0 B0 + A1 B0,
-// minus A0 B0 leaves the middle term A1 B0.
+// unbalanced case) two products suffice: A0 B0 into the product and A1 B0
+// added in at limb h.
 //
-// Every sub-product is at most h + 1 limbs on its longer side, less than the
+// Every sub-product is at most h limbs on its longer side, less than the
 // longer operand (at least SplitThreshold > 2), so the recursion ends in the
-// schoolbook method once one side falls below SplitThreshold. The scratch
-// block is owned by this step alone and is released on every path, including
-// an AllocationFailure thrown by a deeper step.
-void splitProduct(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount,
-                  const ProductMethods& methods) {
+// schoolbook method once one side falls below the threshold.
+void karatsubaProduct(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount,
+                      const ProductMethods& methods) {
     const Word productCount = firstCount + secondCount;
-    const Word splitPoint = splitPointFor(firstCount > secondCount ? firstCount : secondCount);
-    const Halves a = cut(first, firstCount, splitPoint);
-    const Halves b = cut(second, secondCount, splitPoint);
-
-    ScratchLimbs sums(static_cast<std::size_t>(2 * splitPoint + 2));
-    Limb* firstSum = product;
-    Limb* secondSum = product + splitPoint + 1;
-    formHalfSum(firstSum, a);
-    formHalfSum(secondSum, b);
-    if (isSquare(first, firstCount, second, secondCount)) secondSum = firstSum;
-    productOf(sums.data(), firstSum, a.lowCount + 1, secondSum, b.lowCount + 1, methods);
-
-    clearLimbs(product, 2 * splitPoint + 2);
-    const Word middleCount = a.lowCount + b.lowCount + 1;
-    productOf(product, a.low, a.lowCount, b.low, b.lowCount, methods);
-    subtractLimbs(sums.data(), middleCount, product, a.lowCount + b.lowCount);
-    if (a.highCount > 0 && b.highCount > 0) {
-        Limb* highProduct = product + 2 * splitPoint;
-        productOf(highProduct, a.high, a.highCount, b.high, b.highCount, methods);
-        subtractLimbs(sums.data(), middleCount, highProduct, a.highCount + b.highCount);
+    const Word h = splitPointFor(firstCount > secondCount ? firstCount : secondCount);
+    const Halves a = cut(first, firstCount, h);
+    const Halves b = cut(second, secondCount, h);
+    if (a.highCount == 0 || b.highCount == 0) {
+        const Halves& split = a.highCount == 0 ? b : a;
+        const Halves& whole = a.highCount == 0 ? a : b;
+        ShortScratchLimbs<ShortSplitScratch> high(static_cast<std::size_t>(split.highCount + whole.lowCount));
+        productOf(product, split.low, split.lowCount, whole.low, whole.lowCount, methods);
+        productOf(high.data(), split.high, split.highCount, whole.low, whole.lowCount, methods);
+        addLimbs(product + h, productCount - h, high.data(), split.highCount + whole.lowCount);
+        return;
     }
-    addLimbs(product + splitPoint, productCount - splitPoint, sums.data(), middleCount);
+
+    ShortScratchLimbs<ShortSplitScratch> scratch(static_cast<std::size_t>(4 * h));
+    Limb* firstDifference = scratch.data();
+    Limb* secondDifference = firstDifference + h;
+    Limb* differenceProduct = secondDifference + h;
+    const bool square = isSquare(first, firstCount, second, secondCount);
+    bool added = absoluteDifference(firstDifference, a.low, h, a.high, a.highCount);  // M is added
+    if (square) {
+        secondDifference = firstDifference;
+        added = false;
+    } else {
+        added ^= absoluteDifference(secondDifference, b.low, h, b.high, b.highCount);
+    }
+    productOf(differenceProduct, firstDifference, h, secondDifference, h, methods);
+
+    Limb* low = product;
+    Limb* middle = product + h;
+    Limb* high = product + 2 * h;
+    Limb* top = product + 3 * h;
+    const Word topCount = productCount - 3 * h;
+    productOf(low, a.low, h, b.low, h, methods);
+    productOf(high, a.high, a.highCount, b.high, b.highCount, methods);
+    const Limb tCarry = sumOf(high, high, middle, h);     // t = H0 + L1
+    const Limb lowCarry = sumOf(middle, high, low, h);    // t + L0
+    const Limb highCarry = topCount < h ? addLimbs(high, h, top, topCount) : sumOf(high, high, top, h);  // t + H1
+    if (added) addLimb(top, topCount, sumOf(middle, middle, differenceProduct, 2 * h));
+    else subtractLimb(top, topCount, differenceOf(middle, middle, differenceProduct, 2 * h));
+    addLimb(high, productCount - 2 * h, tCarry + lowCarry);
+    addLimb(top, topCount, tCarry + highCarry);
 }
 
 // The five-product split (evaluation at 0, 1, -1, 2 and infinity).
@@ -334,13 +347,16 @@ void splitProduct(Limb* product, const Limb* first, Word firstCount, const Limb*
 // and every coefficient fit 2k + 2 limbs; all of it lives in one zero-filled
 // scratch block from the working heap, released on every path.
 //
-// Returns false, touching nothing, when the operands do not suit the split.
-bool toomProduct(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount,
-                 const ProductMethods& methods) {
+bool toom3Takes(Word firstCount, Word secondCount) noexcept {
     const Word longer = firstCount > secondCount ? firstCount : secondCount;
     const Word shorter = firstCount > secondCount ? secondCount : firstCount;
+    return shorter > 2 * ((longer + 2) / 3);
+}
+
+void toom3Product(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount,
+                  const ProductMethods& methods) {
+    const Word longer = firstCount > secondCount ? firstCount : secondCount;
     const Word part = (longer + 2) / 3;
-    if (shorter < methods.toom3Threshold || shorter <= 2 * part) return false;
 
     const Word productCount = firstCount + secondCount;
     const Word evaluation = part + 1;
@@ -404,10 +420,7 @@ bool toomProduct(Limb* product, const Limb* first, Word firstCount, const Limb* 
     addLimbs(product + part, productCount - part, oddSum, wide);
     addLimbs(product + 2 * part, productCount - 2 * part, middle, wide);
     addLimbs(product + 3 * part, productCount - 3 * part, third, wide);
-    return true;
 }
-
-}  // namespace
 
 void multiplyLimbs(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount) {
     productOf(product, first, firstCount, second, secondCount, DocumentedMethods);

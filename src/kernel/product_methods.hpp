@@ -21,6 +21,7 @@ namespace quillon {
 // counts of its operands.
 struct ProductMethods {
     Word karatsubaThreshold;  // both operands: three-product split (Karatsuba)
+    Word karatsubaSquareThreshold;  // the same for a square
     Word toom3Threshold;      // both operands, roughly balanced: Toom-3
     Word toom4Threshold;      // both operands, roughly balanced: Toom-4
     Word transformThreshold;  // shorter operand: transform product, when it pays
@@ -46,6 +47,17 @@ void productOf(Limb* product, const Limb* first, Word firstCount, const Limb* se
 void schoolbookProduct(Limb* product, const Limb* first, Word firstCount, const Limb* second,
                        Word secondCount) noexcept;
 void schoolbookSquare(Limb* product, const Limb* operand, Word count) noexcept;
+
+// Karatsuba (three products), for any operands of at least two limbs on
+// the longer side; see multiplication.cpp.
+void karatsubaProduct(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount,
+                      const ProductMethods& methods);
+
+// Toom-3 (five products), for operands whose shorter one has more than two
+// of the longer's third-parts: see multiplication.cpp.
+bool toom3Takes(Word firstCount, Word secondCount) noexcept;
+void toom3Product(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount,
+                  const ProductMethods& methods);
 
 // Toom-4 (seven products), for operands whose shorter one has more than
 // three quarters of the longer's quarter-parts: see toom4_product.cpp.

@@ -29,20 +29,25 @@ namespace quillon {
 // The costs: D Y is m by about m/2 limbs, Y E about m/2 by m/2, half as much
 // again for the levels below: about three products of m limbs in all.
 //
-// The division. For a window N < B^(2m) with q = floor(N / D),
-//     q' = floor(floor(N / B^(m-1)) R / B^(m+G+1))
+// A reciprocal of precision p >= m is that of D padded with p - m zero
+// limbs below: B^(2p+G) / (D B^(p-m)) = B^(m+p+G) / D, computed the same
+// way (the padding's zero limbs skipped in the products); p = m is the
+// plain reciprocal above.
+//
+// The division. For a window N < B^(m+p) with q = floor(N / D),
+//     q' = floor(floor(N / B^(m-1)) R / B^(p+G+1))
 // lies in [q - 2, q + 1]: dropping N's low m - 1 limbs moves the estimate by
 // less than B^(m-1) / D <= 1, R's error of a few units by less than
-// 3 N / B^s < 3 B^-G, and the floor by less than one. N - q' D then needs at
-// most two additions or one subtraction of D to become the remainder, the
-// quotient following; the corrections make the result exact whatever the
-// estimate. q' D < N + 2D fits the window's limbs plus one, so the window
-// carries one spare limb for the two's-complement difference.
+// 3 N / B^(m+p+G) < 3 B^-G, and the floor by less than one. N - q' D then
+// needs at most two additions or one subtraction of D to become the
+// remainder, the quotient following; the corrections make the result exact
+// whatever the estimate. q' D < N + 2D fits the window's limbs plus one, so
+// the window carries one spare limb for the two's-complement difference.
 //
 // A longer number is divided in windows from the top: the first takes
-// between m + 1 and 2m limbs (all of them when the number is no longer),
-// every later one the remainder so far (below D) with the next m limbs, so
-// each window is below D B^m and yields m quotient limbs.
+// between m + 1 and m + p limbs (all of them when the number is no longer),
+// every later one the remainder so far (below D) with the next p limbs, so
+// each window is below D B^p and yields p quotient limbs.
 namespace {
 
 constexpr Word GuardLimbs = ReciprocalGuardLimbs;
@@ -77,7 +82,11 @@ Word refineReciprocal(Limb* reciprocal, const Limb* estimate, Word estimateCount
     const Word productCount = count + estimateCount;
     const Word errorCount = (productCount > errorScale ? productCount : errorScale + 1) + 1;
     ScratchLimbs error(static_cast<std::size_t>(errorCount));
-    multiplyInto(error.data(), divisor, count, estimate, estimateCount);
+    // A divisor padded with zero limbs (a reciprocal of extra precision)
+    // multiplies from its first limb that is not zero.
+    Word zeros = 0;
+    while (divisor[zeros] == 0) ++zeros;
+    multiplyInto(error.data() + zeros, divisor + zeros, count - zeros, estimate, estimateCount);
     negateLimbs(error.data(), errorCount);
     addLimb(error.data() + errorScale, errorCount - errorScale, 1);
     const bool negative = (error[static_cast<std::size_t>(errorCount - 1)] >> (LimbBits - 1)) != 0;
@@ -103,32 +112,33 @@ Word refineReciprocal(Limb* reciprocal, const Limb* estimate, Word estimateCount
     return significantLimbs(reciprocal, capacity);
 }
 
-// The work areas of one division: the window with its spare limb, the
-// product, and the quotient estimate.
+// The work areas of one division by a divisor of m limbs through a
+// reciprocal of precision p: the window of up to m + p limbs with its spare
+// limb, the product, and the quotient estimate.
 struct DivisionScratch {
-    explicit DivisionScratch(Word count)
-        : limbs(static_cast<std::size_t>(5 * count + GuardLimbs + 6)),
+    DivisionScratch(Word count, Word precision)
+        : limbs(static_cast<std::size_t>(count + 4 * precision + GuardLimbs + 6)),
           window(limbs.data()),
-          product(window + 2 * count + 1),
-          estimate(product + 2 * count + GuardLimbs + 3) {}
+          product(window + count + precision + 1),
+          estimate(product + 2 * precision + GuardLimbs + 3) {}
     ScratchLimbs limbs;
     Limb* window;
     Limb* product;
-    Limb* estimate;  // count + 2 limbs
+    Limb* estimate;  // precision + 2 limbs
 };
 
-// window[0 .. windowCount) (m < windowCount + 1, value below B^(2m), the
-// limb above it zero) := its remainder by the divisor in its low m limbs, the
-// limbs above cleared; quotient[0 .. quotientCount) := the quotient's low
-// limbs.
-void divideWindow(DivisionScratch& work, Word windowCount, const Limb* divisor, Word count, const Limb* reciprocal,
-                  Word reciprocalCount, Limb* quotient, Word quotientCount) {
+// window[0 .. windowCount) (m < windowCount + 1, value below B^(m + p),
+// the limb above it zero) := its remainder by the divisor in its low m
+// limbs, the limbs above cleared; quotient[0 .. quotientCount) := the
+// quotient's low limbs.
+void divideWindow(DivisionScratch& work, Word windowCount, const Limb* divisor, Word count,
+                  const ReciprocalLimbs& reciprocal, Limb* quotient, Word quotientCount) {
     const Word topCount = windowCount - (count - 1);
-    const Word productCount = topCount + reciprocalCount;
+    const Word productCount = topCount + reciprocal.count;
     clearLimbs(work.product, productCount);
-    multiplyInto(work.product, work.window + (count - 1), topCount, reciprocal, reciprocalCount);
-    const Word scale = count + GuardLimbs + 1;
-    const Word estimateCapacity = count + 2;
+    multiplyInto(work.product, work.window + (count - 1), topCount, reciprocal.limbs, reciprocal.count);
+    const Word scale = reciprocal.precision + GuardLimbs + 1;
+    const Word estimateCapacity = reciprocal.precision + 2;
     clearLimbs(work.estimate, estimateCapacity);
     Word estimateCount = productCount > scale ? significantLimbs(work.product + scale, productCount - scale) : 0;
     if (estimateCount > estimateCapacity) estimateCount = estimateCapacity;  // q' <= q + 1 never needs more
@@ -171,7 +181,7 @@ void readShifted(Limb* window, const Limb* number, Word numberCount, Word from, 
 
 }  // namespace
 
-Word reciprocalCapacity(Word divisorCount) noexcept { return divisorCount + GuardLimbs + 2; }
+Word reciprocalCapacity(Word precision) noexcept { return precision + GuardLimbs + 2; }
 
 Word computeReciprocal(Limb* reciprocal, const Limb* divisor, Word divisorCount) {
     const Word top = (divisorCount + GuardLimbs + 4) / 2;
@@ -182,21 +192,30 @@ Word computeReciprocal(Limb* reciprocal, const Limb* divisor, Word divisorCount)
     return refineReciprocal(reciprocal, estimate.data(), estimateCount, divisor, divisorCount, top);
 }
 
+// B^(2p + G) / (D B^(p - m)) is B^(m + p + G) / D: the reciprocal of the
+// divisor padded with p - m zero limbs below.
+Word computeReciprocal(Limb* reciprocal, const Limb* divisor, Word divisorCount, Word precision) {
+    if (precision == divisorCount) return computeReciprocal(reciprocal, divisor, divisorCount);
+    ScratchLimbs padded(static_cast<std::size_t>(precision));
+    copyLimbs(padded.data() + (precision - divisorCount), divisor, divisorCount);
+    return computeReciprocal(reciprocal, padded.data(), precision);
+}
+
 void divideByReciprocal(Limb* quotient, Limb* remainder, const Limb* number, Word numberCount, const Limb* divisor,
-                        Word divisorCount, const Limb* reciprocal, Word reciprocalCount, int numberShift) {
+                        Word divisorCount, const ReciprocalLimbs& reciprocal, int numberShift) {
     const Word count = divisorCount;
-    DivisionScratch work(count);
-    const Word laterWindows = numberCount > 2 * count ? (numberCount - count - 1) / count : 0;
-    Word low = laterWindows * count;
+    const Word step = reciprocal.precision;  // quotient limbs of every later window
+    DivisionScratch work(count, step);
+    const Word laterWindows = numberCount > count + step ? (numberCount - count - 1) / step : 0;
+    Word low = laterWindows * step;
     const Word firstCount = numberCount - low;
     readShifted(work.window, number, numberCount, low, firstCount, numberShift);
-    divideWindow(work, firstCount, divisor, count, reciprocal, reciprocalCount, quotient + low,
-                 firstCount - count + 1);
+    divideWindow(work, firstCount, divisor, count, reciprocal, quotient + low, firstCount - count + 1);
     while (low > 0) {
-        low -= count;
-        std::memmove(work.window + count, work.window, static_cast<std::size_t>(count) * sizeof(Limb));
-        readShifted(work.window, number, numberCount, low, count, numberShift);
-        divideWindow(work, 2 * count, divisor, count, reciprocal, reciprocalCount, quotient + low, count);
+        low -= step;
+        std::memmove(work.window + step, work.window, static_cast<std::size_t>(count) * sizeof(Limb));
+        readShifted(work.window, number, numberCount, low, step, numberShift);
+        divideWindow(work, count + step, divisor, count, reciprocal, quotient + low, step);
     }
     if (remainder != nullptr) copyLimbs(remainder, work.window, count);
 }
@@ -208,8 +227,8 @@ FixedDivisor::FixedDivisor(const Limb* divisor, Word count)
       reciprocalCount_(computeReciprocal(reciprocal_.data(), divisor, count)) {}
 
 void FixedDivisor::divide(Limb* quotient, Limb* remainder, const Limb* number, Word numberCount) const {
-    divideByReciprocal(quotient, remainder, number, numberCount, divisor_, count_, reciprocal_.data(),
-                       reciprocalCount_);
+    divideByReciprocal(quotient, remainder, number, numberCount, divisor_, count_,
+                       {reciprocal_.data(), reciprocalCount_, count_});
 }
 
 void FixedDivisor::reduce(Limb* remainder, const Limb* number, Word numberCount) const {

@@ -17,8 +17,8 @@ namespace quillon {
 // Limbs of precision the reciprocal carries beyond the divisor's length.
 constexpr Word ReciprocalGuardLimbs = 2;
 
-// Limbs a reciprocal of a divisor of `divisorCount` limbs may take.
-Word reciprocalCapacity(Word divisorCount) noexcept;
+// Limbs a reciprocal of `precision` limbs (see below) may take.
+Word reciprocalCapacity(Word precision) noexcept;
 
 // reciprocal := B^(2m + ReciprocalGuardLimbs) / divisor within a few units,
 // for a divisor of m >= 1 limbs whose top limb is not zero, by Newton's
@@ -27,6 +27,21 @@ Word reciprocalCapacity(Word divisorCount) noexcept;
 // significant limbs. Throws AllocationFailure.
 Word computeReciprocal(Limb* reciprocal, const Limb* divisor, Word divisorCount);
 
+// The same with `precision` >= m limbs of precision: reciprocal := B^(m +
+// precision + ReciprocalGuardLimbs) / divisor within a few units, into
+// reciprocalCapacity(precision) limbs. It lets one window of a division take
+// up to `precision` quotient limbs, for numbers longer than twice the
+// divisor. Throws AllocationFailure.
+Word computeReciprocal(Limb* reciprocal, const Limb* divisor, Word divisorCount, Word precision);
+
+// A reciprocal as computeReciprocal left it: its limbs, their significant
+// count and the precision it was computed with.
+struct ReciprocalLimbs {
+    const Limb* limbs;
+    Word count;
+    Word precision;
+};
+
 // quotient := floor(N / divisor), numberCount - divisorCount + 1 limbs
 // written in full; remainder (when not null) := N mod divisor, divisorCount
 // limbs written in full; N is number[0 .. numberCount) shifted down by
@@ -34,11 +49,11 @@ Word computeReciprocal(Limb* reciprocal, const Limb* divisor, Word divisorCount)
 // so that a caller dividing a shifted number needs no shifted copy.
 // numberCount >= divisorCount, the divisor's top limb is not zero and
 // `reciprocal` is its computeReciprocal. Destinations are separate from the
-// operands and from each other. The number is divided in windows of at most
-// 2 divisorCount limbs from the top, two products each. Throws
-// AllocationFailure.
+// operands and from each other. The number is divided in windows from the
+// top, each of at most divisorCount + precision limbs and two products.
+// Throws AllocationFailure.
 void divideByReciprocal(Limb* quotient, Limb* remainder, const Limb* number, Word numberCount, const Limb* divisor,
-                        Word divisorCount, const Limb* reciprocal, Word reciprocalCount, int numberShift = 0);
+                        Word divisorCount, const ReciprocalLimbs& reciprocal, int numberShift = 0);
 
 // A divisor together with its reciprocal, for callers that divide by it
 // again and again (a reduction modulo a fixed modulus). The divisor's limbs

@@ -55,15 +55,6 @@ struct Evaluations {
     bool minusTwoNegative;
 };
 
-// destination := |first - second| (both `count` limbs); returns whether
-// first - second is negative.
-bool absoluteDifference(Limb* destination, const Limb* first, const Limb* second, Word count) noexcept {
-    const bool negative = compareLimbs(first, count, second, count) < 0;
-    copyLimbs(destination, negative ? second : first, count);
-    subtractLimbs(destination, count, negative ? first : second, count);
-    return negative;
-}
-
 // The evaluations of operand = p3 X^3 + p2 X^2 + p1 X + p0 (parts of `part`
 // limbs, p3 of count - 3 part), with `work` (2 (part + 1) limbs).
 void evaluate(Evaluations& e, const Limb* operand, Word count, Word part, Limb* work) noexcept {
@@ -83,7 +74,7 @@ void evaluate(Evaluations& e, const Limb* operand, Word count, Word part, Limb* 
     addLimbs(odd, evaluation, p1, part);
     copyLimbs(e.atOne, even, evaluation);
     addLimbs(e.atOne, evaluation, odd, evaluation);
-    e.minusOneNegative = absoluteDifference(e.atMinusOne, even, odd, evaluation);
+    e.minusOneNegative = absoluteDifference(e.atMinusOne, even, evaluation, odd, evaluation);
 
     clearLimbs(work, 2 * evaluation);
     copyLimbs(even, p2, part);
@@ -95,7 +86,7 @@ void evaluate(Evaluations& e, const Limb* operand, Word count, Word part, Limb* 
     shiftLimbs(odd, evaluation, 1);
     copyLimbs(e.atTwo, even, evaluation);
     addLimbs(e.atTwo, evaluation, odd, evaluation);
-    e.minusTwoNegative = absoluteDifference(e.atMinusTwo, even, odd, evaluation);
+    e.minusTwoNegative = absoluteDifference(e.atMinusTwo, even, evaluation, odd, evaluation);
 
     // 8 p0 + 4 p1 + 2 p2 + p3 by Horner's rule.
     copyLimbs(e.atHalf, p0, part);

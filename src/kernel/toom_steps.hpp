@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/build_parameters.hpp"
+#include "kernel/fast_paths.hpp"
 #include "kernel/limb_ops.hpp"
 #include "kernel/linear.hpp"
 
@@ -25,6 +26,44 @@ inline void subtractScaled(Limb* destination, Word destinationCount, const Limb*
     copyLimbs(work, operand, operandCount);
     shiftLimbs(work, destinationCount, bits);
     subtractLimbs(destination, destinationCount, work, destinationCount);
+}
+
+// destination[0 .. count) := first + second (first - second), count >= 0;
+// returns the carry (borrow) out of the top. Any of the arrays may be the
+// same, or they are separate. The splits form their evaluations and
+// interpolations from these, so that no pass copies an array only for the
+// next one to add to it.
+inline Limb sumOf(Limb* destination, const Limb* first, const Limb* second, Word count) noexcept {
+    if (count <= 0) return 0;
+    if constexpr (FastKernel) return fast::addArrays(destination, first, second, count);
+    Limb carry = 0;
+    for (Word i = 0; i < count; ++i) destination[i] = addWithCarry(first[i], second[i], carry);
+    return carry;
+}
+
+inline Limb differenceOf(Limb* destination, const Limb* first, const Limb* second, Word count) noexcept {
+    if (count <= 0) return 0;
+    if constexpr (FastKernel) return fast::subtractArrays(destination, first, second, count);
+    Limb borrow = 0;
+    for (Word i = 0; i < count; ++i) destination[i] = subtractWithBorrow(first[i], second[i], borrow);
+    return borrow;
+}
+
+// destination[0 .. count) := |first - second|, first of `count` limbs and
+// second of secondCount <= count (read as zero above its top); returns
+// whether first - second is negative.
+inline bool absoluteDifference(Limb* destination, const Limb* first, Word count, const Limb* second,
+                               Word secondCount) noexcept {
+    const bool negative = compareLimbs(first, count, second, secondCount) < 0;
+    if (negative) {  // second's limbs above its top are zero, and so are first's there
+        differenceOf(destination, second, first, secondCount);
+        clearLimbs(destination + secondCount, count - secondCount);
+    } else {
+        const Limb borrow = differenceOf(destination, first, second, secondCount);
+        copyLimbs(destination + secondCount, first + secondCount, count - secondCount);
+        subtractLimb(destination + secondCount, count - secondCount, borrow);
+    }
+    return negative;
 }
 
 // array[0 .. count) := array / divisor, for an odd divisor and an array

@@ -19,8 +19,17 @@ namespace quillon {
 // Tuned::ReciprocalThreshold limbs by long division (see kernel/tuning).
 namespace {
 
-// A reciprocal slot's limbs beyond the bound of its power's limbs.
+// A reciprocal slot's limbs beyond the bound of its precision.
 constexpr Word ReciprocalSlack = ReciprocalGuardLimbs + 3;
+
+// Whether the reciprocals of a table up to topDigits carry the precision of
+// the powers of ten rather than of their odd parts (see divide()): tables
+// small enough to be cached take it for speed; longer ones, built for one
+// conversion, keep the shorter reciprocals and their shorter division
+// windows, which bound the conversion's peak memory.
+bool extendsReciprocals(std::size_t topDigits) noexcept {
+    return 4 * limbsForDigits(topDigits) <= Tuned::DecimalPowerCacheLimbs;
+}
 
 }  // namespace
 
@@ -44,12 +53,24 @@ Word DecimalPowers::limbBound(std::size_t digits) noexcept {
     return static_cast<Word>(static_cast<double>(digits) * 2.3219280948873623 / LimbBits) + 2;
 }
 
-// A reciprocal slot holds limbBound + ReciprocalSlack limbs, as many as
-// reciprocalCapacity asks for an odd part of up to limbBound + 1 limbs.
-std::size_t DecimalPowers::blockSize(const Chain& chain, Word slack) noexcept {
+// The limbs a level's reciprocal may take: ReciprocalSlack beyond the bound
+// of its precision, the odd part's limbs (limbBound + 1 at most) or the
+// power's (limbsForDigits), so more than reciprocalCapacity asks for.
+Word DecimalPowers::reciprocalSlot(std::size_t digits, bool extended) noexcept {
+    return (extended ? limbsForDigits(digits) : limbBound(digits)) + ReciprocalSlack;
+}
+
+std::size_t DecimalPowers::powerBlockSize(const Chain& chain) noexcept {
     std::size_t total = 0;
     for (int level = 0; level < chain.levels; ++level)
-        total += static_cast<std::size_t>(limbBound(chain.digits[level]) + slack);
+        total += static_cast<std::size_t>(limbBound(chain.digits[level]) + 1);
+    return total;
+}
+
+std::size_t DecimalPowers::reciprocalBlockSize(const Chain& chain, bool extended) noexcept {
+    std::size_t total = 0;
+    for (int level = 0; level < chain.levels; ++level)
+        total += static_cast<std::size_t>(reciprocalSlot(chain.digits[level], extended));
     return total;
 }
 
@@ -84,15 +105,16 @@ struct PowerOfTwo {
 DecimalPowers::DecimalPowers(std::size_t topDigits, Use use)
     : chain_(chainUpTo(topDigits)),
       firstReciprocal_(chain_.levels),
-      powers_(blockSize(chain_, 1)),
-      reciprocals_(use == Use::Dividing ? blockSize(chain_, ReciprocalSlack) : 1) {
+      extendedReciprocals_(extendsReciprocals(topDigits)),
+      powers_(powerBlockSize(chain_)),
+      reciprocals_(use == Use::Dividing ? reciprocalBlockSize(chain_, extendedReciprocals_) : 1) {
     Word offset = 0;
     Word reciprocalOffset = 0;
     for (int level = 0; level < levels(); ++level) {
         offset_[level] = offset;
         offset += limbBound(digits(level)) + 1;
         reciprocalOffset_[level] = reciprocalOffset;
-        reciprocalOffset += limbBound(digits(level)) + ReciprocalSlack;
+        reciprocalOffset += reciprocalSlot(digits(level), extendedReciprocals_);
     }
     powers_[0] = ChunkFive;
     count_[0] = 1;
@@ -125,7 +147,9 @@ void DecimalPowers::computePower(int level) {
 
 void DecimalPowers::computeReciprocal(int level) {
     Limb* reciprocal = reciprocals_.data() + reciprocalOffset_[level];
-    reciprocalCount_[level] = quillon::computeReciprocal(reciprocal, oddPart(level), count_[level]);
+    const Word precision = extendedReciprocals_ ? decimalCount_[level] : count_[level];
+    reciprocalPrecision_[level] = precision;
+    reciprocalCount_[level] = quillon::computeReciprocal(reciprocal, oddPart(level), count_[level], precision);
 }
 
 // quotient := floor(H / 5^d), remainder := H mod 5^d, for H the number
@@ -138,8 +162,9 @@ void DecimalPowers::divideOddPart(int level, Limb* quotient, Limb* remainder, co
     const Word oddCount = count_[level];
     const Word shiftedCount = (number[numberCount - 1] >> shift) != 0 ? numberCount : numberCount - 1;
     if (shiftedCount >= oddCount && level >= firstReciprocal_) {
-        divideByReciprocal(quotient, remainder, number, numberCount, oddPart(level), oddCount,
-                           reciprocals_.data() + reciprocalOffset_[level], reciprocalCount_[level],
+        const ReciprocalLimbs reciprocal{reciprocals_.data() + reciprocalOffset_[level], reciprocalCount_[level],
+                                         reciprocalPrecision_[level]};
+        divideByReciprocal(quotient, remainder, number, numberCount, oddPart(level), oddCount, reciprocal,
                            static_cast<int>(shift));
         return;
     }
@@ -160,7 +185,11 @@ void DecimalPowers::divideOddPart(int level, Limb* quotient, Limb* remainder, co
 // by d bits, and the remainder is s shifted up by d bits over the low bits
 // L. The limb counts fit: floor(d / b) + ceil(k / b) <= ceil((d + k) / b)
 // for 5^d of k bits, so s, written d / b limbs up, stays inside the power's
-// limbs, and the quotient of H within its room.
+// limbs, and the quotient of H within its room. A number of a conversion
+// split here is below 10^(2d), so H < 5^d 10^d and its quotient below 10^d:
+// a reciprocal with the precision of 10^d's limbs divides it in one window
+// (two products, the longer of the quotient's length), one with the odd
+// part's precision in two.
 void DecimalPowers::divide(int level, Limb* quotient, Limb* remainder, const Limb* number, Word numberCount) const {
     const PowerOfTwo shift(digits(level));
     copyLimbs(remainder, number, shift.limbs);

@@ -68,7 +68,9 @@ private:
     };
     static Chain chainUpTo(std::size_t topDigits) noexcept;
     static Word limbBound(std::size_t digits) noexcept;
-    static std::size_t blockSize(const Chain& chain, Word slack) noexcept;
+    static Word reciprocalSlot(std::size_t digits, bool extended) noexcept;
+    static std::size_t powerBlockSize(const Chain& chain) noexcept;
+    static std::size_t reciprocalBlockSize(const Chain& chain, bool extended) noexcept;
     bool dropsChunk(int level) const noexcept { return digits(level) < 2 * digits(level - 1); }
     const Limb* oddPart(int level) const noexcept { return powers_.data() + offset_[level]; }
     void computePower(int level);
@@ -78,6 +80,7 @@ private:
 
     const Chain chain_;
     int firstReciprocal_;  // levels from here on have a reciprocal
+    bool extendedReciprocals_;
     ScratchLimbs powers_;
     ScratchLimbs reciprocals_;
     Word offset_[MaximumLevels] = {};
@@ -85,6 +88,7 @@ private:
     Word decimalCount_[MaximumLevels] = {};  // limbs of the power 10^d
     Word reciprocalOffset_[MaximumLevels] = {};
     Word reciprocalCount_[MaximumLevels] = {};
+    Word reciprocalPrecision_[MaximumLevels] = {};
 };
 
 // The table a conversion works with: the process's cached table of its use

@@ -45,14 +45,18 @@ bool anyShape(Shape) { return true; }
 
 // Each algorithm called directly for one level, its sub-products chosen by
 // the tuned or the documented thresholds, with the shapes it takes.
-void toom4Tuned(QuillonLimb* product, const QuillonLimb* first, intptr_t firstCount, const QuillonLimb* second,
-                intptr_t secondCount) {
-    quillon::toom4Product(product, first, firstCount, second, secondCount, quillon::TunedMethods);
+template <void (*Algorithm)(quillon::Limb*, const quillon::Limb*, quillon::Word, const quillon::Limb*,
+                            quillon::Word, const quillon::ProductMethods&),
+          const quillon::ProductMethods& Methods>
+void oneLevel(QuillonLimb* product, const QuillonLimb* first, intptr_t firstCount, const QuillonLimb* second,
+              intptr_t secondCount) {
+    Algorithm(product, first, firstCount, second, secondCount, Methods);
 }
 
-void toom4Documented(QuillonLimb* product, const QuillonLimb* first, intptr_t firstCount, const QuillonLimb* second,
-                     intptr_t secondCount) {
-    quillon::toom4Product(product, first, firstCount, second, secondCount, quillon::DocumentedMethods);
+bool karatsubaShape(Shape shape) { return shape.firstCount >= 2 || shape.secondCount >= 2; }
+
+bool toom3Shape(Shape shape) {
+    return quillon::toom3Takes(static_cast<intptr_t>(shape.firstCount), static_cast<intptr_t>(shape.secondCount));
 }
 
 bool toom4Shape(Shape shape) {
@@ -72,8 +76,13 @@ struct AlgorithmCase {
 
 const AlgorithmCase AlgorithmCases[] = {
     {"schoolbook", quillon::schoolbookProduct, anyShape},
-    {"Toom-4, tuned sub-products", toom4Tuned, toom4Shape},
-    {"Toom-4, documented sub-products", toom4Documented, toom4Shape},
+    {"Karatsuba, tuned sub-products", oneLevel<quillon::karatsubaProduct, quillon::TunedMethods>, karatsubaShape},
+    {"Karatsuba, documented sub-products", oneLevel<quillon::karatsubaProduct, quillon::DocumentedMethods>,
+     karatsubaShape},
+    {"Toom-3, tuned sub-products", oneLevel<quillon::toom3Product, quillon::TunedMethods>, toom3Shape},
+    {"Toom-3, documented sub-products", oneLevel<quillon::toom3Product, quillon::DocumentedMethods>, toom3Shape},
+    {"Toom-4, tuned sub-products", oneLevel<quillon::toom4Product, quillon::TunedMethods>, toom4Shape},
+    {"Toom-4, documented sub-products", oneLevel<quillon::toom4Product, quillon::DocumentedMethods>, toom4Shape},
     {"transform", quillon::transformProduct, transformShape},
 };
 

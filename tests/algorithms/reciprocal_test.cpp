@@ -109,3 +109,75 @@ TEST(NewtonReciprocal, ExtremeWindows) {
         }
     }
 }
+
+namespace {
+
+// A reciprocal of `precision` limbs for the divisor, as the division takes it.
+struct ComputedReciprocal {
+    ComputedReciprocal(const Limbs& divisor, size_t precision)
+        : limbs(static_cast<size_t>(quillon::reciprocalCapacity(static_cast<Word>(precision))), 0x66),
+          count(quillon::computeReciprocal(limbs.data(), divisor.data(), wordCount(divisor),
+                                           static_cast<Word>(precision))),
+          precision(static_cast<Word>(precision)) {}
+    quillon::ReciprocalLimbs view() { return {limbs.data(), count, precision}; }
+    GuardedLimbs limbs;
+    Word count;
+    Word precision;
+};
+
+}  // namespace
+
+// Reciprocals of more precision than the divisor's length: within a few
+// units of B^(m + p + guard) / divisor.
+TEST(NewtonReciprocal, ExtraPrecisionWithinAFewUnits) {
+    Random random;
+    for (int round = 0; round < 40; ++round) {
+        const size_t count = randomDivisorLength(random);
+        const size_t precision = count + random.below(round % 2 == 0 ? count + 1 : 3 * count + 8);
+        const Limbs divisor = randomDivisor(random, count);
+        const ComputedReciprocal reciprocal(divisor, precision);
+        ASSERT_TRUE(reciprocal.limbs.guardsIntact()) << random.trace();
+        Mpz y, exact, computed, difference;
+        toMpz(y, divisor);
+        mpz_setbit(exact, (count + precision + quillon::ReciprocalGuardLimbs) * LimbBits);
+        mpz_tdiv_q(exact, exact, y);
+        toMpz(computed, reciprocal.limbs.contents());
+        mpz_sub(difference, computed, exact);
+        EXPECT_LE(mpz_cmpabs_ui(difference, 4), 0)
+            << count << " / " << precision << " limbs: off by " << decimal(difference) << ", " << random.trace();
+    }
+}
+
+// The division through reciprocals of every precision, of numbers from the
+// divisor's length to several windows, read shifted by any number of bits.
+TEST(NewtonReciprocal, DivisionOfShiftedNumbersAtEveryPrecision) {
+    Random random;
+    for (int round = 0; round < 120; ++round) {
+        const size_t count = randomDivisorLength(random);
+        const size_t precision = count + random.below(round % 3 == 0 ? 2 * count + 3 : 4);
+        const int shift = round % 4 == 0 ? 0 : static_cast<int>(random.below(LimbBits));
+        const size_t numberCount = count + random.below(round % 5 == 0 ? 3 * precision + 3 : precision + 2);
+        const Limbs divisor = randomDivisor(random, count);
+        Limbs number = randomDividend(random, numberCount, divisor);
+        if (number.back() >> shift == 0) number.back() |= TopBit;  // the shifted number keeps its length
+        ComputedReciprocal reciprocal(divisor, precision);
+        GuardedLimbs quotient(numberCount - count + 1, 0x33);
+        GuardedLimbs remainder(count, 0x44);
+        quillon::divideByReciprocal(quotient.data(), remainder.data(), number.data(), wordCount(number),
+                                    divisor.data(), wordCount(divisor), reciprocal.view(), shift);
+        ASSERT_TRUE(quotient.guardsIntact()) << random.trace();
+        ASSERT_TRUE(remainder.guardsIntact()) << random.trace();
+        Mpz x;
+        toMpz(x, number);
+        mpz_tdiv_q_2exp(x, x, static_cast<unsigned long>(shift));
+        const Limbs shifted = mpzToLimbs(x, numberCount);
+        Limbs expectedQuotient, expectedRemainder;
+        referenceDivision(shifted, divisor, quotient.size(), remainder.size(), expectedQuotient, expectedRemainder);
+        ASSERT_EQ(quotient.contents(), expectedQuotient)
+            << numberCount << " / " << count << " at precision " << precision << ", shift " << shift << ", "
+            << random.trace();
+        ASSERT_EQ(remainder.contents(), expectedRemainder)
+            << numberCount << " / " << count << " at precision " << precision << ", shift " << shift << ", "
+            << random.trace();
+    }
+}

@@ -181,3 +181,20 @@ TEST(DecimalFormat, ShorterConversionsAfterALongOne) {
         }
     }
 }
+
+// A value of three million digits, beyond the length whose power tables stay
+// cached: its table is built for the one call with shorter reciprocals and
+// divides in more windows. The value's low half is all nines, so that
+// the splits' remainders run up to the powers.
+TEST(DecimalFormat, ConversionBeyondTheCachedTables) {
+    Random random;
+    Mpz value, power;
+    random.number(value, static_cast<size_t>(1500000 * 3.33 / LimbBits));
+    mpz_ui_pow_ui(power, 10, 1500000);
+    mpz_mul(value, value, power);
+    mpz_add(value, value, power);
+    mpz_sub_ui(value, value, 1);
+    LibraryZ z;
+    assign(&z, value);
+    ASSERT_EQ(decimalOf(&z), decimal(value)) << random.trace();
+}
