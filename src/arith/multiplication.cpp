@@ -14,7 +14,9 @@ namespace {
 
 // Products of at most this many limbs are formed in a block on the stack,
 // straight from the operands, before a's storage is replaced; a needs no
-// copy then.
+// copy then. A library-storage a whose block holds the product instead
+// keeps a copy of its own limbs on the stack and receives the product in
+// place.
 constexpr Word ShortProductLimbs = 64;
 
 // A product in which one side is a single limb, for a destination with
@@ -47,6 +49,14 @@ Z* generalProduct(Z* a, const Z* b) {
     const Word sign = a->Sign * b->Sign;
     if (hasLibraryStorage(a) && a->Limbs != nullptr && (secondCount == 1 || firstCount == 1))
         return scaledInPlace(a, b, sign);
+    if (productCount <= ShortProductLimbs && keepsBlockFor(a, productCount) && (b == a || b->Limbs != a->Limbs)) {
+        Limb first[ShortProductLimbs];
+        copyShortLimbs(first, a->Limbs, firstCount);
+        const Limb* second = b == a ? first : readLimbs(b);
+        dimLimbs(a, productCount, sign, ZKind_Number);
+        multiplyLimbsLongerFirst(a->Limbs, first, firstCount, second, secondCount);
+        return simplify(a);
+    }
     if (productCount <= ShortProductLimbs) {
         Limb product[ShortProductLimbs];
         clearShortLimbs(product, productCount);
