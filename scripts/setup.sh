@@ -2,11 +2,11 @@
 # Installs what a fresh Debian machine lacks to build and test the libraries:
 # the 32-bit toolchain, CMake and Ninja, GoogleTest sources, Google Benchmark,
 # GMP for both widths (the tests' reference), clang with its fuzzing runtime,
-# libedit for line editing in zcalc.
+# libedit for line editing in zcalc, pkg-config for the consumer builds.
 set -euo pipefail
 
 packages=(g++ g++-multilib cmake ninja-build googletest libgmp-dev libgmp-dev:i386 libbenchmark-dev
-          python3 binutils clang libclang-rt-14-dev libedit-dev)
+          python3 binutils pkgconf clang libclang-rt-14-dev libedit-dev)
 
 missing=()
 for package in "${packages[@]}"; do

@@ -5,11 +5,12 @@
 // bits of the exponents, it is the product of P_k^(2^k), where P_k is the
 // product of the primes whose exponent has bit k set; Horner's rule then
 // forms it from the top bit down as R_k = R_(k+1)^2 P_k, so that only the
-// small P_k are products of many factors. R_0 is the odd part. Each step is
-// formed as R_(k+1) (R_(k+1) P_k): P_k is about log2(n) times shorter than
-// R_(k+1)^2, and its product with R_(k+1) alone is half as long, while the
-// product that remains is balanced; together they cost less than the
-// square and its unbalanced product with P_k.
+// small P_k are products of many factors. R_0 is the odd part. Short steps
+// square; from a measured length each step is formed as R_(k+1) (R_(k+1)
+// P_k) instead: P_k is about log2(n) times shorter than R_(k+1)^2, and its
+// product with R_(k+1) alone is half as long, while the product that
+// remains is balanced; together they cost less than the square and its
+// unbalanced product with P_k once the products are long.
 //
 // Every prime above sqrt(n) has the exponent floor(n / p) (its square is
 // beyond n), which is q on the whole run of primes in (n / (q + 1), n / q]:
@@ -223,6 +224,27 @@ LimbBlock squareOf(const LimbBlock& value) {
     return square;
 }
 
+// R^2 P for the next bit of the exponents.
+LimbBlock squareTimes(const LimbBlock& power, const LimbBlock& factor) {
+    if (isOne(factor)) return squareOf(power);
+    if (power.count() < Tuned::FactorialSquareThreshold) return productOf(squareOf(power), factor);
+    return productOf(power, productOf(power, factor));
+}
+
+// first * second, formed in the destination's room.
+Word productInto(OddFactorialDestination& destination, const LimbBlock& first, const LimbBlock& second) {
+    const Word count = first.count() + second.count();
+    Limb* room = destination.reserve(count);
+    multiplyLimbsLongerFirst(room, first.data(), first.count(), second.data(), second.count());
+    return significantLimbs(room, count);
+}
+
+// The last step, R^2 P, formed in the destination.
+Word squareTimesInto(OddFactorialDestination& destination, const LimbBlock& power, const LimbBlock& factor) {
+    if (power.count() < Tuned::FactorialSquareThreshold) return productInto(destination, squareOf(power), factor);
+    return productInto(destination, power, productOf(power, factor));
+}
+
 int highestBitOfWord(Word value) noexcept {
     int bit = -1;
     for (; value != 0; value >>= 1) ++bit;
@@ -278,22 +300,13 @@ Word oddFactorialFromPrimes(Word n, OddFactorialDestination& destination) {
     const OddPrimeSieve sieve(n);
     const int topBit = highestBitOfWord(legendreExponent(n, 3));
     LimbBlock power = primesWithExponentBit(sieve, n, topBit);
-    for (int bit = topBit - 1; bit >= 1; --bit) {
-        const LimbBlock factor = primesWithExponentBit(sieve, n, bit);
-        if (isOne(factor)) power = squareOf(power);
-        else power = productOf(power, productOf(power, factor));
-    }
+    for (int bit = topBit - 1; bit >= 1; --bit) power = squareTimes(power, primesWithExponentBit(sieve, n, bit));
     if (topBit == 0) {
         Limb* room = destination.reserve(power.count());
         copyLimbs(room, power.data(), power.count());
         return power.count();
     }
-    // The last step forms its product in the destination.
-    const LimbBlock cofactor = productOf(power, primesWithExponentBit(sieve, n, 0));
-    const Word count = power.count() + cofactor.count();
-    Limb* room = destination.reserve(count);
-    multiplyLimbsLongerFirst(room, power.data(), power.count(), cofactor.data(), cofactor.count());
-    return significantLimbs(room, count);
+    return squareTimesInto(destination, power, primesWithExponentBit(sieve, n, 0));
 }
 
 Word factorialTwoExponent(Word n) noexcept {

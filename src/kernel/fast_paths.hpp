@@ -19,8 +19,11 @@
 #include <x86intrin.h>
 #define QUILLON_CARRY_INTRINSICS 1
 #endif
-#if !defined(QUILLON_PORTABLE_KERNEL) && defined(__x86_64__)
+#if !defined(QUILLON_PORTABLE_KERNEL) && (defined(__x86_64__) || defined(__i386__))
 #include <cpuid.h>
+#define QUILLON_WHOLE_ROWS 1
+#endif
+#if !defined(QUILLON_PORTABLE_KERNEL) && defined(__x86_64__)
 #define QUILLON_PRODUCT_ROWS 1
 #endif
 
@@ -154,17 +157,21 @@ inline Limb subtractArrays(Limb*, const Limb*, const Limb*, Word) noexcept { ret
 }  // namespace fast
 #endif
 
-// The product row row[0 .. 4 blocks) += operand[0 .. 4 blocks) * factor +
-// carry (blocks >= 1), with the limb that belongs above the row returned,
-// on 64-bit processors that have the flag-preserving multiply and two
-// independent carry chains (checked once at run time): one chain adds the
-// high limb of the previous product, the other the row's limb, so that
-// neither waits for the other. Without them, or in the portable build,
-// productRowsAvailable() is false and the product rows take their portable
-// loop.
+// The product rows, on processors that have the flag-preserving multiply
+// (mulx) and two independent carry chains (adcx on the carry flag, adox on
+// the overflow flag), checked once at run time: one chain adds the high
+// limb of the previous product, the other the row's limb, so that neither
+// waits for the other. Without them, or in the portable build, the
+// availability checks are false and the product rows take their portable
+// loops.
+//
+// productRowBlocks and quotientRowBlocks (64-bit processes) take blocks of
+// four limbs; productRow and productRowStored (both widths) take a whole
+// row of any length, so that a schoolbook product has nothing but the row
+// between two rows.
 namespace fast {
 
-#ifdef QUILLON_PRODUCT_ROWS
+#ifdef QUILLON_WHOLE_ROWS
 inline bool detectProductRows() noexcept {
     unsigned eax, ebx, ecx, edx;
     if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) == 0) return false;
@@ -173,35 +180,149 @@ inline bool detectProductRows() noexcept {
     return (ebx & bmi2) != 0 && (ebx & adx) != 0;
 }
 
-inline bool productRowsAvailable() noexcept {
+inline bool wholeRowsAvailable() noexcept {
     static const bool available = detectProductRows();
     return available;
 }
 
-// One block of four limbs of the product row: row[0 .. 4) += operand[0 .. 4)
-// * rdx, the pending high limb in %[carry] on entry and on exit. The carry
-// chain (CF) adds each product's low limb to the previous one's high limb,
-// the overflow chain (OF) adds the row's limb; lea leaves both alone.
-#define QUILLON_PRODUCT_ROW_BLOCK               \
-    "mulx (%[operand]), %%r9, %%r10\n\t"        \
-    "adcx %[carry], %%r9\n\t"                   \
-    "adox (%[row]), %%r9\n\t"                   \
-    "mov %%r9, (%[row])\n\t"                    \
-    "mulx 8(%[operand]), %%r9, %[carry]\n\t"    \
-    "adcx %%r10, %%r9\n\t"                      \
-    "adox 8(%[row]), %%r9\n\t"                  \
-    "mov %%r9, 8(%[row])\n\t"                   \
-    "mulx 16(%[operand]), %%r9, %%r10\n\t"      \
-    "adcx %[carry], %%r9\n\t"                   \
-    "adox 16(%[row]), %%r9\n\t"                 \
-    "mov %%r9, 16(%[row])\n\t"                  \
-    "mulx 24(%[operand]), %%r9, %[carry]\n\t"   \
-    "adcx %%r10, %%r9\n\t"                      \
-    "adox 24(%[row]), %%r9\n\t"                 \
-    "mov %%r9, 24(%[row])\n\t"                  \
-    "lea 32(%[operand]), %[operand]\n\t"        \
-    "lea 32(%[row]), %[row]\n\t"
+// The registers of the rows. A 64-bit process has registers to spare; a
+// 32-bit one needs all seven, so the row saves ebx and ebp on the stack
+// around its loop and keeps the block count there (its first push, read
+// before anything moves).
+#ifdef __x86_64__
+#define QUILLON_ROW_LOW "%%r9"
+#define QUILLON_ROW_HIGH "%%r10"
+#define QUILLON_ROW_COUNT "%%rcx"
+#define QUILLON_ROW_JUMP_IF_DONE "jrcxz"
+#define QUILLON_ROW_ENTER ""
+#define QUILLON_ROW_BLOCKS "mov %[blocks], %%rcx\n\t"
+#define QUILLON_ROW_LEAVE ""
+#define QUILLON_ROW_BLOCKS_IN "r"
+#define QUILLON_ROW_CLOBBERS "r9", "r10", "cc", "memory"
+#else
+#define QUILLON_ROW_LOW "%%ebp"
+#define QUILLON_ROW_HIGH "%%ebx"
+#define QUILLON_ROW_COUNT "%%ecx"
+#define QUILLON_ROW_JUMP_IF_DONE "jecxz"
+#define QUILLON_ROW_ENTER "push %[blocks]\n\tpush %%ebp\n\tpush %%ebx\n\t"
+#define QUILLON_ROW_BLOCKS "mov 8(%%esp), %%ecx\n\t"
+#define QUILLON_ROW_LEAVE "pop %%ebx\n\tpop %%ebp\n\tlea 4(%%esp), %%esp\n\t"
+#define QUILLON_ROW_BLOCKS_IN "m"
+#define QUILLON_ROW_CLOBBERS "cc", "memory"
+#endif
 
+// One limb of the product row: row[0] += operand[0] * edx/rdx, the pending
+// high limb in %[carry] on entry and on exit. The carry chain (CF) adds the
+// product's low limb to the previous one's high limb, the overflow chain
+// (OF) adds the row's limb; lea leaves both alone.
+#define QUILLON_PRODUCT_ROW_LIMB                                   \
+    "mulx (%[operand]), " QUILLON_ROW_LOW ", " QUILLON_ROW_HIGH "\n\t" \
+    "adcx %[carry], " QUILLON_ROW_LOW "\n\t"                       \
+    "adox (%[row]), " QUILLON_ROW_LOW "\n\t"                       \
+    "mov " QUILLON_ROW_LOW ", (%[row])\n\t"                        \
+    "mov " QUILLON_ROW_HIGH ", %[carry]\n\t"                       \
+    "lea %c[one](%[operand]), %[operand]\n\t"                      \
+    "lea %c[one](%[row]), %[row]\n\t"
+
+// Four limbs, the high limbs alternating between the high register and
+// %[carry] so that no move is needed.
+#define QUILLON_PRODUCT_ROW_BLOCK                                           \
+    "mulx (%[operand]), " QUILLON_ROW_LOW ", " QUILLON_ROW_HIGH "\n\t"         \
+    "adcx %[carry], " QUILLON_ROW_LOW "\n\t"                               \
+    "adox (%[row]), " QUILLON_ROW_LOW "\n\t"                               \
+    "mov " QUILLON_ROW_LOW ", (%[row])\n\t"                                \
+    "mulx %c[one](%[operand]), " QUILLON_ROW_LOW ", %[carry]\n\t"          \
+    "adcx " QUILLON_ROW_HIGH ", " QUILLON_ROW_LOW "\n\t"                   \
+    "adox %c[one](%[row]), " QUILLON_ROW_LOW "\n\t"                        \
+    "mov " QUILLON_ROW_LOW ", %c[one](%[row])\n\t"                         \
+    "mulx %c[two](%[operand]), " QUILLON_ROW_LOW ", " QUILLON_ROW_HIGH "\n\t"  \
+    "adcx %[carry], " QUILLON_ROW_LOW "\n\t"                               \
+    "adox %c[two](%[row]), " QUILLON_ROW_LOW "\n\t"                        \
+    "mov " QUILLON_ROW_LOW ", %c[two](%[row])\n\t"                         \
+    "mulx %c[three](%[operand]), " QUILLON_ROW_LOW ", %[carry]\n\t"        \
+    "adcx " QUILLON_ROW_HIGH ", " QUILLON_ROW_LOW "\n\t"                   \
+    "adox %c[three](%[row]), " QUILLON_ROW_LOW "\n\t"                      \
+    "mov " QUILLON_ROW_LOW ", %c[three](%[row])\n\t"                       \
+    "lea %c[four](%[operand]), %[operand]\n\t"                             \
+    "lea %c[four](%[row]), %[row]\n\t"
+
+#define QUILLON_ROW_OFFSETS                                                                 \
+    [one] "i"(sizeof(Limb)), [two] "i"(2 * sizeof(Limb)), [three] "i"(3 * sizeof(Limb)), \
+        [four] "i"(4 * sizeof(Limb))
+
+// row[0 .. count) += operand[0 .. count) * factor (count >= 1): the
+// count % 4 limbs below the blocks one at a time on the same two chains,
+// then the blocks; returns the limb that belongs above the row.
+inline Limb productRow(Limb* row, const Limb* operand, Word count, Limb factor) noexcept {
+    Limb carry;
+    Word blocks = count >> 2;
+    Word head = count & 3;
+    asm volatile(
+        QUILLON_ROW_ENTER
+        "xor %k[carry], %k[carry]\n\t"  // both carry flags clear, carry = 0
+        QUILLON_ROW_JUMP_IF_DONE " 3f\n"
+        "4:\n\t"
+        QUILLON_PRODUCT_ROW_LIMB
+        "lea -1(" QUILLON_ROW_COUNT "), " QUILLON_ROW_COUNT "\n\t"
+        QUILLON_ROW_JUMP_IF_DONE " 3f\n\t"
+        "jmp 4b\n"
+        "3:\n\t"
+        QUILLON_ROW_BLOCKS
+        QUILLON_ROW_JUMP_IF_DONE " 2f\n"
+        "1:\n\t"
+        QUILLON_PRODUCT_ROW_BLOCK
+        "lea -1(" QUILLON_ROW_COUNT "), " QUILLON_ROW_COUNT "\n\t"
+        QUILLON_ROW_JUMP_IF_DONE " 2f\n\t"
+        "jmp 1b\n"
+        "2:\n\t"
+        "mov $0, " QUILLON_ROW_LOW "\n\t"  // mov leaves the flags alone
+        "adcx " QUILLON_ROW_LOW ", %[carry]\n\t"  // the two pending carries; the sum fits
+        "adox " QUILLON_ROW_LOW ", %[carry]\n\t"
+        QUILLON_ROW_LEAVE
+        : [carry] "=&a"(carry), [operand] "+&S"(operand), [row] "+&D"(row), [head] "+&c"(head)
+        : "d"(factor), [blocks] QUILLON_ROW_BLOCKS_IN(blocks), QUILLON_ROW_OFFSETS
+        : QUILLON_ROW_CLOBBERS);
+    return carry;
+}
+
+// row[0 .. count) := operand[0 .. count) * factor (count >= 1), the first
+// row of a product, stored rather than added: one carry chain; returns the
+// limb above the row.
+inline Limb productRowStored(Limb* row, const Limb* operand, Word count, Limb factor) noexcept {
+    Limb carry;
+    Word blocks = 0;  // only for the saved registers' layout in 32-bit processes
+    asm volatile(
+        QUILLON_ROW_ENTER
+        "xor %k[carry], %k[carry]\n"  // carry flag clear, carry = 0
+        "1:\n\t"
+        "mulx (%[operand]), " QUILLON_ROW_LOW ", " QUILLON_ROW_HIGH "\n\t"
+        "adc %[carry], " QUILLON_ROW_LOW "\n\t"
+        "mov " QUILLON_ROW_LOW ", (%[row])\n\t"
+        "mov " QUILLON_ROW_HIGH ", %[carry]\n\t"
+        "lea %c[one](%[operand]), %[operand]\n\t"
+        "lea %c[one](%[row]), %[row]\n\t"
+        "lea -1(" QUILLON_ROW_COUNT "), " QUILLON_ROW_COUNT "\n\t"
+        QUILLON_ROW_JUMP_IF_DONE " 2f\n\t"
+        "jmp 1b\n"
+        "2:\n\t"
+        "adc $0, %[carry]\n\t"
+        QUILLON_ROW_LEAVE
+        : [carry] "=&a"(carry), [operand] "+&S"(operand), [row] "+&D"(row), [count] "+&c"(count)
+        : "d"(factor), [blocks] QUILLON_ROW_BLOCKS_IN(blocks), QUILLON_ROW_OFFSETS
+        : QUILLON_ROW_CLOBBERS);
+    return carry;
+}
+#else
+inline bool wholeRowsAvailable() noexcept { return false; }
+inline Limb productRow(Limb*, const Limb*, Word, Limb) noexcept { return 0; }
+inline Limb productRowStored(Limb*, const Limb*, Word, Limb) noexcept { return 0; }
+#endif
+
+#ifdef QUILLON_PRODUCT_ROWS
+inline bool productRowsAvailable() noexcept { return wholeRowsAvailable(); }
+
+// row[0 .. 4 blocks) += operand[0 .. 4 blocks) * factor + carry
+// (blocks >= 1), with the limb that belongs above the row returned.
 inline Limb productRowBlocks(Limb* row, const Limb* operand, Word blocks, Limb factor, Limb carry) noexcept {
     asm volatile(
         "xor %%eax, %%eax\n\t"  // both carry flags clear, rax = 0
@@ -214,74 +335,8 @@ inline Limb productRowBlocks(Limb* row, const Limb* operand, Word blocks, Limb f
         "adcx %%rax, %[carry]\n\t"  // the two pending carries; the sum fits
         "adox %%rax, %[carry]\n\t"
         : [carry] "+&r"(carry), [operand] "+&r"(operand), [row] "+&r"(row), [blocks] "+&c"(blocks)
-        : "d"(factor)
+        : "d"(factor), QUILLON_ROW_OFFSETS
         : "rax", "r9", "r10", "cc", "memory");
-    return carry;
-}
-
-// The whole product row of any length (count >= 1) in one piece of code:
-// the count % 4 limbs below the blocks one at a time on the same two chains,
-// then the blocks; returns the limb that belongs above the row. The
-// schoolbook products call it once per row, so nothing but the row is
-// between two rows.
-inline Limb productRow(Limb* row, const Limb* operand, Word count, Limb factor) noexcept {
-    Limb carry;
-    Word blocks = count >> 2;
-    Word head = count & 3;
-    asm volatile(
-        "xor %k[carry], %k[carry]\n\t"  // both carry flags clear, carry = 0
-        "jrcxz 3f\n"
-        "4:\n\t"
-        "mulx (%[operand]), %%r9, %%r10\n\t"
-        "adcx %[carry], %%r9\n\t"
-        "adox (%[row]), %%r9\n\t"
-        "mov %%r9, (%[row])\n\t"
-        "mov %%r10, %[carry]\n\t"
-        "lea 8(%[operand]), %[operand]\n\t"
-        "lea 8(%[row]), %[row]\n\t"
-        "lea -1(%%rcx), %%rcx\n\t"
-        "jrcxz 3f\n\t"
-        "jmp 4b\n"
-        "3:\n\t"
-        "mov %[blocks], %%rcx\n\t"
-        "jrcxz 2f\n"
-        "1:\n\t"
-        QUILLON_PRODUCT_ROW_BLOCK
-        "lea -1(%%rcx), %%rcx\n\t"
-        "jrcxz 2f\n\t"
-        "jmp 1b\n"
-        "2:\n\t"
-        "mov $0, %%r9d\n\t"  // mov leaves the flags alone
-        "adcx %%r9, %[carry]\n\t"  // the two pending carries; the sum fits
-        "adox %%r9, %[carry]\n\t"
-        : [carry] "=&r"(carry), [operand] "+&r"(operand), [row] "+&r"(row), [head] "+&c"(head)
-        : "d"(factor), [blocks] "r"(blocks)
-        : "r9", "r10", "cc", "memory");
-    return carry;
-}
-
-// row[0 .. count) := operand[0 .. count) * factor (count >= 1), the first
-// row of a product, stored rather than added: one carry chain; returns the
-// limb above the row.
-inline Limb productRowStored(Limb* row, const Limb* operand, Word count, Limb factor) noexcept {
-    Limb carry;
-    asm volatile(
-        "xor %k[carry], %k[carry]\n"  // carry flag clear, carry = 0
-        "1:\n\t"
-        "mulx (%[operand]), %%r9, %%r10\n\t"
-        "adc %[carry], %%r9\n\t"
-        "mov %%r9, (%[row])\n\t"
-        "mov %%r10, %[carry]\n\t"
-        "lea 8(%[operand]), %[operand]\n\t"
-        "lea 8(%[row]), %[row]\n\t"
-        "lea -1(%%rcx), %%rcx\n\t"
-        "jrcxz 2f\n\t"
-        "jmp 1b\n"
-        "2:\n\t"
-        "adc $0, %[carry]\n\t"
-        : [carry] "=&r"(carry), [operand] "+&r"(operand), [row] "+&r"(row), [count] "+&c"(count)
-        : "d"(factor)
-        : "r9", "r10", "cc", "memory");
     return carry;
 }
 
@@ -334,8 +389,6 @@ inline Limb quotientRowBlocks(Limb* row, const Limb* operand, Word blocks, Limb 
 inline bool productRowsAvailable() noexcept { return false; }
 inline Limb quotientRowBlocks(Limb*, const Limb*, Word, Limb, Limb carry) noexcept { return carry; }
 inline Limb productRowBlocks(Limb*, const Limb*, Word, Limb, Limb carry) noexcept { return carry; }
-inline Limb productRow(Limb*, const Limb*, Word, Limb) noexcept { return 0; }
-inline Limb productRowStored(Limb*, const Limb*, Word, Limb) noexcept { return 0; }
 #endif
 
 }  // namespace fast

@@ -9,9 +9,10 @@
 // ends the work.
 //
 // The half-gcd method reduces a pair of n limbs by the half-gcd of its top
-// 2n / 3 limbs, which removes about n / 3 limbs from both at the cost of a
-// few products, and takes one division when that makes no step; below its
-// threshold Lehmer's method finishes.
+// n / 2 limbs, which removes about n / 4 limbs from both at the cost of a
+// few products (splits at n / 3 and 2n / 3 measured no faster), and takes
+// one division when that makes no step; below its threshold Lehmer's
+// method finishes.
 #include "kernel/gcd.hpp"
 
 #include <algorithm>
@@ -142,9 +143,9 @@ private:
         return true;
     }
 
-    // The half-gcd of the top two thirds of a pair of equal lengths.
+    // The half-gcd of the top half of a pair of equal lengths.
     bool halfGcdStep(Word recursionFrom) {
-        const Word p = uCount_ / 3;
+        const Word p = uCount_ / 2;
         const Word topCount = uCount_ - p;
         ReductionMatrix matrix(topCount - topCount / 2 + 1);
         if (halfGcd(u_ + p, v_ + p, topCount, matrix, recursionFrom) == 0) return false;

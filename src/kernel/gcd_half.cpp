@@ -113,27 +113,29 @@ void ReductionMatrix::updateSize() noexcept {
     size_ = longest;
 }
 
-// Each row (x, y) becomes (x s00 + y s10, x s01 + y s11), in one pass.
+// Each row (x, y) becomes (x s00 + y s10, x s01 + y s11), in one pass. The
+// step's entries are below 2^(LimbBits - 1), so two products and a carried
+// limb fit in one double-limb accumulator per output.
 void ReductionMatrix::multiplyBySmall(const SmallReduction& step) noexcept {
+    const DoubleLimb s00 = step.m00, s01 = step.m01, s10 = step.m10, s11 = step.m11;
     for (int row = 0; row < 2; ++row) {
         Limb* x = entryToChange(row, 0);
         Limb* y = entryToChange(row, 1);
-        Limb carry00 = 0, carry10 = 0, carry01 = 0, carry11 = 0, firstCarry = 0, secondCarry = 0;
+        DoubleLimb first = 0, second = 0;
         for (Word i = 0; i < size_; ++i) {
-            const DoubleLimb p00 = static_cast<DoubleLimb>(step.m00) * x[i] + carry00;
-            const DoubleLimb p10 = static_cast<DoubleLimb>(step.m10) * y[i] + carry10;
-            const DoubleLimb p01 = static_cast<DoubleLimb>(step.m01) * x[i] + carry01;
-            const DoubleLimb p11 = static_cast<DoubleLimb>(step.m11) * y[i] + carry11;
-            carry00 = static_cast<Limb>(p00 >> LimbBits), carry10 = static_cast<Limb>(p10 >> LimbBits);
-            carry01 = static_cast<Limb>(p01 >> LimbBits), carry11 = static_cast<Limb>(p11 >> LimbBits);
-            x[i] = addWithCarry(static_cast<Limb>(p00), static_cast<Limb>(p10), firstCarry);
-            y[i] = addWithCarry(static_cast<Limb>(p01), static_cast<Limb>(p11), secondCarry);
+            const DoubleLimb xi = x[i], yi = y[i];
+            first += s00 * xi + s10 * yi;
+            second += s01 * xi + s11 * yi;
+            x[i] = static_cast<Limb>(first);
+            y[i] = static_cast<Limb>(second);
+            first >>= LimbBits;
+            second >>= LimbBits;
         }
         // The entries stay below B^(capacity - 1) (the bound on reductions),
         // so the limb above the old size takes the carries.
         if (size_ < capacity_) {
-            x[size_] = carry00 + carry10 + firstCarry;
-            y[size_] = carry01 + carry11 + secondCarry;
+            x[size_] = static_cast<Limb>(first);
+            y[size_] = static_cast<Limb>(second);
         }
     }
     if (size_ < capacity_ && (entry(0, 0)[size_] | entry(0, 1)[size_] | entry(1, 0)[size_] | entry(1, 1)[size_]) != 0)
@@ -217,7 +219,11 @@ Word halfGcd(Limb* a, Limb* b, Word count, ReductionMatrix& matrix, Word recursi
         return true;
     };
     if (count >= recursionFrom) {
-        record(reduceTopPart(a, b, current, count / 2, matrix, recursionFrom));
+        // The matrix is still the identity: the top half's reduction is built
+        // in it directly.
+        const Word p = count / 2;
+        if (halfGcd(a + p, b + p, current - p, matrix, recursionFrom) != 0)
+            record(applyMatrixToLowerLimbs(a, b, current, p, matrix));
         const Word limit = 3 * count / 4 + 1;
         while (current > limit)
             if (!record(singleStep(a, b, current, s, matrix))) return reduced ? current : 0;

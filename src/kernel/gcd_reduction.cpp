@@ -1,14 +1,26 @@
 // The double-limb reduction of Moller's subtractive half-gcd (see
 // gcd_reduction.hpp) and its one-pass application.
 //
-// With the floor F = 2^(LimbBits + 1), a step on x > y (x - y >= F) takes the
-// largest q with x - q y >= F, which is q = floor((x - F) / y), and leaves
-// x' = F + (x - F) mod y. Then either x' < y and the next step reduces y by
-// x', or x' >= y with x' - y < F and no further step keeps both values at the
-// floor. Each step multiplies M from the right by (1 q; 0 1) or (1 0; q 1),
-// adding q times one column to the other; the row sums stay below
-// 2^(LimbBits - 1), so every entry and quotient fits in a limb.
+// With a floor F, a step on x > y (x - y >= F) takes the largest q with
+// x - q y >= F, which is q = floor((x - F) / y), and leaves x' = F + (x - F)
+// mod y. Then either x' < y and the next step reduces y by x', or x' >= y
+// with x' - y < F and no further step keeps both values at the floor. Each
+// step multiplies the matrix from the right by (1 q; 0 1) or (1 0; q 1),
+// adding q times one column to the other.
+//
+// The steps run on single limbs, which divide several times faster than
+// double limbs: each pass takes the top LimbBits bits of the pair (x, y)
+// from bit h up and reduces them with a floor 2^t, t > LimbBits / 2, whose
+// rows then sum below 2^(LimbBits - t) <= 2^(t - 1); by the top-part lemma
+// the double limbs reduce to at least 2^h (2^t - 2^(LimbBits - t)) >=
+// 2^(h + t - 1). The pass's floor is the lowest with h + t - 1 >= LimbBits +
+// 1, so that the pair never goes below the reduction's floor 2^(LimbBits +
+// 1); the first pass (h = LimbBits) brings the pair to about 3/2 limbs, the
+// second to about LimbBits + 2 bits, and the passes stop when the floor
+// leaves no room for a step.
 #include "kernel/gcd_reduction.hpp"
+
+#include <algorithm>
 
 #include "kernel/limb_ops.hpp"
 
@@ -16,21 +28,41 @@ namespace quillon {
 
 namespace {
 
+constexpr int HalfLimbBits = LimbBits / 2;
 constexpr DoubleLimb ReductionFloor = DoubleLimb{1} << (LimbBits + 1);
 
-// floor(numerator / denominator) with the remainder, denominator > 0. The
-// quotients of a remainder sequence are mostly tiny, so a few subtractions
-// come before a division.
-Limb quotientWithRemainder(DoubleLimb numerator, DoubleLimb denominator, DoubleLimb& remainder) noexcept {
-    for (Limb quotient = 0; quotient < 4; ++quotient) {
-        if (numerator < denominator) {
-            remainder = numerator;
-            return quotient;
-        }
-        numerator -= denominator;
+// The reduction matrix of one pass, with which of the pair is the larger.
+struct ReductionRun {
+    Limb m00 = 1, m01 = 0, m10 = 0, m11 = 1;
+    bool aIsLarger = false;
+    bool reduced = false;
+};
+
+// The steps on single limbs x, y (both at or above the floor). Each
+// quotient comes from one division: the quotients of a remainder sequence
+// are mostly tiny, but branching on them (subtracting first, or a
+// shift-and-subtract loop) mispredicts often enough to cost more (measured).
+ReductionRun singleLimbSteps(Limb x, Limb y, Limb floor) noexcept {
+    ReductionRun run;
+    run.aIsLarger = x > y;
+    for (;;) {
+        Limb& larger = run.aIsLarger ? x : y;
+        const Limb smaller = run.aIsLarger ? y : x;
+        if (larger - smaller < floor) return run;
+        const Limb numerator = larger - floor;
+        const Limb quotient = numerator / smaller;
+        larger = numerator - quotient * smaller + floor;
+        if (run.aIsLarger) run.m01 += quotient * run.m00, run.m11 += quotient * run.m10;
+        else run.m00 += quotient * run.m01, run.m10 += quotient * run.m11;
+        run.reduced = true;
+        if (larger >= smaller) return run;
+        run.aIsLarger = !run.aIsLarger;
     }
-    remainder = numerator % denominator;
-    return static_cast<Limb>(numerator / denominator) + 4;
+}
+
+int bitLength(DoubleLimb value) noexcept {
+    const Limb high = static_cast<Limb>(value >> LimbBits);
+    return high != 0 ? 2 * LimbBits - leadingZeros(high) : LimbBits - leadingZeros(static_cast<Limb>(value));
 }
 
 }  // namespace
@@ -39,19 +71,23 @@ bool reduceDoubleLimbs(DoubleLimb a, DoubleLimb b, SmallReduction& reduction) no
     if (a < ReductionFloor || b < ReductionFloor) return false;
     Limb m00 = 1, m01 = 0, m10 = 0, m11 = 1;
     bool reduced = false;
-    bool aIsLarger = a > b;
     for (;;) {
-        DoubleLimb& larger = aIsLarger ? a : b;
-        const DoubleLimb smaller = aIsLarger ? b : a;
-        if (larger - smaller < ReductionFloor) break;
-        DoubleLimb rest;
-        const Limb quotient = quotientWithRemainder(larger - ReductionFloor, smaller, rest);
-        larger = rest + ReductionFloor;
-        if (aIsLarger) m01 += quotient * m00, m11 += quotient * m10;
-        else m00 += quotient * m01, m10 += quotient * m11;
+        const int shift = bitLength(std::max(a, b)) - LimbBits;
+        const int floorBits = std::max(HalfLimbBits + 1, LimbBits + 2 - shift);
+        if (floorBits > LimbBits - 2) break;
+        const Limb floor = Limb{1} << floorBits;
+        const Limb x = static_cast<Limb>(a >> shift), y = static_cast<Limb>(b >> shift);
+        if (x < floor || y < floor) break;
+        const ReductionRun run = singleLimbSteps(x, y, floor);
+        if (!run.reduced) break;
+        // The pair's new values are exact modulo 2^(2 LimbBits), where they lie.
+        const DoubleLimb nextA = a * run.m11 - b * run.m01;
+        b = b * run.m00 - a * run.m10;
+        a = nextA;
+        const Limb n00 = m00 * run.m00 + m01 * run.m10, n01 = m00 * run.m01 + m01 * run.m11;
+        const Limb n10 = m10 * run.m00 + m11 * run.m10, n11 = m10 * run.m01 + m11 * run.m11;
+        m00 = n00, m01 = n01, m10 = n10, m11 = n11;
         reduced = true;
-        if (larger >= smaller) break;
-        aIsLarger = !aIsLarger;
     }
     reduction = {m00, m01, m10, m11};
     return reduced;
@@ -67,20 +103,23 @@ DoubleLimb doubleLimbWindow(const Limb* limbs, Word count, Word position) noexce
 }
 
 // alpha = m11 a - m01 b and beta = m00 b - m10 a, limb by limb, each input
-// limb read before the outputs at its index are written.
+// limb read before the outputs at its index are written. Each output keeps
+// one signed double-limb accumulator: its products are below 2^(2 LimbBits
+// - 1) (entries below 2^(LimbBits - 1)), so product minus product plus the
+// carried high limb always fits.
 void applyReductionInverse(Limb* a, Limb* b, Word count, const SmallReduction& reduction) noexcept {
-    const Limb m00 = reduction.m00, m01 = reduction.m01, m10 = reduction.m10, m11 = reduction.m11;
-    Limb carry11 = 0, carry01 = 0, carry00 = 0, carry10 = 0, alphaBorrow = 0, betaBorrow = 0;
+    const DoubleLimb m00 = reduction.m00, m01 = reduction.m01, m10 = reduction.m10, m11 = reduction.m11;
+    SignedDoubleLimb alphaCarry = 0, betaCarry = 0;
     for (Word i = 0; i < count; ++i) {
-        const Limb x = a[i], y = b[i];
-        const DoubleLimb p11 = static_cast<DoubleLimb>(m11) * x + carry11;
-        const DoubleLimb p01 = static_cast<DoubleLimb>(m01) * y + carry01;
-        const DoubleLimb p00 = static_cast<DoubleLimb>(m00) * y + carry00;
-        const DoubleLimb p10 = static_cast<DoubleLimb>(m10) * x + carry10;
-        carry11 = static_cast<Limb>(p11 >> LimbBits), carry01 = static_cast<Limb>(p01 >> LimbBits);
-        carry00 = static_cast<Limb>(p00 >> LimbBits), carry10 = static_cast<Limb>(p10 >> LimbBits);
-        a[i] = subtractWithBorrow(static_cast<Limb>(p11), static_cast<Limb>(p01), alphaBorrow);
-        b[i] = subtractWithBorrow(static_cast<Limb>(p00), static_cast<Limb>(p10), betaBorrow);
+        const DoubleLimb x = a[i], y = b[i];
+        const SignedDoubleLimb alpha =
+            static_cast<SignedDoubleLimb>(m11 * x) - static_cast<SignedDoubleLimb>(m01 * y) + alphaCarry;
+        const SignedDoubleLimb beta =
+            static_cast<SignedDoubleLimb>(m00 * y) - static_cast<SignedDoubleLimb>(m10 * x) + betaCarry;
+        a[i] = static_cast<Limb>(alpha);
+        b[i] = static_cast<Limb>(beta);
+        alphaCarry = alpha >> LimbBits;
+        betaCarry = beta >> LimbBits;
     }
 }
 

@@ -18,9 +18,17 @@
 // a, and never negative (Moller's half-gcd lemma on the top part).
 #pragma once
 
+#include <cstdint>
+
 #include "core/build_parameters.hpp"
 
 namespace quillon {
+
+#if QUILLON_LIMB_BITS == 64
+using SignedDoubleLimb = __int128;
+#else
+using SignedDoubleLimb = std::int64_t;
+#endif
 
 // A reduction whose entries fit in one limb (see above).
 struct SmallReduction {

@@ -96,7 +96,7 @@ bool isSquare(const Limb* first, Word firstCount, const Limb* second, Word secon
 // count) times a_i at limb 2 i + 1 (the fast path stores the first row).
 void crossProducts(Limb* product, const Limb* operand, Word count) noexcept {
     if (count < 2) return;
-    if (fast::productRowsAvailable()) {
+    if (fast::wholeRowsAvailable()) {
         product[count] = fast::productRowStored(product + 1, operand + 1, count - 1, operand[0]);
         for (Word i = 1; i + 1 < count; ++i)
             product[i + count] = fast::productRow(product + 2 * i + 1, operand + i + 1, count - i - 1, operand[i]);
@@ -122,7 +122,7 @@ void schoolbookProduct(Limb* product, const Limb* first, Word firstCount, const 
     const Limb* shorter = firstIsLonger ? second : first;
     const Word longerCount = firstIsLonger ? firstCount : secondCount;
     const Word shorterCount = firstIsLonger ? secondCount : firstCount;
-    if (fast::productRowsAvailable()) {
+    if (fast::wholeRowsAvailable()) {
         product[longerCount] = fast::productRowStored(product, longer, longerCount, shorter[0]);
         for (Word i = 1; i < shorterCount; ++i)
             product[i + longerCount] = fast::productRow(product + i, longer, longerCount, shorter[i]);

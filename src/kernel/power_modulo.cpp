@@ -10,10 +10,14 @@
 //
 // The products are reduced by a Reducer, which also says how a value enters
 // its residue form and leaves it again:
-//   MontgomeryReducer (odd moduli): residues are x R mod m and a product's
-//     reduction is a Montgomery reduction, no division at all;
-//   DivisionReducer (even moduli): residues are the plain remainders and a
-//     product is reduced by one division by m.
+//   MontgomeryReducer (odd moduli up to a measured length): residues are
+//     x R mod m and a product's reduction is a Montgomery reduction, no
+//     division at all;
+//   DivisionReducer (the other moduli up to a measured length): residues are
+//     the plain remainders and a product is reduced by one division by m;
+//   ReciprocalReducer (longer ones): the same residues, each product
+//     divided through m's reciprocal, computed once (two products a
+//     reduction).
 #include "kernel/power_modulo.hpp"
 
 #include <cstring>
@@ -22,7 +26,9 @@
 #include "kernel/linear.hpp"
 #include "kernel/montgomery.hpp"
 #include "kernel/multiplication.hpp"
+#include "kernel/reciprocal.hpp"
 #include "kernel/scratch.hpp"
+#include "kernel/tuning.hpp"
 
 namespace quillon {
 
@@ -89,6 +95,31 @@ private:
     ScratchLimbs work_;
 };
 
+class ReciprocalReducer {
+public:
+    ReciprocalReducer(const Limb* modulus, Word count)
+        : modulus_(modulus), count_(count), divisor_(modulus, count),
+          work_(3 * static_cast<std::size_t>(count) + 1) {}
+
+    void enter(Limb* residue, const Limb* value, Word valueCount) {
+        remainderOfShifted(residue, value, valueCount, modulus_, count_, 0);
+    }
+    void multiply(Limb* result, const Limb* a, const Limb* b) {
+        Limb* wide = work_.data();
+        Limb* quotient = wide + 2 * count_;
+        clearLimbs(wide, 2 * count_);
+        multiplyLimbsTuned(wide, a, count_, b, count_);
+        divisor_.divide(quotient, result, wide, 2 * count_);
+    }
+    void leave(Limb* result, const Limb* residue) { copyLimbs(result, residue, count_); }
+
+private:
+    const Limb* modulus_;
+    Word count_;
+    FixedDivisor divisor_;
+    ScratchLimbs work_;
+};
+
 // Bits highBit down to lowBit of the exponent (at most LimbBits of them).
 Word exponentBits(const Limb* exponent, Word highBit, Word lowBit) noexcept {
     Word value = 0;
@@ -143,8 +174,8 @@ int slidingWindowBits(Word highestBit) noexcept {
     return windowBits;
 }
 
-void powerModuloLimbs(Limb* result, const Limb* base, Word baseCount, const Limb* exponent, Word exponentCount,
-                      const Limb* modulus, Word modulusCount) {
+void powerModuloLimbsBy(PowerReduction reduction, Limb* result, const Limb* base, Word baseCount,
+                        const Limb* exponent, Word exponentCount, const Limb* modulus, Word modulusCount) {
     const Word highest = highestBit(exponent, exponentCount);
     if (highest < 0) {
         // base^0 = 1, below every modulus of 2 or more.
@@ -152,13 +183,35 @@ void powerModuloLimbs(Limb* result, const Limb* base, Word baseCount, const Limb
         result[0] = 1;
         return;
     }
-    if ((modulus[0] & 1) != 0) {
+    switch (reduction) {
+    case PowerReduction::Montgomery: {
         MontgomeryReducer reducer(modulus, modulusCount);
         slidingWindowPower(result, base, baseCount, exponent, highest, modulusCount, reducer);
-    } else {
+        return;
+    }
+    case PowerReduction::Reciprocal: {
+        ReciprocalReducer reducer(modulus, modulusCount);
+        slidingWindowPower(result, base, baseCount, exponent, highest, modulusCount, reducer);
+        return;
+    }
+    case PowerReduction::LongDivision: {
         DivisionReducer reducer(modulus, modulusCount);
         slidingWindowPower(result, base, baseCount, exponent, highest, modulusCount, reducer);
+        return;
     }
+    }
+}
+
+void powerModuloLimbs(Limb* result, const Limb* base, Word baseCount, const Limb* exponent, Word exponentCount,
+                      const Limb* modulus, Word modulusCount) {
+    // Montgomery reduction is quadratic (one row per limb): past a measured
+    // length the division, which divides recursively on the split products,
+    // overtakes it.
+    const bool odd = (modulus[0] & 1) != 0;
+    PowerReduction reduction = PowerReduction::LongDivision;
+    if (odd && modulusCount <= Tuned::PowerModuloMontgomeryLimit) reduction = PowerReduction::Montgomery;
+    else if (modulusCount >= Tuned::PowerModuloReciprocalThreshold) reduction = PowerReduction::Reciprocal;
+    powerModuloLimbsBy(reduction, result, base, baseCount, exponent, exponentCount, modulus, modulusCount);
 }
 
 }  // namespace quillon

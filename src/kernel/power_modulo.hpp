@@ -8,12 +8,23 @@ namespace quillon {
 // result := base^exponent mod modulus, fully reduced, in modulusCount limbs.
 // The modulus is at least 2 with a non-zero top limb; the base (any length,
 // top zero limbs allowed) and the exponent (exponent 0 gives 1) are only
-// read. An odd modulus takes Montgomery reduction, an even one a division
-// after every product; both run a sliding window over the exponent's bits.
+// read. An odd modulus up to a measured length takes Montgomery reduction,
+// any other a division after every product (through the modulus's
+// reciprocal from a measured length); all run a sliding window over the
+// exponent's bits.
 // result is separate from the operands. Scratch comes from the working heap;
 // throws AllocationFailure when it cannot be had.
 void powerModuloLimbs(Limb* result, const Limb* base, Word baseCount, const Limb* exponent, Word exponentCount,
                       const Limb* modulus, Word modulusCount);
+
+// The reductions powerModuloLimbs chooses between: Montgomery reduction
+// (odd moduli only), a long division or a division through the modulus's
+// reciprocal (any modulus).
+enum class PowerReduction { Montgomery, LongDivision, Reciprocal };
+
+// powerModuloLimbs, under its contract, by the given reduction.
+void powerModuloLimbsBy(PowerReduction reduction, Limb* result, const Limb* base, Word baseCount,
+                        const Limb* exponent, Word exponentCount, const Limb* modulus, Word modulusCount);
 
 // The number of exponent bits each window of the sliding window covers (at
 // most), for an exponent whose highest set bit is highestBit.

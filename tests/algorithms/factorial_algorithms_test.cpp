@@ -67,7 +67,7 @@ TEST(FactorialFromPrimes, OddPartOfRandomLargeFactorials) {
     // Squares of primes and their neighbours move a prime between the
     // summed exponents and the runs of one exponent; powers of two end the
     // bits of the exponents.
-    std::vector<intptr_t> counts{3481, 3480, 3482, 4096, 4095, 16383, 16384, 16385, 32761, 65536, 100000};
+    std::vector<intptr_t> counts{3481, 3480, 3482, 4096, 4095, 16383, 16384, 16385, 32761, 65536, 100000, 300000};
     for (int round = 0; round < 12; ++round) counts.push_back(3000 + static_cast<intptr_t>(random.below(60000)));
     for (intptr_t n : counts) ASSERT_TRUE(oddFactorialMatches(n, quillon::oddFactorialFromPrimes));
     ASSERT_TRUE(oddFactorialMatches(20000, quillon::oddFactorialFromOddRuns));

@@ -40,11 +40,18 @@ size_t randomCount(Random& random) {
     }
 }
 
-::testing::AssertionResult powerMatches(const Limbs& base, const Limbs& exponent, const Limbs& modulus) {
+// The chosen reduction, or the one named.
+::testing::AssertionResult powerMatches(const Limbs& base, const Limbs& exponent, const Limbs& modulus,
+                                        const quillon::PowerReduction* reduction = nullptr) {
     GuardedLimbs result(modulus.size(), AllOnes);
-    quillon::powerModuloLimbs(result.data(), base.data(), static_cast<intptr_t>(base.size()), exponent.data(),
-                              static_cast<intptr_t>(exponent.size()), modulus.data(),
-                              static_cast<intptr_t>(modulus.size()));
+    if (reduction == nullptr)
+        quillon::powerModuloLimbs(result.data(), base.data(), static_cast<intptr_t>(base.size()), exponent.data(),
+                                  static_cast<intptr_t>(exponent.size()), modulus.data(),
+                                  static_cast<intptr_t>(modulus.size()));
+    else
+        quillon::powerModuloLimbsBy(*reduction, result.data(), base.data(), static_cast<intptr_t>(base.size()),
+                                    exponent.data(), static_cast<intptr_t>(exponent.size()), modulus.data(),
+                                    static_cast<intptr_t>(modulus.size()));
     if (!result.guardsIntact()) return result.guardsIntact();
     Mpz b, e, m, expected;
     limbsToMpz(b, base.data(), base.size());
@@ -128,6 +135,26 @@ TEST(ModularPowerLimbs, RandomShapesAgainstGmp) {
         Limbs exponent = round % 4 == 0 ? Limbs(exponentCount, 0) : random.limbs(exponentCount);
         if (round % 11 == 0) exponent = Limbs{static_cast<QuillonLimb>(random.below(3))};
         ASSERT_TRUE(powerMatches(base, exponent, modulus));
+    }
+}
+
+// Each reduction on its own over its whole domain, whatever the thresholds
+// choose: Montgomery reduction for odd moduli, the long division and the
+// reciprocal for both kinds, up to moduli long enough for the Newton
+// reciprocal and the split products.
+TEST(ModularPowerLimbs, EachReductionAgainstGmp) {
+    Random random;
+    SCOPED_TRACE(random.trace());
+    using quillon::PowerReduction;
+    for (PowerReduction reduction : {PowerReduction::Montgomery, PowerReduction::LongDivision, PowerReduction::Reciprocal}) {
+        for (int round = 0; round < 120; ++round) {
+            const size_t count = round < 100 ? randomCount(random) : 140 + random.below(200);
+            const bool odd = reduction == PowerReduction::Montgomery || round % 2 == 0;
+            const Limbs modulus = round % 9 == 0 ? Limbs(count, odd ? AllOnes : AllOnes - 1) : randomModulus(random, count, odd);
+            const Limbs base = random.limbs(1 + random.below(2 * count + 2));
+            const Limbs exponent = random.limbs(round < 100 ? 1 + random.below(3) : 1);
+            ASSERT_TRUE(powerMatches(base, exponent, modulus, &reduction)) << "reduction " << static_cast<int>(reduction);
+        }
     }
 }
 

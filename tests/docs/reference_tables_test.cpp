@@ -1,12 +1,13 @@
 // The special-value tables of the reference manual (docs/reference.md), read
 // from the manual itself and checked against the library: every cell of the
 // operand-by-operand tables (comparison, sum, difference, product, quotient
-// and remainder, power, gcd, lcm), the shift table and the modular power
-// table. A change of behaviour that the manual does not follow fails here, in
+// and remainder, power, gcd, lcm), the shift table, the modular power table
+// and the normal form table. A change of behaviour that the manual does not follow fails here, in
 // each of the four builds.
 #include <fstream>
 #include <functional>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -194,6 +195,48 @@ TEST(ReferenceTables, ModularPowerTableHolds) {
             EXPECT_EQ(textOf(power(&records.first, &records.second, &records.third)), expectedText(row[3]))
                 << "reference.md:" << table.line << ": " << row[0] << "^" << row[1] << " mod " << row[2];
         }
+    }
+}
+
+// A record as the normal form table writes it: "Kind, Sign, (limbs)".
+struct RawRecord {
+    intptr_t kind = 0;
+    intptr_t sign = 0;
+    qt::Limbs limbs;
+    bool operator==(const RawRecord& other) const {
+        return kind == other.kind && sign == other.sign && limbs == other.limbs;
+    }
+};
+
+bool parseRaw(const std::string& cell, RawRecord& record) {
+    static const std::regex pattern(R"(^([-+]?\d+), ([-+]?\d+), \(([\d, ]+)\))");
+    std::smatch match;
+    if (!std::regex_search(cell, match, pattern)) return false;
+    record.kind = std::stol(match[1]);
+    record.sign = std::stol(match[2]);
+    std::stringstream limbs(match[3]);
+    std::string limb;
+    while (std::getline(limbs, limb, ',')) record.limbs.push_back(static_cast<QuillonLimb>(std::stoul(limb)));
+    return true;
+}
+
+TEST(ReferenceTables, NormalFormTableHolds) {
+    const Table& table = onlyTable("Z_Simplify", "before (`Kind`, `Sign`, limbs)");
+    EXPECT_EQ(table.rows.size(), 5u);
+    for (const Row& row : table.rows) {
+        RawRecord before, expected;
+        ASSERT_TRUE(parseRaw(row[0], before)) << "reference.md:" << table.line << ": " << row[0];
+        if (row[1].rfind("unchanged", 0) == 0) {
+            expected = before;
+        } else {
+            ASSERT_TRUE(parseRaw(row[1], expected)) << "reference.md:" << table.line << ": " << row[1];
+        }
+        qt::LibraryZ z;
+        qt::assignRaw(&z, before.sign, before.kind, before.limbs);
+        Z_Simplify(&z);
+        const RawRecord after{z.Kind, z.Sign, qt::limbsOf(z)};
+        EXPECT_TRUE(after == expected) << "reference.md:" << table.line << ": " << row[0] << " became " << after.kind
+                                       << ", " << after.sign << " with " << after.limbs.size() << " limbs";
     }
 }
 

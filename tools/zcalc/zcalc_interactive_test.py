@@ -18,7 +18,8 @@ PROMPT = b"> "
 UP = b"\x1b[A"
 CTRL_C = b"\x03"
 CTRL_D = b"\x04"
-DEADLINE = 20  # seconds without progress before a session counts as hung
+DEADLINE = 60  # seconds without progress before a session counts as hung
+EXIT_LIMIT = 120  # seconds from Ctrl-D to the end of zcalc
 failures = []
 
 
@@ -68,19 +69,31 @@ class Session:
         return prompted
 
     def finish(self):
-        """Ends the input with Ctrl-D and returns the exit status (None if zcalc hung)."""
+        """Ends the input with Ctrl-D and returns the exit status (None if zcalc
+        hung). The terminal stays open until zcalc has exited: closing it
+        first would hang zcalc up while it is still ending (slow under a
+        sanitizer on a busy machine), and the status would be the hang-up's."""
         self.enter(CTRL_D)
-        while self.read_more():
-            pass
-        os.close(self.terminal)
-        for _ in range(DEADLINE * 10):
+        ended = time.monotonic() + EXIT_LIMIT
+        while time.monotonic() < ended:
             pid, status = os.waitpid(self.pid, os.WNOHANG)
             if pid != 0:
+                os.close(self.terminal)
                 return os.waitstatus_to_exitcode(status)
-            time.sleep(0.1)
+            self.drain()
         os.kill(self.pid, signal.SIGKILL)
         os.waitpid(self.pid, 0)
+        os.close(self.terminal)
         return None
+
+    def drain(self):
+        """Reads what zcalc writes while it ends, so that it never waits on a
+        full terminal."""
+        if select.select([self.terminal], [], [], 0.1)[0]:
+            try:
+                self.output += os.read(self.terminal, 4096)
+            except OSError:  # zcalc closed its side; wait for it to exit
+                time.sleep(0.1)
 
 
 POWER = str(2**100).encode()
@@ -118,7 +131,8 @@ with tempfile.TemporaryDirectory() as home:
         session.enter(UP + b"\r")
         check(b"Type help" not in session.output, f"a greeting despite --quiet: {session.output!r}")
         check(session.expect(POWER), f"the history was not kept: {session.output!r}")
-        check(session.finish() == 0, "the second session failed")
+        status = session.finish()
+        check(status == 0, f"the second session ended with status {status}: {session.output!r}")
 
     # A home where the history cannot be written costs the history, not the session.
     session = Session(os.path.join(home, "missing", "folder"), ["--quiet"])

@@ -36,8 +36,10 @@ struct Tuning<64> {
     static constexpr Word NewtonDivisionThreshold = 16093;
     // gcd: the half-gcd from this many limbs of the pair, Lehmer's method
     // below; the half-gcd recurses on problems of at least
-    // HalfGcdRecursionThreshold limbs and takes Lehmer steps below.
-    static constexpr Word HalfGcdThreshold = 300;
+    // HalfGcdRecursionThreshold limbs and takes Lehmer steps below (by hand,
+    // 2026-12-22: the crossovers of one half-gcd step against Lehmer's
+    // method, and the fastest recursion start for 4000-limb gcds).
+    static constexpr Word HalfGcdThreshold = 500;
     static constexpr Word HalfGcdRecursionThreshold = 100;
     // Decimal conversion.
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 152 power limbs.
@@ -52,6 +54,15 @@ struct Tuning<64> {
     // Factorials (kernel/factorial_primes.cpp): the odd part from the primes
     // up to n from this n on, below it from the runs of odd numbers.
     static constexpr Word FactorialPrimeThreshold = 1200;
+    // Limbs of the power from which each step by the bits of the exponents
+    // multiplies twice instead of squaring.
+    static constexpr Word FactorialSquareThreshold = 2500;
+    // Modular powers (kernel/power_modulo.cpp): odd moduli of up to this
+    // many limbs take Montgomery reduction; other moduli of at least the
+    // threshold's limbs reduce through their reciprocal, shorter ones by a
+    // long division.
+    static constexpr Word PowerModuloMontgomeryLimit = 320;
+    static constexpr Word PowerModuloReciprocalThreshold = 1024;
 };
 
 }  // namespace quillon
