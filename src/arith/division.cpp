@@ -5,8 +5,10 @@
 #include "arith/addition.hpp"
 #include "arith/short_values.hpp"
 #include "core/constructors.hpp"
+#include "core/operand.hpp"
 #include "core/temporary.hpp"
 #include "kernel/division.hpp"
+#include "kernel/limb_ops.hpp"
 #include "kernel/linear.hpp"
 #include "kernel/scratch.hpp"
 
@@ -71,23 +73,52 @@ Z* divideFinite(Z* a, const Z* divisor, Z* remainder) {
     return generalQuotient(a, divisor, remainder);
 }
 
+// (high * 2^LimbBits + low) / divisor with high < divisor, in the
+// processor's division instruction where there is one (the compiler divides
+// a double limb through a library routine); the remainder comes out.
+inline Limb divideDoubleLimb(Limb high, Limb low, Limb divisor, Limb& remainder) noexcept {
+#if !defined(QUILLON_PORTABLE_KERNEL) && (defined(__x86_64__) || defined(__i386__))
+    Limb quotient;
+    asm("div %[divisor]" : "=a"(quotient), "=d"(remainder) : "a"(low), "d"(high), [divisor] "r"(divisor) : "cc");
+    return quotient;
+#else
+    return divideDouble(high, low, divisor, remainder);
+#endif
+}
+
 // The quotient of two magnitudes of at most two limbs, in one limb division
-// when both are single limbs.
-DoubleLimb shortQuotient(DoubleLimb x, DoubleLimb y) noexcept {
-    if (((x | y) >> LimbBits) == 0) return static_cast<Limb>(x) / static_cast<Limb>(y);
-    return x / y;
+// when both are single limbs and in two for a single-limb divisor; the
+// remainder comes out.
+DoubleLimb shortQuotient(DoubleLimb x, DoubleLimb y, DoubleLimb& remainder) noexcept {
+    if ((y >> LimbBits) != 0) {
+        const DoubleLimb quotient = x / y;
+        remainder = x - quotient * y;
+        return quotient;
+    }
+    const auto divisor = static_cast<Limb>(y);
+    const auto high = static_cast<Limb>(x >> LimbBits);
+    if (high == 0) {
+        remainder = static_cast<Limb>(x) % divisor;
+        return static_cast<Limb>(x) / divisor;
+    }
+    Limb low;
+    const Limb highQuotient = high / divisor;
+    const Limb lowQuotient = divideDoubleLimb(high % divisor, static_cast<Limb>(x), divisor, low);
+    remainder = low;
+    return static_cast<DoubleLimb>(highQuotient) << LimbBits | lowQuotient;
 }
 
 // The remainder r of |x| / |y| under the convention above: non-zero, it
 // takes the divisor's sign, and |y| - r when the signs differ.
 Z* storeShortRemainder(Z* z, const ShortValue& x, const ShortValue& y, DoubleLimb r) {
-    return storeShortResult(z, limbsOf(r == 0 || x.sign == y.sign ? r : y.magnitude - r), y.sign);
+    return storeDoubleLimbResult(z, r == 0 || x.sign == y.sign ? r : y.magnitude - r, y.sign);
 }
 
 Z* shortDivision(Z* a, const ShortValue& x, const ShortValue& y, Z* remainder) {
-    const DoubleLimb q = shortQuotient(x.magnitude, y.magnitude);
-    if (remainder != nullptr) storeShortRemainder(remainder, x, y, x.magnitude - q * y.magnitude);
-    return storeShortResult(a, limbsOf(q), x.sign * y.sign);
+    DoubleLimb r;
+    const DoubleLimb q = shortQuotient(x.magnitude, y.magnitude, r);
+    if (remainder != nullptr) storeShortRemainder(remainder, x, y, r);
+    return storeDoubleLimbResult(a, q, x.sign * y.sign);
 }
 
 // Destinations that all take a short result, and operands that are short.
@@ -98,9 +129,9 @@ bool readShortDivision(const Z* a, const Z* b, const Z* remainder, ShortValue& x
 
 // Every decision is taken from the divisor's value on entry, even when the
 // divisor is also the remainder destination (which is written first): the
-// divisor is then read from a copy. Out of line, so that the straight-line
-// path sets up no frame for it.
-[[gnu::noinline]] Z* divideGenerally(Z* a, const Z* b, Z* remainder) {
+// divisor is then read from a copy. The operands are in the form the
+// library reads (see core/operand.hpp).
+Z* divideOperands(Z* a, const Z* b, Z* remainder) {
     Temporary divisorCopy;
     if (remainder != nullptr && remainder == b) b = copy(divisorCopy, b);
 
@@ -127,11 +158,22 @@ bool readShortDivision(const Z* a, const Z* b, const Z* remainder, ShortValue& x
     return divideFinite(a, b, remainder);
 }
 
+// The records as the host passed them, out of line so that the
+// straight-line path sets up no frame for them. A remainder destination
+// that is also the divisor is written, so it is trimmed in place too.
+[[gnu::noinline]] Z* divideGenerally(Z* a, const Z* b, Z* remainder) {
+    trimInPlace(a);
+    if (remainder != nullptr && remainder == b) trimInPlace(remainder);
+    return divideOperands(a, OperandValue(b), remainder);
+}
+
 // The quotient goes to a temporary, the remainder to a.
 [[gnu::noinline]] Z* moduloGenerally(Z* a, const Z* b) {
+    trimInPlace(a);
+    const OperandValue divisor(b);
     Temporary quotient;
     copy(quotient, a);
-    divideGenerally(quotient, b, a);
+    divideOperands(quotient, divisor, a);
     return a;
 }
 
@@ -150,9 +192,10 @@ Z* divide(Z* a, const Z* b, Z* remainder) {
 
 Z* modulo(Z* a, const Z* b) {
     ShortValue x, y;
-    if (readShortDivision(a, b, nullptr, x, y))
-        return storeShortRemainder(a, x, y, x.magnitude - shortQuotient(x.magnitude, y.magnitude) * y.magnitude);
-    return moduloGenerally(a, b);
+    if (!readShortDivision(a, b, nullptr, x, y)) return moduloGenerally(a, b);
+    DoubleLimb r;
+    shortQuotient(x.magnitude, y.magnitude, r);
+    return storeShortRemainder(a, x, y, r);
 }
 
 }  // namespace quillon

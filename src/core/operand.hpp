@@ -7,7 +7,9 @@
 // no limbs at all (Limbs null, which the library itself leaves after
 // exhausted memory and which reads as the one limb 0, whatever LastIndex
 // says; or a negative LastIndex). The exports therefore pass every record
-// they read through one of two steps first:
+// they read through one of two steps first (the signed arithmetic of arith/
+// does so in its general cases, behind straight-line paths that accept only
+// records in normal form, on which both steps change nothing):
 //  - a record the call also writes (an in-place destination, or an operand
 //    that is also a destination) loses its zero top limbs in place, or
 //    receives its one zero limb;
