@@ -104,13 +104,16 @@ Z* subtractOperands(Z* a, const Z* b) {
 }
 
 // The records as the host passed them, out of line so that the
-// straight-line path sets up no frame for them.
+// straight-line path sets up no frame for them; two plain numbers go
+// straight to their magnitudes.
 [[gnu::noinline]] Z* addGenerally(Z* a, const Z* b) {
+    if (isPlainNumber(a) && isPlainNumber(b)) return addMagnitudes(a, b, b->Sign);
     trimInPlace(a);
     return addOperands(a, OperandValue(b));
 }
 
 [[gnu::noinline]] Z* subtractGenerally(Z* a, const Z* b) {
+    if (a != b && isPlainNumber(a) && isPlainNumber(b)) return addMagnitudes(a, b, -b->Sign);
     trimInPlace(a);
     return subtractOperands(a, OperandValue(b));
 }

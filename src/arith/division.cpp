@@ -1,7 +1,5 @@
 #include "arith/division.hpp"
 
-#include <cstring>
-
 #include "arith/addition.hpp"
 #include "arith/short_values.hpp"
 #include "core/constructors.hpp"
@@ -10,7 +8,6 @@
 #include "kernel/division.hpp"
 #include "kernel/limb_ops.hpp"
 #include "kernel/linear.hpp"
-#include "kernel/scratch.hpp"
 
 namespace quillon {
 
@@ -30,19 +27,23 @@ void giveDivisorSign(Z* remainder, Word dividendSign, const Z* divisor) {
     if (!isZeroKind(remainder) && dividendSign != divisor->Sign) add(remainder, divisor);
 }
 
-// The quotient of two magnitudes through the limb division: the quotient
-// gets fresh storage as long as the dividend, the remainder as long as the
-// divisor. The dividend's limbs are copied first (to the stack when they
-// are few) because a's storage is replaced.
-Z* generalQuotient(Z* a, const Z* divisor, Z* remainder) {
-    const Word dividendCount = limbCountOf(a);
-    ShortScratchLimbs<64> dividend(static_cast<std::size_t>(dividendCount));
-    std::memcpy(dividend.data(), readLimbs(a), static_cast<std::size_t>(dividendCount) * sizeof(Limb));
+// Dividends of at most this many limbs are copied to the stack before a's
+// storage is replaced; longer ones to a temporary.
+constexpr Word ShortDividendLimbs = 64;
+
+// The quotient of two magnitudes through the limb division, from a copy of
+// the dividend's limbs. A host-storage quotient gets fresh storage as long
+// as the dividend; a library-storage one just the limbs the quotient can
+// have, which the kernel needs zero-filled. The remainder gets storage as
+// long as the divisor, every limb of which the kernel writes.
+Z* quotientFromCopy(Z* a, const Limb* dividend, Word dividendCount, const Z* divisor, Z* remainder) {
     const Word dividendSign = a->Sign;
-    dimLimbs(a, dividendCount, dividendSign * divisor->Sign, ZKind_Number);
-    if (remainder != nullptr) dimLimbs(remainder, limbCountOf(divisor), dividendSign, ZKind_Number);
-    const bool done = divideLimbsBlockwise(a->Limbs, dividend.data(), dividendCount, readLimbs(divisor),
-                                           limbCountOf(divisor), remainder != nullptr ? remainder->Limbs : nullptr);
+    const Word divisorCount = limbCountOf(divisor);
+    const Word quotientCount = hasLibraryStorage(a) ? dividendCount - divisorCount + 1 : dividendCount;
+    dimLimbs(a, quotientCount, dividendSign * divisor->Sign, ZKind_Number);
+    if (remainder != nullptr) dimLimbs(remainder, divisorCount, dividendSign, ZKind_Number, FreshLimbs::Overwritten);
+    const bool done = divideLimbsBlockwise(a->Limbs, dividend, dividendCount, readLimbs(divisor), divisorCount,
+                                           remainder != nullptr ? remainder->Limbs : nullptr);
     // The kernel refuses only a divisor whose limbs are all zero, which
     // divideFinite has already turned away; should it refuse, the remainder
     // record, already re-dimensioned, must not be left out of normal form,
@@ -53,6 +54,19 @@ Z* generalQuotient(Z* a, const Z* divisor, Z* remainder) {
         giveDivisorSign(remainder, dividendSign, divisor);
     }
     return simplify(a);
+}
+
+// The divisor is in normal form and no longer than a.
+Z* generalQuotient(Z* a, const Z* divisor, Z* remainder) {
+    const Word dividendCount = limbCountOf(a);
+    if (dividendCount <= ShortDividendLimbs) {
+        Limb dividend[ShortDividendLimbs];
+        copyShortLimbs(dividend, readLimbs(a), dividendCount);
+        return quotientFromCopy(a, dividend, dividendCount, divisor, remainder);
+    }
+    Temporary dividend;
+    copy(dividend, a);
+    return quotientFromCopy(a, readLimbs(dividend), dividendCount, divisor, remainder);
 }
 
 // a shorter than the divisor by limb count: the quotient is 0 and the
@@ -66,9 +80,10 @@ Z* shortDividend(Z* a, const Z* divisor, Z* remainder) {
 }
 
 Z* divideFinite(Z* a, const Z* divisor, Z* remainder) {
-    // A zero divisor held out of normal form (a non-zero kind over zero
-    // limbs) is still a zero divisor, whatever its limb count says.
-    if (significantLimbs(readLimbs(divisor), limbCountOf(divisor)) == 0) return failBoth(a, remainder);
+    // The divisor comes trimmed, so it is zero only as the one limb 0: a
+    // zero divisor held out of normal form (a non-zero kind over zero limbs)
+    // is still a zero divisor.
+    if (limbCountOf(divisor) == 1 && readLimbs(divisor)[0] == 0) return failBoth(a, remainder);
     if (limbCountOf(a) < limbCountOf(divisor)) return shortDividend(a, divisor, remainder);
     return generalQuotient(a, divisor, remainder);
 }
@@ -159,9 +174,12 @@ Z* divideOperands(Z* a, const Z* b, Z* remainder) {
 }
 
 // The records as the host passed them, out of line so that the
-// straight-line path sets up no frame for them. A remainder destination
-// that is also the divisor is written, so it is trimmed in place too.
+// straight-line path sets up no frame for them; two separate plain numbers
+// whose remainder goes elsewhere go straight to their quotient. A remainder
+// destination that is also the divisor is written, so it is trimmed in
+// place too.
 [[gnu::noinline]] Z* divideGenerally(Z* a, const Z* b, Z* remainder) {
+    if (a != b && remainder != b && isPlainNumber(a) && isPlainNumber(b)) return divideFinite(a, b, remainder);
     trimInPlace(a);
     if (remainder != nullptr && remainder == b) trimInPlace(remainder);
     return divideOperands(a, OperandValue(b), remainder);

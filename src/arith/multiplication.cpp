@@ -144,8 +144,10 @@ Z* multiplyOperands(Z* a, const Z* b) {
 }
 
 // The records as the host passed them, out of line so that the
-// straight-line path sets up no frame for them.
+// straight-line path sets up no frame for them; two plain numbers go
+// straight to their product.
 [[gnu::noinline]] Z* multiplyGenerally(Z* a, const Z* b) {
+    if (isPlainNumber(a) && isPlainNumber(b)) return generalProduct(a, b);
     trimInPlace(a);
     return multiplyOperands(a, OperandValue(b));
 }

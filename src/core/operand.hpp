@@ -34,6 +34,11 @@ inline bool hasSignificantTop(const Z* z) noexcept {
     return z->LastIndex == 0 || z->Limbs[z->LastIndex] != 0;
 }
 
+// True for a record of kind number whose top limb is significant: both steps
+// leave it as it is, and no special case applies to it, so an operation may
+// go straight to its magnitudes.
+inline bool isPlainNumber(const Z* z) noexcept { return z->Kind == ZKind_Number && hasSignificantTop(z); }
+
 // Drops the zero top limbs of a record that the call writes, or gives a
 // record without limbs its one zero limb (keeping Kind and Sign). Throws
 // AllocationFailure.
