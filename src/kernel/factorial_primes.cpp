@@ -41,9 +41,6 @@ namespace quillon {
 
 namespace {
 
-// Factors at the leaves of the product tree, multiplied in one at a time.
-constexpr Word ProductLeafCount = 16;
-
 // Limbs packed with the runs of odd numbers of small factorials, kept on
 // the stack.
 constexpr std::size_t ShortPackedLimbs = 512;
@@ -254,7 +251,7 @@ int highestBitOfWord(Word value) noexcept {
 }  // namespace
 
 Word productOfLimbs(Limb* product, const Limb* factors, Word count) {
-    if (count <= ProductLeafCount) {
+    if (count <= Tuned::FactorialLeafLimit) {  // a leaf, by single limbs (see kernel/tuning)
         product[0] = factors[0];
         Word length = 1;
         for (Word i = 1; i < count; ++i) {
