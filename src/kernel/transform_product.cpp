@@ -131,8 +131,9 @@ constexpr int longestSpanBits() noexcept {
 
 // Blocks of at most CacheBlock points run breadth first, longer blocks up
 // to 2 DenseHalf points recurse depth first; the dense root table covers
-// every level up to DenseHalf. The levels above run breadth first over the
-// whole array, one root at a time for every block (see forwardLevelTop).
+// every level up to DenseHalf. The levels above run breadth first over
+// blocks of up to WideBlock points, one root at a time for every block (see
+// forwardLevelTop), and longer blocks recurse depth first again.
 constexpr Word CacheBlock = Word{1} << 11;
 constexpr Word DenseHalf = Word{1} << 13;
 
@@ -435,9 +436,21 @@ void inverseDense(Limb* data, Word length, const Roots& roots, const Butterflies
     inverseLevelDense(data, length, half, roots.denseInverse + half, b);
 }
 
-// The levels above the dense ones over the whole array, then each block of
-// 2 DenseHalf points (the inverse: the blocks, then the levels above).
+// Above WideBlock points depth first: one level over the whole block, then
+// each half (the inverse: each half, then the level), so that every pass
+// reads its points and roots in order and the blocks below stay in cache.
+// Up to WideBlock: the levels above the dense ones over the whole block,
+// then each block of 2 DenseHalf points (the inverse: the blocks, then the
+// levels above).
+constexpr Word WideBlock = Word{1} << 16;
+
 void forwardTransform(Limb* data, Word length, const Roots& roots, const Butterflies& b) noexcept {
+    if (length > WideBlock) {
+        forwardLevelTop(data, length, length / 2, roots, b);
+        forwardTransform(data, length / 2, roots, b);
+        forwardTransform(data + length / 2, length / 2, roots, b);
+        return;
+    }
     Word half = length / 2;
     for (; half > DenseHalf; half /= 2) forwardLevelTop(data, length, half, roots, b);
     const Word block = length < 2 * DenseHalf ? length : 2 * DenseHalf;
@@ -445,6 +458,12 @@ void forwardTransform(Limb* data, Word length, const Roots& roots, const Butterf
 }
 
 void inverseTransform(Limb* data, Word length, const Roots& roots, const Butterflies& b) noexcept {
+    if (length > WideBlock) {
+        inverseTransform(data, length / 2, roots, b);
+        inverseTransform(data + length / 2, length / 2, roots, b);
+        inverseLevelTop(data, length, length / 2, roots, b);
+        return;
+    }
     const Word block = length < 2 * DenseHalf ? length : 2 * DenseHalf;
     for (Word start = 0; start < length; start += block) inverseDense(data + start, block, roots, b);
     for (Word half = block; half < length; half *= 2) inverseLevelTop(data, length, half, roots, b);
