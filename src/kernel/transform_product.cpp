@@ -627,26 +627,26 @@ PieceTwist pieceTwist(const Modulus& modulus, const TransformPrime& prime, const
     return {twist, modulus.inverse(twist), modulus.power(twist, packing.pieceLengths[piece])};
 }
 
-// data[0 .. L) := the operand's fields (each divided by b mod p) folded
-// modulo x^L - z and twisted, data[r] = sum of a_i theta^i over i = r mod L,
-// each below p: the fields of each run of L times z^t, then the twist. The
-// first piece (theta = 1) only folds.
-void loadPiece(Limb* data, Word length, const Limb* operand, Word count, Word fields, int fieldBits,
-               const Modulus& modulus, const PieceTwist& twist, bool plain) noexcept {
-    FieldReader reader(operand, count, fieldBits);
+// data[0 .. L) := the fields (each divided by b mod p and below p, in
+// order from next()) folded modulo x^L - z and twisted, data[r] = sum of
+// a_i theta^i over i = r mod L, each below p: the fields of each run of L
+// times z^t, then the twist. The first piece (theta = 1) only folds.
+template <typename Next>
+void foldPiece(Limb* data, Word length, Word fields, Next next, const Modulus& modulus, const PieceTwist& twist,
+               bool plain) noexcept {
     const Word direct = fields < length ? fields : length;
-    for (Word i = 0; i < direct; ++i) data[i] = reader.next(modulus);
+    for (Word i = 0; i < direct; ++i) data[i] = next();
     std::memset(data + direct, 0, static_cast<std::size_t>(length - direct) * sizeof(Limb));
     Limb wrap = modulus.scaled(1);  // z^t b
     for (Word start = length; start < fields; start += length) {
         const Word run = fields - start < length ? fields - start : length;
         if (plain) {
-            for (Word r = 0; r < run; ++r) data[r] = modulus.add(data[r], reader.next(modulus));
+            for (Word r = 0; r < run; ++r) data[r] = modulus.add(data[r], next());
             continue;
         }
         wrap = modulus.multiply(wrap, twist.wrap);
         const Factor factor = modulus.factor(modulus.unscaled(wrap));
-        for (Word r = 0; r < run; ++r) data[r] = modulus.add(data[r], modulus.multiply(reader.next(modulus), factor));
+        for (Word r = 0; r < run; ++r) data[r] = modulus.add(data[r], modulus.multiply(next(), factor));
     }
     if (plain) return;
     const Factor step = modulus.factor(modulus.unscaled(twist.twist));
@@ -656,6 +656,28 @@ void loadPiece(Limb* data, Word length, const Limb* operand, Word count, Word fi
         data[r] = modulus.multiply(data[r], power);
     }
 }
+
+// One operand's piece k of one prime at data, its fields read from the
+// operand, or (from the second piece on, when `fields` holds the first
+// piece's values unfolded) from those.
+struct OperandPieces {
+    const Limb* operand;
+    Word count;
+    Word fields;
+    const Limb* firstPiece;  // nullptr: read every piece from the operand
+
+    void load(Limb* data, const Packing& packing, int piece, const Modulus& modulus,
+              const PieceTwist& twist) const noexcept {
+        const Word length = packing.pieceLengths[piece];
+        if (piece > 0 && firstPiece != nullptr) {
+            const Limb* value = firstPiece;
+            foldPiece(data, length, fields, [&] { return *value++; }, modulus, twist, false);
+            return;
+        }
+        FieldReader reader(operand, count, packing.fieldBits);
+        foldPiece(data, length, fields, [&] { return reader.next(modulus); }, modulus, twist, piece == 0);
+    }
+};
 
 // b^3 / length as a Shoup factor: the pointwise step's constant.
 Factor pointwiseScale(const Modulus& modulus, Word length) noexcept {
@@ -743,24 +765,37 @@ void combinePieces(Limb* data, const Packing& packing, const PieceTwist* twists,
 
 // The coefficients of the product modulo one prime into `result` (D_K
 // limbs), the roots filled here. The second operand's piece k is loaded at
-// works[k] (L_k limbs, unused for a square).
-void convolutionModulo(Limb* result, Limb* const* works, Roots& roots, const Packing& packing,
+// works[k] (L_k limbs, unused for a square); `worksApart` tells that they
+// lie at its D_k, apart from each other and from the residues. Pieces that
+// lie apart are all loaded first, the later ones from the first one's
+// fields when it holds them unfolded; otherwise each piece is loaded when
+// its turn comes, into room that the pieces before have left.
+void convolutionModulo(Limb* result, Limb* const* works, bool worksApart, Roots& roots, const Packing& packing,
                        const TransformPrime& prime, const Limb* first, Word firstCount, const Limb* second,
                        Word secondCount, bool square) {
     const Modulus modulus(prime.value);
     fillRoots(roots, modulus, prime);
     const Butterflies butterflies(modulus);
+    const Word firstLength = packing.pieceLengths[0];
     PieceTwist twists[MostPieces];
+    for (int k = 0; k < packing.pieceCount; ++k) twists[k] = pieceTwist(modulus, prime, packing, k);
+    const bool apart = square || worksApart;
+    const OperandPieces a{first, firstCount, packing.firstFields,
+                          apart && packing.firstFields <= firstLength ? result : nullptr};
+    const OperandPieces b{second, secondCount, packing.secondFields,
+                          apart && packing.secondFields <= firstLength ? works[0] : nullptr};
+    for (int k = 0; apart && k < packing.pieceCount; ++k) {
+        a.load(result + packing.pieceStart(k), packing, k, modulus, twists[k]);
+        if (!square) b.load(works[k], packing, k, modulus, twists[k]);
+    }
     for (int k = 0; k < packing.pieceCount; ++k) {
-        twists[k] = pieceTwist(modulus, prime, packing, k);
         const Word length = packing.pieceLengths[k];
         Limb* data = result + packing.pieceStart(k);
-        loadPiece(data, length, first, firstCount, packing.firstFields, packing.fieldBits, modulus, twists[k], k == 0);
+        if (!apart) a.load(data, packing, k, modulus, twists[k]);
         forwardTransform(data, length, roots, butterflies);
         const Limb* other = data;
         if (!square) {
-            loadPiece(works[k], length, second, secondCount, packing.secondFields, packing.fieldBits, modulus,
-                      twists[k], k == 0);
+            if (!apart) b.load(works[k], packing, k, modulus, twists[k]);
             forwardTransform(works[k], length, roots, butterflies);
             other = works[k];
         }
@@ -866,17 +901,19 @@ double transformCost(Word firstCount, Word secondCount) noexcept {
 namespace {
 
 // Where the second operand's pieces are loaded, for residues formed at
-// `residues` (capacity limbs there, from the product's start or a scratch
-// array of D_K): the product while the residues are elsewhere; behind the
-// piece, in the room of the pieces still to come or past D_K, while they
-// are in the product; otherwise `spare`, a scratch array of L_0 (nullptr
-// when there is none). Returns whether every piece found room outside spare.
+// `residues` (the product's start or a scratch array of D_K): the product
+// while the residues are elsewhere (each piece at its D_k when D_K fits
+// it); behind the piece, in the room of the pieces still to come or past
+// D_K, while they are in the product; otherwise `spare`, a scratch array of
+// L_0 (nullptr when there is none). Returns whether every piece found room
+// outside spare.
 bool placeWorks(Limb** works, const Packing& packing, Limb* product, Word productCount, const Limb* residues,
                 Limb* spare) noexcept {
     bool placed = true;
     for (int k = 0; k < packing.pieceCount; ++k) {
         const Word end = packing.pieceStart(k + 1);
-        if (residues != product && packing.longestPiece() <= productCount) works[k] = product;
+        if (residues != product && packing.points() <= productCount) works[k] = product + packing.pieceStart(k);
+        else if (residues != product && packing.longestPiece() <= productCount) works[k] = product;
         else if (residues == product && end + packing.pieceLengths[k] <= productCount) works[k] = product + end;
         else {
             works[k] = spare;
@@ -917,8 +954,9 @@ void transformProduct(Limb* product, const Limb* first, Word firstCount, const L
     Limb* residues[3] = {residues0, residues1, residues2};
     for (int i = 2; i >= 0; --i) {
         placeWorks(works[i], packing, product, productCount, residues[i], spare);
-        convolutionModulo(residues[i], works[i], rootTables, packing, Primes[i], first, firstCount, second,
-                          secondCount, square);
+        const bool worksApart = residues[i] != product && points <= productCount;
+        convolutionModulo(residues[i], works[i], worksApart, rootTables, packing, Primes[i], first, firstCount,
+                          second, secondCount, square);
     }
     const Word coefficients = packing.coefficients();
     if (firstResiduesInProduct) {
