@@ -27,7 +27,7 @@ Limb multiplySubtractRow(Limb* row, const Limb* operand, Word count, Limb factor
         row[i] = before - low;
         carry = static_cast<Limb>(product >> LimbBits) + (before < low);
     };
-    if (fast::productRowsAvailable() && count >= 4) {
+    if (fast::quotientRowsAvailable() && count >= 4) {
         const Word head = count % 4;
         for (Word i = 0; i < head; ++i) step(i);
         return fast::quotientRowBlocks(row + head, operand + head, count / 4, factor, carry);

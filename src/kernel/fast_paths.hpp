@@ -165,10 +165,10 @@ inline Limb subtractArrays(Limb*, const Limb*, const Limb*, Word) noexcept { ret
 // availability checks are false and the product rows take their portable
 // loops.
 //
-// productRowBlocks and quotientRowBlocks (64-bit processes) take blocks of
-// four limbs; productRow and productRowStored (both widths) take a whole
-// row of any length, so that a schoolbook product has nothing but the row
-// between two rows.
+// productRowBlocks (64-bit processes) and quotientRowBlocks (both widths)
+// take blocks of four limbs; productRow and productRowStored (both widths)
+// take a whole row of any length, so that a schoolbook product has nothing
+// but the row between two rows.
 namespace fast {
 
 #ifdef QUILLON_WHOLE_ROWS
@@ -385,10 +385,66 @@ inline Limb quotientRowBlocks(Limb* row, const Limb* operand, Word blocks, Limb 
         : "rax", "r9", "r10", "cc", "memory");
     return carry;
 }
+
+inline bool quotientRowsAvailable() noexcept { return productRowsAvailable(); }
 #else
 inline bool productRowsAvailable() noexcept { return false; }
-inline Limb quotientRowBlocks(Limb*, const Limb*, Word, Limb, Limb carry) noexcept { return carry; }
 inline Limb productRowBlocks(Limb*, const Limb*, Word, Limb, Limb carry) noexcept { return carry; }
+#endif
+
+// The division's row in 32-bit processes, on processors with the
+// flag-preserving multiply and the two carry chains: the same two chains as
+// quotientRowBlocks above on 32-bit limbs. The eight registers of the width
+// leave none spare, so the frame register holds one of the pending high
+// limbs and is saved around the loop.
+#if defined(QUILLON_WHOLE_ROWS) && defined(__i386__)
+inline bool quotientRowsAvailable() noexcept { return wholeRowsAvailable(); }
+
+inline Limb quotientRowBlocks(Limb* row, const Limb* operand, Word blocks, Limb factor, Limb carry) noexcept {
+    asm volatile(
+        "push %%ebp\n\t"
+        "xor %%eax, %%eax\n\t"
+        "stc\n"
+        "1:\n\t"
+        "mulx (%[operand]), %%eax, %%ebp\n\t"
+        "adox %[carry], %%eax\n\t"
+        "not %%eax\n\t"
+        "adcx (%[row]), %%eax\n\t"
+        "mov %%eax, (%[row])\n\t"
+        "mulx 4(%[operand]), %%eax, %[carry]\n\t"
+        "adox %%ebp, %%eax\n\t"
+        "not %%eax\n\t"
+        "adcx 4(%[row]), %%eax\n\t"
+        "mov %%eax, 4(%[row])\n\t"
+        "mulx 8(%[operand]), %%eax, %%ebp\n\t"
+        "adox %[carry], %%eax\n\t"
+        "not %%eax\n\t"
+        "adcx 8(%[row]), %%eax\n\t"
+        "mov %%eax, 8(%[row])\n\t"
+        "mulx 12(%[operand]), %%eax, %[carry]\n\t"
+        "adox %%ebp, %%eax\n\t"
+        "not %%eax\n\t"
+        "adcx 12(%[row]), %%eax\n\t"
+        "mov %%eax, 12(%[row])\n\t"
+        "lea 16(%[operand]), %[operand]\n\t"
+        "lea 16(%[row]), %[row]\n\t"
+        "lea -1(%[blocks]), %[blocks]\n\t"
+        "jecxz 2f\n\t"
+        "jmp 1b\n"
+        "2:\n\t"
+        "mov $0, %%eax\n\t"       // mov leaves the flags alone
+        "adox %%eax, %[carry]\n\t"  // pending carry of the products
+        "cmc\n\t"                  // pending borrow of the row: 1 - carry
+        "adc %%eax, %[carry]\n\t"
+        "pop %%ebp\n\t"
+        : [carry] "+&b"(carry), [operand] "+&S"(operand), [row] "+&D"(row), [blocks] "+&c"(blocks)
+        : "d"(factor)
+        : "eax", "cc", "memory");
+    return carry;
+}
+#elif !defined(QUILLON_PRODUCT_ROWS)
+inline bool quotientRowsAvailable() noexcept { return false; }
+inline Limb quotientRowBlocks(Limb*, const Limb*, Word, Limb, Limb carry) noexcept { return carry; }
 #endif
 
 }  // namespace fast

@@ -35,10 +35,13 @@ struct SmallReduction {
     Limb m00, m01, m10, m11;
 };
 
-// The subtractive Euclid steps on two double limbs, each step taking the
-// largest quotient that keeps the reduced value at or above 2^(LimbBits + 1);
-// false, leaving `reduction` unspecified, when not even one step is possible
-// (either value below the floor, or their difference).
+// A reduction of two double limbs with the floor 2^(LimbBits + 1) by
+// subtractive Euclid steps, found on their leading single limbs (see
+// gcd_reduction.cpp); false, leaving `reduction` unspecified, when it finds
+// no step (always when either value is below the floor). It stops where the
+// leading limbs cannot decide the next step: for most pairs whose larger value
+// has its top bit set within a few bits of the floor, far above it when the
+// values are close or a remainder is close to zero.
 bool reduceDoubleLimbs(DoubleLimb a, DoubleLimb b, SmallReduction& reduction) noexcept;
 
 // The 2 * LimbBits bits of limbs[0 .. count) from bit `position` up, with zeros
