@@ -10,6 +10,7 @@ namespace quillon {
 struct TunableThresholds : Tuning<LimbBits> {
     using Header = Tuning<LimbBits>;
     static inline Word KaratsubaThreshold = Header::KaratsubaThreshold;
+    static inline Word KaratsubaSquareThreshold = Header::KaratsubaSquareThreshold;
     static inline Word Toom3Threshold = Header::Toom3Threshold;
     static inline Word Toom4Threshold = Header::Toom4Threshold;
     static inline Word TransformThreshold = Header::TransformThreshold;
@@ -20,6 +21,8 @@ struct TunableThresholds : Tuning<LimbBits> {
     static inline Word ReciprocalThreshold = Header::ReciprocalThreshold;
     static inline Word SplitConversionThreshold = Header::SplitConversionThreshold;
     static inline Word SplitParseThreshold = Header::SplitParseThreshold;
+    static inline Word FactorialSquareThreshold = Header::FactorialSquareThreshold;
+    static inline Word FactorialLeafLimit = Header::FactorialLeafLimit;
 };
 
 }  // namespace quillon
