@@ -30,10 +30,15 @@ struct Tuning<64> {
     // Newton reciprocal: below this many divisor limbs one long division.
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 62 divisor limbs.
     static constexpr Word NewtonReciprocalThreshold = 62;
-    // Division through the divisor's Newton reciprocal from this many
-    // divisor and quotient limbs.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 16093 divisor and quotient limbs.
-    static constexpr Word NewtonDivisionThreshold = 16093;
+    // Division through Newton reciprocals of the divisor's top limbs from
+    // this many divisor and quotient limbs (kernel/division.cpp).
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 8095 divisor and quotient limbs.
+    static constexpr Word NewtonDivisionThreshold = 8095;
+    // The windows the quotient (or the divisor, when shorter) is cut into
+    // there, each through the reciprocal of the divisor's top limbs (by hand,
+    // 2026-12-22: 2n/n divisions of 2048 to 65536 limbs through one to four
+    // windows, each timed against GMP's in the same run; 3 and 4 tie).
+    static constexpr Word NewtonDivisionWindows = 3;
     // gcd: the half-gcd from this many limbs of the pair, Lehmer's method
     // below; the half-gcd recurses on problems of at least
     // HalfGcdRecursionThreshold limbs and takes Lehmer steps below (by hand,
