@@ -10,16 +10,20 @@ namespace quillon {
 struct TunableThresholds : Tuning<LimbBits> {
     using Header = Tuning<LimbBits>;
     static inline Word KaratsubaThreshold = Header::KaratsubaThreshold;
+    static inline Word KaratsubaSquareThreshold = Header::KaratsubaSquareThreshold;
     static inline Word Toom3Threshold = Header::Toom3Threshold;
     static inline Word Toom4Threshold = Header::Toom4Threshold;
     static inline Word TransformThreshold = Header::TransformThreshold;
     static inline double TransformPointCost = Header::TransformPointCost;
     static inline Word DivisionRecursionThreshold = Header::DivisionRecursionThreshold;
     static inline Word NewtonReciprocalThreshold = Header::NewtonReciprocalThreshold;
+    static inline Word NewtonDivisionWindows = Header::NewtonDivisionWindows;
     static inline Word NewtonDivisionThreshold = Header::NewtonDivisionThreshold;
     static inline Word ReciprocalThreshold = Header::ReciprocalThreshold;
     static inline Word SplitConversionThreshold = Header::SplitConversionThreshold;
     static inline Word SplitParseThreshold = Header::SplitParseThreshold;
+    static inline Word FactorialSquareThreshold = Header::FactorialSquareThreshold;
+    static inline Word FactorialLeafLimit = Header::FactorialLeafLimit;
 };
 
 }  // namespace quillon

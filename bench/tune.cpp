@@ -40,6 +40,7 @@
 #include "kernel/factorial_primes.hpp"
 #include "kernel/gcd.hpp"
 #include "kernel/gcd_half.hpp"
+#include "kernel/power_modulo.hpp"
 #include "kernel/product_methods.hpp"
 #include "kernel/reciprocal.hpp"
 #include "kernel/transform_product.hpp"
@@ -212,10 +213,10 @@ double timeRatio(const Method& below, const Method& above) {
 
 // ---------------------------------------------------------------- sweeps
 
-std::vector<Word> geometricGrid(Word from, Word to) {
+// Sizes from `from` to `to`, each `step` times the one before (rounded).
+std::vector<Word> geometricGrid(Word from, Word to, double step = settings.gridStep) {
     std::vector<Word> grid;
-    for (double size = static_cast<double>(from); size <= static_cast<double>(to) * 1.0001;
-         size *= settings.gridStep) {
+    for (double size = static_cast<double>(from); size <= static_cast<double>(to) * 1.0001; size *= step) {
         const Word rounded = static_cast<Word>(std::lround(size));
         if (grid.empty() || rounded > grid.back()) grid.push_back(rounded);
     }
@@ -275,6 +276,12 @@ struct Sweep {
     std::vector<std::string> shapes;  // the operand shapes of each point
     std::vector<Word> grid;
     std::function<std::vector<double>(Word)> ratiosAt;
+    // For a recursive method, which meets its threshold again at every
+    // level: the whole operation at a size, under the threshold set to a
+    // crossover size by `set` (see refine()). Empty for the others.
+    std::function<void(Word)> set = {};
+    std::function<Method(Word)> whole = {};
+    Word shift = 0;  // the threshold for a crossover at size n is n - shift
 };
 
 std::vector<Point> measurePoints(const Sweep& sweep) {
@@ -288,26 +295,94 @@ std::vector<Point> measurePoints(const Sweep& sweep) {
     return points;
 }
 
-// Runs the sweep and returns the crossover (Never when the method above
-// never paid); records it for the header.
+// The whole operation at each of `sizes` with the threshold (through `set`)
+// at each candidate, timed against it at `reference`; prints the table and
+// returns the candidate of the smallest summed log ratio among those faster
+// at most of the sizes, when it gains 1% a size on average; else the
+// reference (where the times are flat, or one noisy size would decide).
+Word bestCandidate(Word reference, const std::vector<Word>& candidates, const std::vector<Word>& sizes,
+                   const std::function<void(Word)>& set, const std::function<Method(Word)>& whole) {
+    std::printf("  whole operations, time with the threshold at each value / at %ld:\n  %8s",
+                static_cast<long>(reference), "");
+    for (Word candidate : candidates) std::printf(" %8ld", static_cast<long>(candidate));
+    std::printf("\n");
+    std::vector<double> logSums(candidates.size(), 0.0);
+    std::vector<std::size_t> wins(candidates.size(), 0);
+    for (Word size : sizes) {
+        const Method run = whole(size);
+        std::printf("  %8ld", static_cast<long>(size));
+        for (std::size_t i = 0; i < candidates.size(); ++i) {
+            const Word candidate = candidates[i];
+            const double ratio = candidate == reference
+                                     ? 1.0
+                                     : timeRatio([&] { set(reference), run(); }, [&] { set(candidate), run(); });
+            logSums[i] += std::log(ratio);
+            wins[i] += ratio < 1.0;
+            std::printf(" %8.3f", ratio);
+        }
+        std::printf("\n");
+        std::fflush(stdout);
+    }
+    Word best = reference;
+    double bestSum = -0.01 * static_cast<double>(sizes.size());
+    for (std::size_t i = 0; i < candidates.size(); ++i)
+        if (2 * wins[i] > sizes.size() && logSums[i] < bestSum) {
+            best = candidates[i];
+            bestSum = logSums[i];
+        }
+    return best;
+}
+
+// A recursive method meets its threshold again at every level, where the
+// single-level sweep's view can mislead: the operands of the levels below
+// the top differ (shorter, padded, differently balanced), and the fixed
+// costs of a level add up over the levels. So the crossover is checked on
+// the whole operation at sizes of 1.5 to 12 times it, against candidates
+// from half to three times it.
+Word refine(const Sweep& sweep, Word crossover) {
+    std::vector<Word> candidates;
+    for (double factor : {0.5, 0.7, 1.0, 1.4, 2.0, 2.8}) {
+        const Word candidate = std::max(sweep.grid.front(), static_cast<Word>(std::lround(crossover * factor)));
+        if (std::find(candidates.begin(), candidates.end(), candidate) == candidates.end())
+            candidates.push_back(candidate);
+    }
+    std::vector<Word> sizes;
+    for (double factor : settings.quick ? std::vector<double>{2, 8} : std::vector<double>{1.5, 3, 6, 12})
+        sizes.push_back(static_cast<Word>(std::lround(crossover * factor)));
+    return bestCandidate(crossover, candidates, sizes, sweep.set, sweep.whole);
+}
+
+// The crossover of a sweep's points: the first size handed to the method
+// above, or the grid's end when that method never paid (it is the
+// asymptotically faster one, so the sizes past the grid go to it).
+Word crossoverOf(const Sweep& sweep, const std::vector<Point>& points, std::string& note) {
+    const std::size_t index = crossoverIndex(points);
+    if (index == points.size()) {
+        note = "no crossover up to " + std::to_string(sweep.grid.back()) + " " + sweep.unit;
+        std::printf("  no crossover up to %ld %s: the grid's end\n", static_cast<long>(sweep.grid.back()),
+                    sweep.unit.c_str());
+        return sweep.grid.back();
+    }
+    const Word crossover = points[index].size;
+    note = "crossover at " + std::to_string(crossover) + " " + sweep.unit;
+    std::printf("  crossover at %ld %s%s\n", static_cast<long>(crossover), sweep.unit.c_str(),
+                index == 0 ? " (the grid's start: it may lie lower)" : "");
+    return crossover;
+}
+
+// Runs the sweep (and the refinement of a recursive method) and returns the
+// threshold, recorded for the header.
 Word runSweep(const Sweep& sweep, Word current) {
     const std::vector<Point> points = measurePoints(sweep);
-    const std::size_t index = crossoverIndex(points);
     std::string note;
-    Word value;
-    if (index == points.size()) {
-        value = sweep.grid.back();
-        note = "no crossover up to " + std::to_string(value) + " " + sweep.unit;
-        std::printf("  %s: no crossover up to %ld %s; set to the grid's end\n", sweep.name.c_str(),
-                    static_cast<long>(value), sweep.unit.c_str());
-    } else {
-        value = points[index].size;
-        note = "crossover at " + std::to_string(value) + " " + sweep.unit;
-        if (index == 0) note += ", the grid's start";
-        std::printf("  %s: crossover at %ld %s%s (was %ld)\n", sweep.name.c_str(), static_cast<long>(value),
-                    sweep.unit.c_str(), index == 0 ? " (the grid's start: it may lie lower)" : "",
-                    static_cast<long>(current));
+    Word size = crossoverOf(sweep, points, note);
+    if (sweep.whole) {
+        const Word refined = refine(sweep, size);
+        if (refined != size) note += ", whole operations best from " + std::to_string(refined);
+        size = refined;
     }
+    const Word value = size - sweep.shift;
+    std::printf("  %s = %ld (was %ld)\n", sweep.name.c_str(), static_cast<long>(value), static_cast<long>(current));
     results.push_back({sweep.name, std::to_string(value), note});
     return value;
 }
@@ -329,16 +404,26 @@ Sweep pairSweep(const char* name, const char* methods, const char* unit, const c
     return {name, methods, unit, {shape}, std::move(grid), ratiosAt};
 }
 
-// An operation under a threshold of the tuning build (a variable of
-// Tuned) that hands sizes from the threshold on to the method above: set
-// just above the size, then at it. `shift` 1 is for a threshold up to which
-// (inclusive) the method below runs.
-MethodsAt aroundThreshold(Word& threshold, std::function<Method(Word)> operation, Word shift = 0) {
-    return [&threshold, operation, shift](Word size) {
+// A threshold of the tuning build (a variable of Tuned) that hands sizes
+// from it on to the method above, swept with `operation` at each size: the
+// threshold set just above the size, then at it. `shift` 1 is for a
+// threshold up to which (inclusive) the method below runs. Recursive
+// methods are refined on the whole operation.
+Sweep variableSweep(const char* name, const char* methods, const char* unit, const char* shape,
+                    std::vector<Word> grid, Word& threshold, std::function<Method(Word)> operation,
+                    bool recursive, Word shift = 0) {
+    auto methodsAt = [&threshold, operation, shift](Word size) {
         const Method run = operation(size);
         return MethodPair{[&threshold, run, size, shift] { threshold = size + 1 - shift, run(); },
                           [&threshold, run, size, shift] { threshold = size - shift, run(); }};
     };
+    Sweep sweep = pairSweep(name, methods, unit, shape, std::move(grid), methodsAt);
+    sweep.shift = shift;
+    if (recursive) {
+        sweep.set = [&threshold, shift](Word size) { threshold = size - shift; };
+        sweep.whole = operation;
+    }
+    return sweep;
 }
 
 // Sweeps a threshold of the tuning build and leaves it at the crossover.
@@ -365,6 +450,7 @@ ProductMethods measuredMethods() { return quillon::TunedMethods; }
 void adoptMethods(const ProductMethods& methods) {
     quillon::TunedMethods = methods;
     Tuned::KaratsubaThreshold = methods.karatsubaThreshold;
+    Tuned::KaratsubaSquareThreshold = methods.karatsubaSquareThreshold;
     Tuned::Toom3Threshold = methods.toom3Threshold;
     Tuned::Toom4Threshold = methods.toom4Threshold;
     Tuned::TransformThreshold = methods.transformThreshold;
@@ -393,37 +479,64 @@ double productRatio(ProductOperands& operands, const ProductMethods& below, cons
     return timeRatio([&] { operands.multiply(below); }, [&] { operands.multiply(above); });
 }
 
-// A split threshold (a field of ProductMethods) over balanced products and
-// squares, the methods above it switched off.
+// The operand shapes a split threshold applies to.
+enum class Shapes { Products, Squares, Both };
+
+// A split threshold (a field of ProductMethods) over balanced products,
+// squares or both, the methods above it switched off; refined on whole
+// products (or squares) of the same methods.
 Sweep splitSweep(const char* name, const char* methods, Word ProductMethods::*field, Word from, Word to,
-                 std::vector<Word ProductMethods::*> switchedOff) {
-    auto ratiosAt = [field, switchedOff](Word size) {
-        ProductMethods below = measuredMethods();
-        for (auto off : switchedOff) below.*off = Never;
+                 Shapes shapes, std::vector<Word ProductMethods::*> switchedOff) {
+    auto switchedOffMethods = [switchedOff] {
+        ProductMethods methods = measuredMethods();
+        for (auto off : switchedOff) methods.*off = Never;
+        return methods;
+    };
+    auto ratiosAt = [field, shapes, switchedOffMethods](Word size) {
+        ProductMethods below = switchedOffMethods();
         ProductMethods above = below;
         below.*field = size + 1;
         above.*field = size;
-        ProductOperands product(size, size, false), square(size, size, true);
-        return std::vector<double>{productRatio(product, below, above), productRatio(square, below, above)};
+        std::vector<double> ratios;
+        for (bool square : {false, true}) {
+            if (shapes == (square ? Shapes::Products : Shapes::Squares)) continue;
+            ProductOperands operands(size, size, square);
+            ratios.push_back(productRatio(operands, below, above));
+        }
+        return ratios;
     };
-    return {name, methods, "limbs", {"product", "square"}, geometricGrid(from, to), ratiosAt};
+    std::vector<std::string> names;
+    if (shapes != Shapes::Squares) names.push_back("product");
+    if (shapes != Shapes::Products) names.push_back("square");
+    Sweep sweep{name, methods, "limbs", names, geometricGrid(from, to), ratiosAt};
+    auto refined = std::make_shared<ProductMethods>(switchedOffMethods());
+    sweep.set = [refined, field](Word size) { refined.get()->*field = size; };
+    sweep.whole = [refined, shapes](Word size) -> Method {
+        auto operands = std::make_shared<ProductOperands>(size, size, shapes == Shapes::Squares);
+        return [operands, refined] { operands->multiply(*refined); };
+    };
+    return sweep;
 }
 
 void tuneSplit(const char* name, const char* methods, Word ProductMethods::*field, Word from, Word to,
-               std::vector<Word ProductMethods::*> switchedOff) {
+               Shapes shapes, std::vector<Word ProductMethods::*> switchedOff) {
     if (!settings.measures(name)) return;
     ProductMethods tuned = measuredMethods();
-    tuned.*field = runSweep(splitSweep(name, methods, field, from, to, switchedOff), tuned.*field);
+    tuned.*field = runSweep(splitSweep(name, methods, field, from, to, shapes, switchedOff), tuned.*field);
     adoptMethods(tuned);
 }
 
 void tuneProducts() {
     using M = ProductMethods;
-    tuneSplit("KaratsubaThreshold", "schoolbook -> Karatsuba", &M::karatsubaThreshold, 8, 200,
-              {&M::toom3Threshold, &M::toom4Threshold, &M::transformThreshold});
-    tuneSplit("Toom3Threshold", "Karatsuba -> Toom-3", &M::toom3Threshold, 30, 800,
+    const std::vector<Word M::*> aboveKaratsuba{&M::toom3Threshold, &M::toom4Threshold, &M::transformThreshold};
+    tuneSplit("KaratsubaThreshold", "schoolbook -> Karatsuba", &M::karatsubaThreshold, 8, 200, Shapes::Products,
+              aboveKaratsuba);
+    tuneSplit("KaratsubaSquareThreshold", "schoolbook square -> Karatsuba", &M::karatsubaSquareThreshold, 8, 250,
+              Shapes::Squares, aboveKaratsuba);
+    tuneSplit("Toom3Threshold", "Karatsuba -> Toom-3", &M::toom3Threshold, 30, 1600, Shapes::Both,
               {&M::toom4Threshold, &M::transformThreshold});
-    tuneSplit("Toom4Threshold", "Toom-3 -> Toom-4", &M::toom4Threshold, 100, 3000, {&M::transformThreshold});
+    tuneSplit("Toom4Threshold", "Toom-3 -> Toom-4", &M::toom4Threshold, 100, 3000, Shapes::Both,
+              {&M::transformThreshold});
 }
 
 // The transform product: TransformThreshold, the fewest limbs of the
@@ -572,62 +685,93 @@ Method reciprocalOf(Word size) {
     return [divisor, reciprocal, size] { quillon::computeReciprocal(reciprocal->data(), divisor->data(), size); };
 }
 
+// The windows of quotient the division through Newton reciprocals takes
+// (each through the reciprocal of the divisor's top limbs): not a crossover
+// but a count, chosen on whole 2n/n divisions from one to five windows.
+void tuneNewtonWindows() {
+    const char* name = "NewtonDivisionWindows";
+    if (!settings.measures(name)) return;
+    std::printf("\n%s (windows of quotient through the reciprocal of the divisor's top limbs), 2n/n:\n", name);
+    const Word current = Tuned::NewtonDivisionWindows;
+    const std::vector<Word> candidates{1, 2, 3, 4, 5};
+    const std::vector<Word> sizes = settings.quick ? std::vector<Word>{16384} : std::vector<Word>{8192, 16384, 65536};
+    const Word best = bestCandidate(current, candidates, sizes,
+                                    [](Word value) { Tuned::NewtonDivisionWindows = value; },
+                                    divisionBy(quillon::divideLimbsByNewtonReciprocal));
+    std::printf("  %s = %ld (was %ld)\n", name, static_cast<long>(best), static_cast<long>(current));
+    Tuned::NewtonDivisionWindows = best;
+    std::string note = "the fastest of 1 to 5 windows for 2n/n divisions (n =";
+    for (Word n : sizes) note += " " + std::to_string(n);
+    results.push_back({name, std::to_string(best), note + ")"});
+}
+
 void tuneDivision() {
-    tuneVariable(pairSweep("DivisionRecursionThreshold", "long division -> recursive halving", "divisor limbs",
-                           "2n/n", geometricGrid(16, 500),
-                           aroundThreshold(Tuned::DivisionRecursionThreshold,
-                                           divisionBy(quillon::divideLimbsRecursively))),
+    tuneVariable(variableSweep("DivisionRecursionThreshold", "long division -> recursive halving",
+                               "divisor limbs", "2n/n", geometricGrid(16, 500), Tuned::DivisionRecursionThreshold,
+                               divisionBy(quillon::divideLimbsRecursively), true),
                  Tuned::DivisionRecursionThreshold);
-    tuneVariable(pairSweep("NewtonReciprocalThreshold", "long division -> Newton's iteration", "divisor limbs",
-                           "reciprocal", geometricGrid(16, 1000),
-                           aroundThreshold(Tuned::NewtonReciprocalThreshold, reciprocalOf)),
+    tuneVariable(variableSweep("NewtonReciprocalThreshold", "long division -> Newton's iteration", "divisor limbs",
+                               "reciprocal", geometricGrid(16, 1000), Tuned::NewtonReciprocalThreshold,
+                               reciprocalOf, true),
                  Tuned::NewtonReciprocalThreshold);
-    const double step = settings.gridStep;
-    settings.gridStep = settings.quick ? 2.0 : 1.41;
-    const std::vector<Word> longGrid = geometricGrid(settings.quick ? 4096 : 2048, settings.quick ? 65536 : 131072);
-    settings.gridStep = step;
-    tuneVariable(pairSweep("NewtonDivisionThreshold", "recursive halving -> Newton reciprocal",
-                           "divisor and quotient limbs", "2n/n", longGrid,
-                           aroundThreshold(Tuned::NewtonDivisionThreshold,
-                                           divisionBy(quillon::divideLimbsBlockwise))),
+    tuneNewtonWindows();
+    const std::vector<Word> longGrid =
+        geometricGrid(settings.quick ? 4096 : 2048, settings.quick ? 65536 : 131072, settings.quick ? 2.0 : 1.41);
+    tuneVariable(variableSweep("NewtonDivisionThreshold", "recursive halving -> Newton reciprocal",
+                               "divisor and quotient limbs", "2n/n", longGrid, Tuned::NewtonDivisionThreshold,
+                               divisionBy(quillon::divideLimbsBlockwise), false),
                  Tuned::NewtonDivisionThreshold);
 }
 
 // ---------------------------------------------------------------- gcd
 
 // The half-gcd of a pair of n-limb operands, on copies, with its recursion
-// from `recursionFrom` limbs.
-Method halfGcdOf(Word size, Word recursionFrom) {
+// from *recursionFrom limbs.
+Method halfGcdOf(Word size, std::shared_ptr<const Word> recursionFrom) {
     auto operands = std::make_shared<std::pair<LimbArray, LimbArray>>(randomLimbs(size, 8), randomLimbs(size, 9));
     auto work = std::make_shared<std::pair<LimbArray, LimbArray>>(*operands);
     return [operands, work, size, recursionFrom] {
         *work = *operands;
         quillon::ReductionMatrix matrix(size - size / 2 + 1);
-        quillon::halfGcd(work->first.data(), work->second.data(), size, matrix, recursionFrom);
+        quillon::halfGcd(work->first.data(), work->second.data(), size, matrix, *recursionFrom);
     };
 }
 
-// The gcd of a pair of n-limb operands with the half-gcd from `halfGcdFrom`.
-Method gcdOf(Word size, Word halfGcdFrom, Word recursionFrom) {
+// The gcd of a pair of n-limb operands with the half-gcd from *halfGcdFrom.
+Method gcdOf(Word size, std::shared_ptr<const Word> halfGcdFrom, Word recursionFrom) {
     auto first = std::make_shared<LimbArray>(randomLimbs(size, 10));
     auto second = std::make_shared<LimbArray>(randomLimbs(size, 11));
     auto result = std::make_shared<LimbArray>(static_cast<std::size_t>(size));
     return [first, second, result, size, halfGcdFrom, recursionFrom] {
-        quillon::halfGcdLimbs(result->data(), first->data(), size, second->data(), size, halfGcdFrom, recursionFrom);
+        quillon::halfGcdLimbs(result->data(), first->data(), size, second->data(), size, *halfGcdFrom,
+                              recursionFrom);
     };
+}
+
+// A threshold that the gcd takes as a parameter, swept and refined through
+// the shared value `threshold`.
+Sweep gcdSweep(const char* name, const char* methods, const char* shape, std::vector<Word> grid,
+               std::function<Method(Word, std::shared_ptr<const Word>)> operation) {
+    auto methodsAt = [operation](Word size) {
+        return MethodPair{operation(size, std::make_shared<Word>(size + 1)),
+                          operation(size, std::make_shared<Word>(size))};
+    };
+    Sweep sweep = pairSweep(name, methods, "limbs", shape, std::move(grid), methodsAt);
+    auto threshold = std::make_shared<Word>(0);
+    sweep.set = [threshold](Word size) { *threshold = size; };
+    sweep.whole = [operation, threshold](Word size) { return operation(size, threshold); };
+    return sweep;
 }
 
 void tuneGcd() {
     const Word recursionFrom = tuneParameter(
-        pairSweep("HalfGcdRecursionThreshold", "Lehmer steps -> recursion, in the half-gcd", "limbs", "half-gcd",
-                  geometricGrid(8, 1000),
-                  [](Word size) { return MethodPair{halfGcdOf(size, size + 1), halfGcdOf(size, size)}; }),
+        gcdSweep("HalfGcdRecursionThreshold", "Lehmer steps -> recursion, in the half-gcd", "half-gcd",
+                 geometricGrid(8, 1000), halfGcdOf),
         Tuned::HalfGcdRecursionThreshold);
-    tuneParameter(pairSweep("HalfGcdThreshold", "Lehmer -> half-gcd", "limbs", "gcd", geometricGrid(8, 3000),
-                            [recursionFrom](Word size) {
-                                return MethodPair{gcdOf(size, size + 1, recursionFrom),
-                                                  gcdOf(size, size, recursionFrom)};
-                            }),
+    tuneParameter(gcdSweep("HalfGcdThreshold", "Lehmer -> half-gcd", "gcd", geometricGrid(8, 3000),
+                           [recursionFrom](Word size, std::shared_ptr<const Word> from) {
+                               return gcdOf(size, std::move(from), recursionFrom);
+                           }),
                   Tuned::HalfGcdThreshold);
 }
 
@@ -645,7 +789,20 @@ private:
     LimbArray limbs_;
 };
 
+// The product tree of `count` one-limb factors (nearly full, as the packed
+// primes and runs are).
+Method productTreeOf(Word count) {
+    auto factors = std::make_shared<LimbArray>(randomLimbs(count, 15));
+    for (Limb& factor : *factors) factor |= Limb{1} << (LimbBits - 1);
+    auto product = std::make_shared<LimbArray>(static_cast<std::size_t>(count));
+    return [factors, product, count] { quillon::productOfLimbs(product->data(), factors->data(), count); };
+}
+
 void tuneFactorial() {
+    tuneVariable(variableSweep("FactorialLeafLimit", "one factor at a time -> two halves, in the product tree",
+                               "factors", "tree", geometricGrid(4, 300), Tuned::FactorialLeafLimit,
+                               productTreeOf, true, 1),
+                 Tuned::FactorialLeafLimit);
     auto methodsAt = [](Word n) {
         auto destination = std::make_shared<OddFactorialVector>();
         return MethodPair{[destination, n] { quillon::oddFactorialFromOddRuns(n, *destination); },
@@ -654,6 +811,76 @@ void tuneFactorial() {
     tuneParameter(pairSweep("FactorialPrimeThreshold", "runs of odd numbers -> primes", "(n of n!)", "odd part",
                             geometricGrid(30, 30000), methodsAt),
                   Tuned::FactorialPrimeThreshold);
+}
+
+// ---------------------------------------------------------------- modular powers
+
+// base^exponent mod m by one reduction, for an n-limb modulus (odd or
+// even) and base, and an exponent of 128 bits: long enough that the
+// reductions dominate, short enough to sweep long moduli.
+std::function<Method(Word)> powerModuloBy(quillon::PowerReduction reduction, bool odd) {
+    return [reduction, odd](Word size) -> Method {
+        auto modulus = std::make_shared<LimbArray>(randomLimbs(size, 12));
+        if (odd) modulus->front() |= 1;
+        else modulus->front() &= ~Limb{1};
+        auto base = std::make_shared<LimbArray>(randomLimbs(size, 13));
+        auto exponent = std::make_shared<LimbArray>(randomLimbs(128 / LimbBits, 14));
+        auto result = std::make_shared<LimbArray>(static_cast<std::size_t>(size));
+        return [=] {
+            quillon::powerModuloLimbsBy(reduction, result->data(), base->data(), size, exponent->data(),
+                                        static_cast<Word>(exponent->size()), modulus->data(), size);
+        };
+    };
+}
+
+void tunePowerModulo() {
+    using quillon::PowerReduction;
+    const std::vector<Word> grid = geometricGrid(8, settings.quick ? 1024 : 2896, settings.quick ? 2.0 : 1.41);
+    const Word reciprocalFrom = tuneParameter(
+        pairSweep("PowerModuloReciprocalThreshold", "long division -> reciprocal, after each product",
+                  "modulus limbs", "even modulus", grid, [](Word size) {
+                      return MethodPair{powerModuloBy(PowerReduction::LongDivision, false)(size),
+                                        powerModuloBy(PowerReduction::Reciprocal, false)(size)};
+                  }),
+        Tuned::PowerModuloReciprocalThreshold);
+    Sweep montgomery = pairSweep(
+        "PowerModuloMontgomeryLimit", "Montgomery -> division, for odd moduli", "modulus limbs", "odd modulus", grid,
+        [reciprocalFrom](Word size) {
+            const PowerReduction division =
+                size >= reciprocalFrom ? PowerReduction::Reciprocal : PowerReduction::LongDivision;
+            return MethodPair{powerModuloBy(PowerReduction::Montgomery, true)(size),
+                              powerModuloBy(division, true)(size)};
+        });
+    montgomery.shift = 1;  // Montgomery up to the limit inclusive
+    tuneParameter(montgomery, Tuned::PowerModuloMontgomeryLimit);
+}
+
+// The step by the bits of the exponents in the factorial's prime powers
+// squares, then multiplies, below FactorialSquareThreshold limbs of the
+// power, and multiplies twice from there. The steps sit deep inside
+// oddFactorialFromPrimes, so the threshold is chosen on whole odd parts of
+// long factorials, from a range of values.
+void tuneFactorialSquares() {
+    const char* name = "FactorialSquareThreshold";
+    if (!settings.measures(name)) return;
+    std::printf("\n%s (square and multiply -> two products, by limbs of the power), whole odd parts of n!:\n",
+                name);
+    const Word current = Tuned::FactorialSquareThreshold;
+    std::vector<Word> candidates = geometricGrid(250, 32000, 2.0);
+    if (std::find(candidates.begin(), candidates.end(), current) == candidates.end()) candidates.push_back(current);
+    std::sort(candidates.begin(), candidates.end());
+    const std::vector<Word> sizes = settings.quick ? std::vector<Word>{100000} : std::vector<Word>{100000, 400000};
+    auto whole = [](Word n) -> Method {
+        auto destination = std::make_shared<OddFactorialVector>();
+        return [destination, n] { quillon::oddFactorialFromPrimes(n, *destination); };
+    };
+    const Word best = bestCandidate(current, candidates, sizes,
+                                    [](Word value) { Tuned::FactorialSquareThreshold = value; }, whole);
+    std::printf("  %s = %ld (was %ld)\n", name, static_cast<long>(best), static_cast<long>(current));
+    Tuned::FactorialSquareThreshold = best;
+    std::string note = "the fastest for whole odd parts of n! (n =";
+    for (Word n : sizes) note += " " + std::to_string(n);
+    results.push_back({name, std::to_string(best), note + ")"});
 }
 
 // ---------------------------------------------------------------- decimal conversion
@@ -697,12 +924,12 @@ void tuneDecimalConversion() {
                            "2m/m", geometricGrid(8, 400), powerDivisions),
                  Tuned::ReciprocalThreshold);
     quillon::releaseCachedDecimalPowers();  // the tables follow the threshold from here on
-    tuneVariable(pairSweep("SplitConversionThreshold", "division by the chunk base -> split at a power of ten",
-                           "limbs", "format", geometricGrid(2, 500),
-                           aroundThreshold(Tuned::SplitConversionThreshold, formattingOf)),
+    tuneVariable(variableSweep("SplitConversionThreshold", "division by the chunk base -> split at a power of ten",
+                               "limbs", "format", geometricGrid(2, 500), Tuned::SplitConversionThreshold,
+                               formattingOf, true),
                  Tuned::SplitConversionThreshold);
-    tuneVariable(pairSweep("SplitParseThreshold", "fold -> split at a power of ten", "digits", "parse",
-                           geometricGrid(200, 40000), aroundThreshold(Tuned::SplitParseThreshold, parsingOf, 1)),
+    tuneVariable(variableSweep("SplitParseThreshold", "fold -> split at a power of ten", "digits", "parse",
+                               geometricGrid(200, 40000), Tuned::SplitParseThreshold, parsingOf, true, 1),
                  Tuned::SplitParseThreshold);
 }
 
@@ -777,6 +1004,8 @@ int main(int argc, char** argv) {
     tuneDivision();
     tuneGcd();
     tuneFactorial();
+    tuneFactorialSquares();
+    tunePowerModulo();
     tuneDecimalConversion();
     for (const std::string& name : settings.only)
         if (measuredNamed(name) == nullptr) {

@@ -58,30 +58,26 @@ Halves cut(const Limb* operand, Word count, Word splitPoint) noexcept {
 
 // An operand cut in three parts of `part` limbs (the top one shorter), at
 // 1, -1 and 2: atOne = a0 + a1 + a2, atMinusOne = |a0 - a1 + a2| (returns
-// whether a0 - a1 + a2 is negative), atTwo = a0 + 2 a1 + 4 a2, each
-// part + 1 limbs, zero on entry.
+// whether a0 - a1 + a2 is negative), atTwo = a0 + 2 a1 + 4 a2, the last
+// as 2 (atOne + a2) - a0; each part + 1 limbs (values below 7 X).
 bool evaluate(Limb* atOne, Limb* atMinusOne, Limb* atTwo, const Limb* operand, Word count, Word part) noexcept {
     const Word evaluation = part + 1;
     const Limb* low = operand;
     const Limb* middle = operand + part;
     const Limb* top = operand + 2 * part;
     const Word topCount = count - 2 * part;
-    copyLimbs(atOne, low, part);
-    addLimbs(atOne, evaluation, top, topCount);  // a0 + a2 for now
-    bool negative = compareLimbs(atOne, evaluation, middle, part) < 0;
+    atOne[part] = sumOf(atOne, low, part, top, topCount);  // a0 + a2 for now
+    const bool negative = compareLimbs(atOne, evaluation, middle, part) < 0;
     if (negative) {
-        copyLimbs(atMinusOne, middle, part);
-        subtractLimbs(atMinusOne, evaluation, atOne, evaluation);
+        atMinusOne[part] = 0;
+        differenceOf(atMinusOne, middle, atOne, part);  // atOne[part] is 0 then
     } else {
-        copyLimbs(atMinusOne, atOne, evaluation);
-        subtractLimbs(atMinusOne, evaluation, middle, part);
+        atMinusOne[part] = atOne[part] - differenceOf(atMinusOne, atOne, middle, part);
     }
-    addLimbs(atOne, evaluation, middle, part);
-    copyLimbs(atTwo, top, topCount);
-    shiftLimbs(atTwo, evaluation, 1);
-    addLimbs(atTwo, evaluation, middle, part);
-    shiftLimbs(atTwo, evaluation, 1);
-    addLimbs(atTwo, evaluation, low, part);
+    atOne[part] += sumOf(atOne, atOne, middle, part);
+    atTwo[part] = atOne[part] + sumOf(atTwo, atOne, part, top, topCount);
+    sumOf(atTwo, atTwo, atTwo, evaluation);
+    differenceOf(atTwo, atTwo, evaluation, low, part);
     return negative;
 }
 
@@ -325,7 +321,7 @@ void karatsubaProduct(Limb* product, const Limb* first, Word firstCount, const L
     addLimb(top, topCount, tCarry + highCarry);
 }
 
-// The five-product split (evaluation at 0, 1, -1, 2 and infinity).
+// The five-product split (Toom-3: evaluation at 0, 1, -1, 2 and infinity).
 //
 // With k = ceil(longer / 3) limbs and X = 2^(LimbBits k), cut
 // first = a2 X^2 + a1 X + a0 and second = b2 X^2 + b1 X + b0 (the top parts
@@ -335,18 +331,18 @@ void karatsubaProduct(Limb* product, const Limb* first, Word firstCount, const L
 //     v1 = (a0 + a1 + a2)(b0 + b1 + b2),
 //     vm1 = (a0 - a1 + a2)(b0 - b1 + b2)   (the only signed one),
 //     v2 = (a0 + 2 a1 + 4 a2)(b0 + 2 b1 + 4 b2).
-// They give the coefficients with every intermediate value non-negative:
-//     (v1 + vm1) / 2 - v0 - vinf = c2,
-//     (v1 - vm1) / 2 = c1 + c3,
-//     (v2 - v0 - 4 c2 - 16 vinf) / 2 = c1 + 4 c3,
-//     c3 = ((c1 + 4 c3) - (c1 + c3)) / 3,   c1 = (c1 + c3) - c3,
+// The coefficients follow in Bodrato's sequence, every intermediate value a
+// non-negative combination of them:
+//     r3 = (v2 - vm1) / 3 = c1 + c2 + 3 c3 + 5 c4,
+//     r1 = (v1 - vm1) / 2 = c1 + c3,
+//     r2 = v1 - v0 = c1 + c2 + c3 + c4,
+//     c3 = (r3 - r2) / 2 - 2 vinf,   c2 = r2 - r1 - vinf,   c1 = r1 - c3,
 // the divisions by 2 and 3 being exact. v0 and vinf are formed straight
 // into the product (limbs 0 to 2k - 1 and 4k up, which the zero-filled
 // product keeps apart), the middle coefficients are added in at k, 2k and 3k.
 // Evaluations have k + 1 limbs (values below 7 X), the three middle products
-// and every coefficient fit 2k + 2 limbs; all of it lives in one zero-filled
-// scratch block from the working heap, released on every path.
-//
+// and every intermediate value fit 2k + 2 limbs; all of it lives in one
+// zero-filled scratch block from the working heap, released on every path.
 bool toom3Takes(Word firstCount, Word secondCount) noexcept {
     const Word longer = firstCount > secondCount ? firstCount : secondCount;
     const Word shorter = firstCount > secondCount ? secondCount : firstCount;
@@ -361,7 +357,7 @@ void toom3Product(Limb* product, const Limb* first, Word firstCount, const Limb*
     const Word productCount = firstCount + secondCount;
     const Word evaluation = part + 1;
     const Word wide = 2 * part + 2;
-    ScratchLimbs scratch(static_cast<std::size_t>(6 * evaluation + 4 * wide));
+    ScratchLimbs scratch(static_cast<std::size_t>(6 * evaluation + 3 * wide));
     Limb* firstAtOne = scratch.data();
     Limb* secondAtOne = firstAtOne + evaluation;
     Limb* firstAtMinusOne = secondAtOne + evaluation;
@@ -371,10 +367,12 @@ void toom3Product(Limb* product, const Limb* first, Word firstCount, const Limb*
     Limb* valueAtOne = secondAtTwo + evaluation;
     Limb* valueAtMinusOne = valueAtOne + wide;
     Limb* valueAtTwo = valueAtMinusOne + wide;
-    Limb* work = valueAtTwo + wide;
 
     const bool firstNegative = evaluate(firstAtOne, firstAtMinusOne, firstAtTwo, first, firstCount, part);
-    const bool secondNegative = evaluate(secondAtOne, secondAtMinusOne, secondAtTwo, second, secondCount, part);
+    const bool secondNegative =
+        isSquare(first, firstCount, second, secondCount)
+            ? firstNegative
+            : evaluate(secondAtOne, secondAtMinusOne, secondAtTwo, second, secondCount, part);
     if (isSquare(first, firstCount, second, secondCount)) {
         secondAtOne = firstAtOne;
         secondAtMinusOne = firstAtMinusOne;
@@ -383,43 +381,36 @@ void toom3Product(Limb* product, const Limb* first, Word firstCount, const Limb*
     productOf(valueAtOne, firstAtOne, evaluation, secondAtOne, evaluation, methods);
     productOf(valueAtMinusOne, firstAtMinusOne, evaluation, secondAtMinusOne, evaluation, methods);
     productOf(valueAtTwo, firstAtTwo, evaluation, secondAtTwo, evaluation, methods);
-    Limb* lowProduct = product;
-    Limb* highProduct = product + 4 * part;
+    const Limb* low = product;  // v0
+    const Limb* high = product + 4 * part;  // vinf
     const Word highCount = productCount - 4 * part;
-    productOf(lowProduct, first, part, second, part, methods);
-    productOf(highProduct, first + 2 * part, firstCount - 2 * part, second + 2 * part, secondCount - 2 * part,
-              methods);
+    productOf(product, first, part, second, part, methods);
+    productOf(product + 4 * part, first + 2 * part, firstCount - 2 * part, second + 2 * part,
+              secondCount - 2 * part, methods);
 
-    // valueAtOne becomes (v1 + vm1) / 2, valueAtMinusOne (v1 - vm1) / 2.
-    copyLimbs(work, valueAtOne, wide);
-    if (firstNegative == secondNegative) {
-        addLimbs(valueAtOne, wide, valueAtMinusOne, wide);
-        subtractLimbs(work, wide, valueAtMinusOne, wide);
-    } else {
-        subtractLimbs(valueAtOne, wide, valueAtMinusOne, wide);
-        addLimbs(work, wide, valueAtMinusOne, wide);
-    }
-    copyLimbs(valueAtMinusOne, work, wide);
-    shiftLimbs(valueAtOne, wide, -1);
-    shiftLimbs(valueAtMinusOne, wide, -1);
-    Limb* middle = valueAtOne;       // c2
-    Limb* oddSum = valueAtMinusOne;  // c1 + c3
-    subtractLimbs(middle, wide, lowProduct, 2 * part);
-    subtractLimbs(middle, wide, highProduct, highCount);
+    // vm1 is negative when exactly one of its factors is: then - vm1 adds.
+    const bool minusOneAdds = firstNegative != secondNegative;
+    Limb* r3 = valueAtTwo;
+    Limb* r1 = valueAtMinusOne;
+    Limb* r2 = valueAtOne;
+    if (minusOneAdds) sumOf(r3, valueAtTwo, valueAtMinusOne, wide);
+    else differenceOf(r3, valueAtTwo, valueAtMinusOne, wide);
+    divideExactly<3>(r3, wide);
+    if (minusOneAdds) sumOf(r1, valueAtOne, valueAtMinusOne, wide);
+    else differenceOf(r1, valueAtOne, valueAtMinusOne, wide);
+    shiftLimbs(r1, wide, -1);
+    differenceOf(r2, valueAtOne, wide, low, 2 * part);
+    differenceOf(r3, r3, r2, wide);
+    shiftLimbs(r3, wide, -1);
+    differenceOf(r3, r3, wide, high, highCount);
+    differenceOf(r3, r3, wide, high, highCount);  // c3
+    differenceOf(r2, r2, r1, wide);
+    differenceOf(r2, r2, wide, high, highCount);  // c2
+    differenceOf(r1, r1, r3, wide);               // c1
 
-    // valueAtTwo becomes c1 + 4 c3, then 3 c3, then c3.
-    subtractLimbs(valueAtTwo, wide, lowProduct, 2 * part);
-    subtractScaled(valueAtTwo, wide, middle, wide, 2, work);
-    subtractScaled(valueAtTwo, wide, highProduct, highCount, 4, work);
-    shiftLimbs(valueAtTwo, wide, -1);
-    subtractLimbs(valueAtTwo, wide, oddSum, wide);
-    divideExactly<3>(valueAtTwo, wide);
-    Limb* third = valueAtTwo;  // c3
-    subtractLimbs(oddSum, wide, third, wide);
-
-    addLimbs(product + part, productCount - part, oddSum, wide);
-    addLimbs(product + 2 * part, productCount - 2 * part, middle, wide);
-    addLimbs(product + 3 * part, productCount - 3 * part, third, wide);
+    addLimbs(product + part, productCount - part, r1, wide);
+    addLimbs(product + 2 * part, productCount - 2 * part, r2, wide);
+    addLimbs(product + 3 * part, productCount - 3 * part, r3, wide);
 }
 
 void multiplyLimbs(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount) {

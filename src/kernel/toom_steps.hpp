@@ -49,6 +49,31 @@ inline Limb differenceOf(Limb* destination, const Limb* first, const Limb* secon
     return borrow;
 }
 
+// destination[0 .. firstCount) := first +/- second for a second operand of
+// secondCount <= firstCount limbs (read as zero above its top); returns the
+// carry (borrow) out of the top. Same aliasing as above.
+inline Limb sumOf(Limb* destination, const Limb* first, Word firstCount, const Limb* second,
+                  Word secondCount) noexcept {
+    Limb carry = sumOf(destination, first, second, secondCount);
+    for (Word i = secondCount; i < firstCount; ++i) {
+        const Limb limb = first[i] + carry;
+        carry = carry & static_cast<Limb>(limb == 0);
+        destination[i] = limb;
+    }
+    return carry;
+}
+
+inline Limb differenceOf(Limb* destination, const Limb* first, Word firstCount, const Limb* second,
+                         Word secondCount) noexcept {
+    Limb borrow = differenceOf(destination, first, second, secondCount);
+    for (Word i = secondCount; i < firstCount; ++i) {
+        const Limb limb = first[i];
+        destination[i] = limb - borrow;
+        borrow = borrow & static_cast<Limb>(limb == 0);
+    }
+    return borrow;
+}
+
 // destination[0 .. count) := |first - second|, first of `count` limbs and
 // second of secondCount <= count (read as zero above its top); returns
 // whether first - second is negative.

@@ -11,63 +11,70 @@ namespace quillon {
 template <>
 struct Tuning<64> {
     // Product (limbs of the shorter operand, both operands for the splits).
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64, after the product rows and the
-    // subtractive Karatsuba (by hand with the product methods; bench/tune.sh re-measures).
-    static constexpr Word KaratsubaThreshold = 36;
-    static constexpr Word KaratsubaSquareThreshold = 60;  // one operand passed twice
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 231 limbs.
-    static constexpr Word Toom3Threshold = 231;
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 390 limbs.
-    static constexpr Word Toom4Threshold = 390;  // Toom-4, roughly balanced operands
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 39 limbs.
+    static constexpr Word KaratsubaThreshold = 39;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 62 limbs.
+    static constexpr Word KaratsubaSquareThreshold = 62;  // one operand passed twice
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 571 limbs.
+    static constexpr Word Toom3Threshold = 571;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 436 limbs.
+    static constexpr Word Toom4Threshold = 436;  // Toom-4, roughly balanced operands
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: fitted with the point cost over 400 to 46689 limbs.
-    static constexpr Word TransformThreshold = 1109;
+    static constexpr Word TransformThreshold = 990;
     // Cost of one transform point in units of n^1.465 of the five-product split.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: fitted from 1109 limbs.
-    static constexpr double TransformPointCost = 2.121;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: fitted from 990 limbs.
+    static constexpr double TransformPointCost = 2.545;
     // Division: below this many divisor limbs the schoolbook long division.
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 78 divisor limbs.
     static constexpr Word DivisionRecursionThreshold = 78;
     // Newton reciprocal: below this many divisor limbs one long division.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 62 divisor limbs.
-    static constexpr Word NewtonReciprocalThreshold = 62;
-    // Division through Newton reciprocals of the divisor's top limbs from
-    // this many divisor and quotient limbs (kernel/division.cpp).
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 56 divisor limbs.
+    static constexpr Word NewtonReciprocalThreshold = 56;
+    // The windows the quotient (or the divisor, when shorter) is cut into by
+    // the division through Newton reciprocals of the divisor's top limbs.
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: by hand, the fastest of one to four windows.
+    static constexpr Word NewtonDivisionWindows = 3;
+    // That division from this many divisor and quotient limbs
+    // (kernel/division.cpp), the block division below.
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 8095 divisor and quotient limbs.
     static constexpr Word NewtonDivisionThreshold = 8095;
-    // The windows the quotient (or the divisor, when shorter) is cut into
-    // there, each through the reciprocal of the divisor's top limbs (by hand,
-    // 2026-12-22: 2n/n divisions of 2048 to 65536 limbs through one to four
-    // windows, each timed against GMP's in the same run; 3 and 4 tie).
-    static constexpr Word NewtonDivisionWindows = 3;
     // gcd: the half-gcd from this many limbs of the pair, Lehmer's method
     // below; the half-gcd recurses on problems of at least
-    // HalfGcdRecursionThreshold limbs and takes Lehmer steps below (by hand,
-    // 2026-12-22: the crossovers of one half-gcd step against Lehmer's
-    // method, and the fastest recursion start for 4000-limb gcds).
-    static constexpr Word HalfGcdThreshold = 500;
-    static constexpr Word HalfGcdRecursionThreshold = 100;
+    // HalfGcdRecursionThreshold limbs and takes Lehmer steps below.
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 473 limbs.
+    static constexpr Word HalfGcdThreshold = 473;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 121 limbs.
+    static constexpr Word HalfGcdRecursionThreshold = 121;
     // Decimal conversion.
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 152 power limbs.
     static constexpr Word ReciprocalThreshold = 152;  // limbs of a power of ten
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 7 limbs.
-    static constexpr Word SplitConversionThreshold = 7;  // limbs, formatting
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 1226 digits.
-    static constexpr Word SplitParseThreshold = 1226;  // digits, parsing
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 10 limbs, whole operations best from 20.
+    static constexpr Word SplitConversionThreshold = 20;  // limbs, formatting
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 779 digits.
+    static constexpr Word SplitParseThreshold = 778;  // digits, parsing
     // Limbs of the largest table of powers kept across calls (2 MB): a bound
     // on memory, chosen, not a crossover, so the tuning program leaves it.
     static constexpr Word DecimalPowerCacheLimbs = Word{1} << 18;
     // Factorials (kernel/factorial_primes.cpp): the odd part from the primes
     // up to n from this n on, below it from the runs of odd numbers.
-    static constexpr Word FactorialPrimeThreshold = 1200;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 1414 (n of n!).
+    static constexpr Word FactorialPrimeThreshold = 1414;
     // Limbs of the power from which each step by the bits of the exponents
     // multiplies twice instead of squaring.
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: the fastest for whole odd parts of n! (n = 100000, 400000).
     static constexpr Word FactorialSquareThreshold = 2500;
+    // The product tree of the prime powers multiplies leaves of up to this
+    // many one-limb factors in one at a time, by single limbs.
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 48 factors.
+    static constexpr Word FactorialLeafLimit = 47;
     // Modular powers (kernel/power_modulo.cpp): odd moduli of up to this
     // many limbs take Montgomery reduction; other moduli of at least the
     // threshold's limbs reduce through their reciprocal, shorter ones by a
     // long division.
-    static constexpr Word PowerModuloMontgomeryLimit = 320;
-    static constexpr Word PowerModuloReciprocalThreshold = 1024;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 248 modulus limbs.
+    static constexpr Word PowerModuloMontgomeryLimit = 247;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 697 modulus limbs.
+    static constexpr Word PowerModuloReciprocalThreshold = 697;
 };
 
 }  // namespace quillon
