@@ -700,9 +700,9 @@ void tuneNewtonWindows() {
                                     divisionBy(quillon::divideLimbsByNewtonReciprocal));
     std::printf("  %s = %ld (was %ld)\n", name, static_cast<long>(best), static_cast<long>(current));
     Tuned::NewtonDivisionWindows = best;
-    std::string note = "the fastest of 1 to 5 windows for 2n/n divisions (n =";
+    std::string note = "the fastest of 1 to 5 windows at n =";
     for (Word n : sizes) note += " " + std::to_string(n);
-    results.push_back({name, std::to_string(best), note + ")"});
+    results.push_back({name, std::to_string(best), note});
 }
 
 void tuneDivision() {
