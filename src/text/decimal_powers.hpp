@@ -113,6 +113,10 @@ private:
 // Releases the cached tables (at unload, when no call is running).
 void releaseCachedDecimalPowers() noexcept;
 
+// Whether a table of powers up to `topDigits` digits is small enough to be
+// kept across calls (Tuned::DecimalPowerCacheLimbs).
+bool fitsDecimalPowerCache(std::size_t topDigits) noexcept;
+
 // A limb count that certainly holds any value below 10^digitCount.
 inline Word limbsForDigits(std::size_t digitCount) noexcept {
     return static_cast<Word>(static_cast<double>(digitCount) * 3.3219280948873626 / LimbBits) + 2;
