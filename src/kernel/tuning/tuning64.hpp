@@ -17,13 +17,13 @@ struct Tuning<64> {
     static constexpr Word KaratsubaSquareThreshold = 62;  // one operand passed twice
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 571 limbs.
     static constexpr Word Toom3Threshold = 571;
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 436 limbs.
-    static constexpr Word Toom4Threshold = 436;  // Toom-4, roughly balanced operands
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 1080 limbs, whole operations best from 756.
+    static constexpr Word Toom4Threshold = 756;  // Toom-4, roughly balanced operands
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: fitted with the point cost over 400 to 46689 limbs.
-    static constexpr Word TransformThreshold = 990;
+    static constexpr Word TransformThreshold = 3076;
     // Cost of one transform point in units of n^1.465 of the five-product split.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: fitted from 990 limbs.
-    static constexpr double TransformPointCost = 2.545;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: fitted from 3076 limbs.
+    static constexpr double TransformPointCost = 3.242;
     // Division: below this many divisor limbs the schoolbook long division.
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 78 divisor limbs.
     static constexpr Word DivisionRecursionThreshold = 78;
