@@ -857,9 +857,9 @@ void tuneFactorialSquares() {
                                     [](Word value) { Tuned::FactorialSquareThreshold = value; }, whole);
     std::printf("  %s = %ld (was %ld)\n", name, static_cast<long>(best), static_cast<long>(current));
     Tuned::FactorialSquareThreshold = best;
-    std::string note = "the fastest for whole odd parts of n! (n =";
-    for (Word n : sizes) note += " " + std::to_string(n);
-    results.push_back({name, std::to_string(best), note + ")"});
+    std::string note = "the fastest for whole odd parts of n! (n = ";
+    for (Word n : sizes) note += std::to_string(n) + (n == sizes.back() ? ")" : ", ");
+    results.push_back({name, std::to_string(best), note});
 }
 
 // ---------------------------------------------------------------- decimal conversion
