@@ -9,9 +9,9 @@
 // other. At every size of a grid the program times both on the same
 // operands, the threshold set just above the size (the method below) and at
 // the size (the method above, its sub-steps still below), as interleaved
-// pairs of runs, and keeps the median of the pairs' time ratios, above /
-// below: the machine is shared, so only ratios of runs taken side by side
-// count. The crossover is the grid size from which the method above pays,
+// pairs of short runs, and keeps the ratio of their fastest runs, above /
+// below: the machine is shared, so only runs taken side by side count, and
+// the fastest is the least disturbed (see timeRatio()). The crossover is the grid size from which the method above pays,
 // the one that minimises the summed log ratios of the sizes it hands to
 // that method (so a noisy size near 1 cannot move it far). Thresholds that
 // depend on others are measured after them and with their new values: the
@@ -63,8 +63,8 @@ constexpr Word Never = static_cast<Word>(~static_cast<std::size_t>(0) >> 1);
 
 struct Settings {
     bool quick = false;
-    double runSeconds = 0.004;  // one timed run of a method, at least
-    int pairs = 7;              // interleaved runs of both methods per size
+    double runSeconds = 0.001;  // one timed run of a method, at least
+    int pairs = 11;             // interleaved runs of both methods per size
     double gridStep = 1.12;     // ratio of neighbouring grid sizes
     std::vector<std::string> only;
     std::string headerPath;
@@ -89,8 +89,8 @@ bool parseArguments(int argc, char** argv) {
         const std::string argument = argv[i];
         if (argument == "--quick") {
             settings.quick = true;
-            settings.runSeconds = 0.0015;
-            settings.pairs = 3;
+            settings.runSeconds = 0.0005;
+            settings.pairs = 5;
             settings.gridStep = 1.3;
         } else if (argument == "--only" && i + 1 < argc) {
             settings.only = splitAtCommas(argv[++i]);
@@ -183,32 +183,28 @@ double secondsOf(const Method& method, long calls) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-// Time of `above` over time of `below`: the median over interleaved pairs
-// of runs, each run as many calls as fill settings.runSeconds.
+// Time of `above` over time of `below`: the fastest of each method's runs,
+// taken in interleaved pairs, each run as many calls as fill
+// settings.runSeconds. On a shared machine a run is slowed by whatever
+// else takes the processor or its caches meanwhile, never sped up, so the
+// fastest run of each is the one least disturbed; short runs make an
+// undisturbed one likely.
 double timeRatio(const Method& below, const Method& above) {
     below();
     above();
     const double single = std::max(secondsOf(below, 1), 1e-9);
     const long calls = std::max(1L, static_cast<long>(settings.runSeconds / single));
-    std::vector<double> ratios;
+    double fastestBelow = HUGE_VAL, fastestAbove = HUGE_VAL;
     for (int pair = 0; pair < settings.pairs; ++pair) {
-        double belowSeconds, aboveSeconds;
         if (pair % 2 == 0) {
-            belowSeconds = secondsOf(below, calls);
-            aboveSeconds = secondsOf(above, calls);
+            fastestBelow = std::min(fastestBelow, secondsOf(below, calls));
+            fastestAbove = std::min(fastestAbove, secondsOf(above, calls));
         } else {
-            aboveSeconds = secondsOf(above, calls);
-            belowSeconds = secondsOf(below, calls);
+            fastestAbove = std::min(fastestAbove, secondsOf(above, calls));
+            fastestBelow = std::min(fastestBelow, secondsOf(below, calls));
         }
-        ratios.push_back(aboveSeconds / belowSeconds);
     }
-    return median(ratios);
+    return fastestAbove / fastestBelow;
 }
 
 // ---------------------------------------------------------------- sweeps
