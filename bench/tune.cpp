@@ -11,11 +11,13 @@
 // the size (the method above, its sub-steps still below), as interleaved
 // pairs of short runs, and keeps the ratio of their fastest runs, above /
 // below: the machine is shared, so only runs taken side by side count, and
-// the fastest is the least disturbed (see timeRatio()). The crossover is the grid size from which the method above pays,
-// the one that minimises the summed log ratios of the sizes it hands to
-// that method (so a noisy size near 1 cannot move it far). Thresholds that
-// depend on others are measured after them and with their new values: the
-// product's before division's and the decimal conversions'.
+// the fastest is the least disturbed (see timeRatio()). The crossover is
+// the grid size from which the method above pays, the one that minimises
+// the summed log ratios of the sizes it hands to that method (so a noisy
+// size near 1 cannot move it far). Thresholds that depend on others are
+// measured after them and with their new values: the product's before
+// division's and the decimal conversions'. A few parameters are chosen on
+// whole operations alone (tuneOnWholeOperations()).
 //
 // The header is rewritten line by line: a measured threshold gets its new
 // value and, on the comment line above it, the stamp of its measurement
@@ -383,6 +385,25 @@ Word runSweep(const Sweep& sweep, Word current) {
     return value;
 }
 
+// A parameter chosen on whole operations alone (one deep inside them, or a
+// count rather than a crossover): the best of `candidates` (and the current
+// value) by bestCandidate() at `sizes`, left in the tuning build's variable
+// and recorded for the header, the note followed by the sizes.
+void tuneOnWholeOperations(const char* name, const char* what, Word& variable, std::vector<Word> candidates,
+                           const std::vector<Word>& sizes, const std::function<Method(Word)>& whole,
+                           const std::string& note) {
+    if (!settings.measures(name)) return;
+    std::printf("\n%s (%s):\n", name, what);
+    const Word current = variable;
+    if (std::find(candidates.begin(), candidates.end(), current) == candidates.end()) candidates.push_back(current);
+    std::sort(candidates.begin(), candidates.end());
+    variable = bestCandidate(current, candidates, sizes, [&variable](Word value) { variable = value; }, whole);
+    std::printf("  %s = %ld (was %ld)\n", name, static_cast<long>(variable), static_cast<long>(current));
+    std::string sizesNote = " (n = ";
+    for (Word n : sizes) sizesNote += std::to_string(n) + (n == sizes.back() ? ")" : ", ");
+    results.push_back({name, std::to_string(variable), note + sizesNote});
+}
+
 // ---------------------------------------------------------------- sweeps of two methods
 
 // The two methods of a sweep at one size, on the same operands.
@@ -681,6 +702,17 @@ Method reciprocalOf(Word size) {
     return [divisor, reciprocal, size] { quillon::computeReciprocal(reciprocal->data(), divisor->data(), size); };
 }
 
+// The windows of quotient the division through Newton reciprocals takes
+// (each through the reciprocal of the divisor's top limbs): not a crossover
+// but a count, chosen on whole 2n/n divisions from one to five windows.
+void tuneNewtonWindows() {
+    const std::vector<Word> sizes = settings.quick ? std::vector<Word>{16384} : std::vector<Word>{8192, 16384, 65536};
+    tuneOnWholeOperations("NewtonDivisionWindows",
+                          "windows of quotient through the reciprocal of the divisor's top limbs, 2n/n",
+                          Tuned::NewtonDivisionWindows, {1, 2, 3, 4, 5}, sizes,
+                          divisionBy(quillon::divideLimbsByNewtonReciprocal), "the fastest of 1 to 5 windows");
+}
+
 void tuneDivision() {
     tuneVariable(variableSweep("DivisionRecursionThreshold", "long division -> recursive halving",
                                "divisor limbs", "2n/n", geometricGrid(16, 500), Tuned::DivisionRecursionThreshold,
@@ -690,6 +722,7 @@ void tuneDivision() {
                                "reciprocal", geometricGrid(16, 1000), Tuned::NewtonReciprocalThreshold,
                                reciprocalOf, true),
                  Tuned::NewtonReciprocalThreshold);
+    tuneNewtonWindows();
     const std::vector<Word> longGrid =
         geometricGrid(settings.quick ? 4096 : 2048, settings.quick ? 65536 : 131072, settings.quick ? 2.0 : 1.41);
     tuneVariable(variableSweep("NewtonDivisionThreshold", "recursive halving -> Newton reciprocal",
@@ -836,26 +869,14 @@ void tunePowerModulo() {
 // oddFactorialFromPrimes, so the threshold is chosen on whole odd parts of
 // long factorials, from a range of values.
 void tuneFactorialSquares() {
-    const char* name = "FactorialSquareThreshold";
-    if (!settings.measures(name)) return;
-    std::printf("\n%s (square and multiply -> two products, by limbs of the power), whole odd parts of n!:\n",
-                name);
-    const Word current = Tuned::FactorialSquareThreshold;
-    std::vector<Word> candidates = geometricGrid(250, 32000, 2.0);
-    if (std::find(candidates.begin(), candidates.end(), current) == candidates.end()) candidates.push_back(current);
-    std::sort(candidates.begin(), candidates.end());
     const std::vector<Word> sizes = settings.quick ? std::vector<Word>{100000} : std::vector<Word>{100000, 400000};
-    auto whole = [](Word n) -> Method {
+    auto oddPartOf = [](Word n) -> Method {
         auto destination = std::make_shared<OddFactorialVector>();
         return [destination, n] { quillon::oddFactorialFromPrimes(n, *destination); };
     };
-    const Word best = bestCandidate(current, candidates, sizes,
-                                    [](Word value) { Tuned::FactorialSquareThreshold = value; }, whole);
-    std::printf("  %s = %ld (was %ld)\n", name, static_cast<long>(best), static_cast<long>(current));
-    Tuned::FactorialSquareThreshold = best;
-    std::string note = "the fastest for whole odd parts of n! (n = ";
-    for (Word n : sizes) note += std::to_string(n) + (n == sizes.back() ? ")" : ", ");
-    results.push_back({name, std::to_string(best), note});
+    tuneOnWholeOperations("FactorialSquareThreshold", "square and multiply -> two products, by limbs of the power",
+                          Tuned::FactorialSquareThreshold, geometricGrid(250, 32000, 2.0), sizes, oddPartOf,
+                          "the fastest for whole odd parts of n!");
 }
 
 // ---------------------------------------------------------------- decimal conversion

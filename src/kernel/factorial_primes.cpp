@@ -3,14 +3,17 @@
 // By Legendre's formula the odd part is the product of p^e(p) over the odd
 // primes p <= n, e(p) = floor(n / p) + floor(n / p^2) + ... Grouped by the
 // bits of the exponents, it is the product of P_k^(2^k), where P_k is the
-// product of the primes whose exponent has bit k set; Horner's rule then
-// forms it from the top bit down as R_k = R_(k+1)^2 P_k, so that only the
-// small P_k are products of many factors. R_0 is the odd part. Short steps
-// square; from a measured length each step is formed as R_(k+1) (R_(k+1)
-// P_k) instead: P_k is about log2(n) times shorter than R_(k+1)^2, and its
-// product with R_(k+1) alone is half as long, while the product that
-// remains is balanced; together they cost less than the square and its
-// unbalanced product with P_k once the products are long.
+// product of the primes whose exponent has bit k set. Horner's rule forms it
+// from the top down by digits of d bits of the exponents: with D_j the
+// product of P_k^(2^(k - j d)) over the bits k of digit j (itself formed by
+// Horner's rule on the short P_k), R_j = R_(j+1)^(2^d) D_j, so that only the
+// small P_k are products of many factors and the long power meets one
+// product with a digit's factor per d squarings. R_0 is the odd part. Short
+// steps square; from a measured length the last squaring of a step and its
+// product, R^2 D, are formed as R (R D) instead: D is many times shorter
+// than R^2, and its product with R alone is half as long, while the product
+// that remains is balanced; together they cost less than the square and its
+// unbalanced product with D once the products are long.
 //
 // Every prime above sqrt(n) has the exponent floor(n / p) (its square is
 // beyond n), which is q on the whole run of primes in (n / (q + 1), n / q]:
@@ -41,38 +44,14 @@ namespace quillon {
 
 namespace {
 
+// Bits of the exponents per digit of Horner's rule on the long power (see
+// above; measured with the scoreboard's factorial rows: 2 bits against 1
+// took a tenth off 1000000!, 3 bits gained nothing more).
+constexpr int DigitBits = 2;
+
 // Limbs packed with the runs of odd numbers of small factorials, kept on
 // the stack.
 constexpr std::size_t ShortPackedLimbs = 512;
-
-// A zero-filled block of limbs from the working heap that can change hands:
-// each bit of the exponents replaces the power the next one builds on.
-class LimbBlock {
-public:
-    LimbBlock() noexcept = default;
-    explicit LimbBlock(Word count)
-        : limbs_(static_cast<Limb*>(workingHeap().allocate(static_cast<std::size_t>(count) * sizeof(Limb)))) {}
-    LimbBlock(LimbBlock&& other) noexcept : limbs_(other.limbs_), count_(other.count_) {
-        other.limbs_ = nullptr;
-        other.count_ = 0;
-    }
-    LimbBlock& operator=(LimbBlock&& other) noexcept {
-        std::swap(limbs_, other.limbs_);
-        std::swap(count_, other.count_);
-        return *this;
-    }
-    ~LimbBlock() { workingHeap().release(limbs_); }
-
-    Limb* data() noexcept { return limbs_; }
-    const Limb* data() const noexcept { return limbs_; }
-    // The significant limbs, once the block holds a value.
-    Word count() const noexcept { return count_; }
-    void setCount(Word count) noexcept { count_ = count; }
-
-private:
-    Limb* limbs_ = nullptr;
-    Word count_ = 0;
-};
 
 Word floorSquareRoot(Word n) noexcept {
     Word root = static_cast<Word>(std::sqrt(static_cast<double>(n)));
@@ -185,15 +164,15 @@ Word packPrimesWithExponentBit(const OddPrimeSieve& sieve, Word n, int bit, Emit
 
 // P_bit: the product of the primes whose exponent has the bit set (1 when
 // there are none).
-LimbBlock primesWithExponentBit(const OddPrimeSieve& sieve, Word n, int bit) {
+MagnitudeBlock primesWithExponentBit(const OddPrimeSieve& sieve, Word n, int bit) {
     const Word count = packPrimesWithExponentBit(sieve, n, bit, [](Limb) {});
     if (count == 0) {
-        LimbBlock one(1);
+        MagnitudeBlock one(1);
         one.data()[0] = 1;
         one.setCount(1);
         return one;
     }
-    LimbBlock product(count);
+    MagnitudeBlock product(count);
     {
         ScratchLimbs factors(static_cast<std::size_t>(count));
         Limb* next = factors.data();
@@ -203,43 +182,57 @@ LimbBlock primesWithExponentBit(const OddPrimeSieve& sieve, Word n, int bit) {
     return product;
 }
 
-bool isOne(const LimbBlock& value) noexcept { return value.count() == 1 && value.data()[0] == 1; }
+bool isOne(const MagnitudeBlock& value) noexcept { return value.count() == 1 && value.data()[0] == 1; }
 
-LimbBlock productOf(const LimbBlock& first, const LimbBlock& second) {
+MagnitudeBlock productOf(const MagnitudeBlock& first, const MagnitudeBlock& second) {
     const Word count = first.count() + second.count();
-    LimbBlock product(count);
+    MagnitudeBlock product(count);
     multiplyLimbsLongerFirst(product.data(), first.data(), first.count(), second.data(), second.count());
     product.setCount(significantLimbs(product.data(), count));
     return product;
 }
 
-LimbBlock squareOf(const LimbBlock& value) {
+MagnitudeBlock squareOf(const MagnitudeBlock& value) {
     const Word count = 2 * value.count();
-    LimbBlock square(count);
+    MagnitudeBlock square(count);
     multiplyLimbsTuned(square.data(), value.data(), value.count(), value.data(), value.count());
     square.setCount(significantLimbs(square.data(), count));
     return square;
 }
 
-// R^2 P for the next bit of the exponents.
-LimbBlock squareTimes(const LimbBlock& power, const LimbBlock& factor) {
+// R^2 D: the last squaring of a step and its product with the digit's factor.
+MagnitudeBlock squareTimes(const MagnitudeBlock& power, const MagnitudeBlock& factor) {
     if (isOne(factor)) return squareOf(power);
     if (power.count() < Tuned::FactorialSquareThreshold) return productOf(squareOf(power), factor);
     return productOf(power, productOf(power, factor));
 }
 
 // first * second, formed in the destination's room.
-Word productInto(OddFactorialDestination& destination, const LimbBlock& first, const LimbBlock& second) {
+Word productInto(OddFactorialDestination& destination, const MagnitudeBlock& first, const MagnitudeBlock& second) {
     const Word count = first.count() + second.count();
     Limb* room = destination.reserve(count);
     multiplyLimbsLongerFirst(room, first.data(), first.count(), second.data(), second.count());
     return significantLimbs(room, count);
 }
 
-// The last step, R^2 P, formed in the destination.
-Word squareTimesInto(OddFactorialDestination& destination, const LimbBlock& power, const LimbBlock& factor) {
+// The last step, R^2 D, formed in the destination.
+Word squareTimesInto(OddFactorialDestination& destination, const MagnitudeBlock& power, const MagnitudeBlock& factor) {
     if (power.count() < Tuned::FactorialSquareThreshold) return productInto(destination, squareOf(power), factor);
     return productInto(destination, power, productOf(power, factor));
+}
+
+// D: the product of P_k^(2^(k - low)) for the bits high down to low of one
+// digit, by Horner's rule on the short P_k.
+MagnitudeBlock digitFactor(const OddPrimeSieve& sieve, Word n, int high, int low) {
+    MagnitudeBlock factor = primesWithExponentBit(sieve, n, high);
+    for (int bit = high - 1; bit >= low; --bit) factor = squareTimes(factor, primesWithExponentBit(sieve, n, bit));
+    return factor;
+}
+
+// R^(2^(d - 1)): the power before the last squaring of a digit's step.
+MagnitudeBlock raisedForDigit(MagnitudeBlock power) {
+    for (int step = 1; step < DigitBits; ++step) power = squareOf(power);
+    return power;
 }
 
 int highestBitOfWord(Word value) noexcept {
@@ -296,14 +289,17 @@ Word oddFactorialFromOddRuns(Word n, OddFactorialDestination& destination) {
 Word oddFactorialFromPrimes(Word n, OddFactorialDestination& destination) {
     const OddPrimeSieve sieve(n);
     const int topBit = highestBitOfWord(legendreExponent(n, 3));
-    LimbBlock power = primesWithExponentBit(sieve, n, topBit);
-    for (int bit = topBit - 1; bit >= 1; --bit) power = squareTimes(power, primesWithExponentBit(sieve, n, bit));
-    if (topBit == 0) {
+    // The top digit runs from the top bit down to a multiple of the digit's bits.
+    int low = topBit - topBit % DigitBits;
+    MagnitudeBlock power = digitFactor(sieve, n, topBit, low);
+    if (low == 0) {
         Limb* room = destination.reserve(power.count());
         copyLimbs(room, power.data(), power.count());
         return power.count();
     }
-    return squareTimesInto(destination, power, primesWithExponentBit(sieve, n, 0));
+    for (low -= DigitBits; low > 0; low -= DigitBits)
+        power = squareTimes(raisedForDigit(std::move(power)), digitFactor(sieve, n, low + DigitBits - 1, low));
+    return squareTimesInto(destination, raisedForDigit(std::move(power)), digitFactor(sieve, n, DigitBits - 1, 0));
 }
 
 Word factorialTwoExponent(Word n) noexcept {

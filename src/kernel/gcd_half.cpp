@@ -38,6 +38,47 @@ void productOf(Limb* destination, const Limb* first, Word firstCount, const Limb
     multiplyLimbsLongerFirst(destination, first, firstCount, second, secondCount);
 }
 
+// A signed multi-limb value: magnitude limbs (top zeros allowed) and sign.
+struct SignedEntry {
+    const Limb* limbs;
+    Word count;
+    bool negative;
+};
+
+// destination := x + y, or x - y when `subtract`, in two's complement over
+// width limbs (x and y of at most width limbs, non-negative or two's
+// complement of that width).
+void formSum(Limb* destination, Word width, const Limb* x, Word xCount, const Limb* y, Word yCount,
+             bool subtract) noexcept {
+    copyLimbs(destination, x, xCount);
+    if (subtract) subtractLimbs(destination, width, y, yCount);
+    else addLimbs(destination, width, y, yCount);
+}
+
+// The magnitude and sign of a two's-complement value of width limbs, made
+// in place.
+SignedEntry magnitudeOf(Limb* value, Word width) noexcept {
+    const bool negative = value[width - 1] >> (LimbBits - 1) != 0;
+    if (negative) {
+        for (Word i = 0; i < width; ++i) value[i] = ~value[i];
+        addLimb(value, width, 1);
+    }
+    return {value, width, negative};
+}
+
+// destination := |x| |y| over width limbs; returns the product's sign.
+bool signedProduct(Limb* destination, Word width, const SignedEntry& x, const SignedEntry& y) {
+    clearLimbs(destination, width);
+    productOf(destination, x.limbs, significantLimbs(x.limbs, x.count), y.limbs, significantLimbs(y.limbs, y.count));
+    return x.negative != y.negative;
+}
+
+// target += value, or -= when `negative`, modulo B^width.
+void addSigned(Limb* target, Word width, const Limb* value, bool negative) noexcept {
+    if (negative) subtractLimbs(target, width, value, width);
+    else addLimbs(target, width, value, width);
+}
+
 Word longerCount(const Limb* a, const Limb* b, Word count) noexcept {
     return std::max(significantLimbs(a, count), significantLimbs(b, count));
 }
@@ -155,31 +196,73 @@ void ReductionMatrix::addColumnMultiple(int target, const Limb* quotient, Word q
     updateSize();
 }
 
-// Row (x, y) becomes (x o00 + y o10, x o01 + y o11), four products a row
-// (each sum one limb longer than its products).
+// The Strassen-Winograd scheme, seven products where the rows take eight:
+// with A = M and B = other,
+//     S1 = A10 + A11, S2 = S1 - A00, S3 = A00 - A10, S4 = A01 - S2,
+//     T1 = B01 - B00, T2 = B11 - T1, T3 = B11 - B01, T4 = T2 - B10,
+//     P1 = A00 B00, P2 = A01 B10, P3 = S4 B11, P4 = A11 T4,
+//     P5 = S1 T1, P6 = S2 T2, P7 = S3 T3,
+//     U2 = P1 + P6, U3 = U2 + P7,
+//     C00 = P1 + P2, C01 = U2 + P5 + P3, C10 = U3 - P4, C11 = U3 + P5.
+// The S and T may be negative: they are formed in two's complement one limb
+// wider than the entries (their magnitudes are below twice the largest
+// entry), and the products are added in modulo B^width, wide enough for
+// every product and for the results, which are non-negative.
 void ReductionMatrix::multiplyBy(const ReductionMatrix& other) {
-    const Word productCount = size_ + other.size_ + 1;
-    ScratchLimbs work(4 * static_cast<std::size_t>(productCount));
-    for (int row = 0; row < 2; ++row) {
-        clearLimbs(work.data(), 4 * productCount);
-        const Limb* x = entry(row, 0);
-        const Limb* y = entry(row, 1);
-        const Word xCount = significantLimbs(x, size_), yCount = significantLimbs(y, size_);
-        for (int column = 0; column < 2; ++column) {
-            Limb* first = work.data() + 2 * column * productCount;
-            Limb* second = first + productCount;
-            const Limb* o0 = other.entry(0, column);
-            const Limb* o1 = other.entry(1, column);
-            productOf(first, x, xCount, o0, significantLimbs(o0, other.size_));
-            productOf(second, y, yCount, o1, significantLimbs(o1, other.size_));
-            addLimbs(first, productCount, second, productCount);
-        }
-        for (int column = 0; column < 2; ++column) {
-            const Limb* sum = work.data() + 2 * column * productCount;
-            Limb* target = entryToChange(row, column);
-            clearLimbs(target, capacity_);
-            copyLimbs(target, sum, std::min(capacity_, significantLimbs(sum, productCount)));
-        }
+    const Word sWidth = size_ + 1, tWidth = other.size_ + 1, width = sWidth + tWidth;
+    ScratchLimbs work(4 * static_cast<std::size_t>(sWidth + tWidth) + 6 * static_cast<std::size_t>(width));
+    clearLimbs(work.data(), 4 * (sWidth + tWidth) + 6 * width);
+    Limb* s[4];
+    Limb* t[4];
+    Limb* c[4];
+    for (int i = 0; i < 4; ++i) {
+        s[i] = work.data() + i * sWidth;
+        t[i] = work.data() + 4 * sWidth + i * tWidth;
+        c[i] = work.data() + 4 * (sWidth + tWidth) + i * width;
+    }
+    Limb* product = c[3] + width;
+    Limb* fifth = product + width;
+    auto a = [&](int row, int column) { return entry(row, column); };
+    auto b = [&](int row, int column) { return other.entry(row, column); };
+    const Word aCount = size_, bCount = other.size_;
+    formSum(s[0], sWidth, a(1, 0), aCount, a(1, 1), aCount, false);
+    formSum(s[1], sWidth, s[0], sWidth, a(0, 0), aCount, true);
+    formSum(s[2], sWidth, a(0, 0), aCount, a(1, 0), aCount, true);
+    formSum(s[3], sWidth, a(0, 1), aCount, s[1], sWidth, true);
+    formSum(t[0], tWidth, b(0, 1), bCount, b(0, 0), bCount, true);
+    formSum(t[1], tWidth, b(1, 1), bCount, t[0], tWidth, true);
+    formSum(t[2], tWidth, b(1, 1), bCount, b(0, 1), bCount, true);
+    formSum(t[3], tWidth, t[1], tWidth, b(1, 0), bCount, true);
+    SignedEntry sEntry[4], tEntry[4];
+    for (int i = 0; i < 4; ++i) {
+        sEntry[i] = magnitudeOf(s[i], sWidth);
+        tEntry[i] = magnitudeOf(t[i], tWidth);
+    }
+    auto aEntry = [&](int row, int column) { return SignedEntry{a(row, column), aCount, false}; };
+    auto bEntry = [&](int row, int column) { return SignedEntry{b(row, column), bCount, false}; };
+    // C00 = P1 + P2; c[3] runs through U2 and U3 to C11, c[1] from U2 to C01.
+    signedProduct(product, width, aEntry(0, 0), bEntry(0, 0));
+    addSigned(c[0], width, product, false);
+    addSigned(c[3], width, product, false);
+    signedProduct(product, width, aEntry(0, 1), bEntry(1, 0));
+    addSigned(c[0], width, product, false);
+    bool negative = signedProduct(product, width, sEntry[1], tEntry[1]);
+    addSigned(c[3], width, product, negative);
+    copyLimbs(c[1], c[3], width);
+    const bool fifthNegative = signedProduct(fifth, width, sEntry[0], tEntry[0]);
+    addSigned(c[1], width, fifth, fifthNegative);
+    negative = signedProduct(product, width, sEntry[3], bEntry(1, 1));
+    addSigned(c[1], width, product, negative);
+    negative = signedProduct(product, width, sEntry[2], tEntry[2]);
+    addSigned(c[3], width, product, negative);
+    copyLimbs(c[2], c[3], width);
+    negative = signedProduct(product, width, aEntry(1, 1), tEntry[3]);
+    addSigned(c[2], width, product, !negative);
+    addSigned(c[3], width, fifth, fifthNegative);
+    for (int i = 0; i < 4; ++i) {
+        Limb* target = entryToChange(i / 2, i % 2);
+        clearLimbs(target, capacity_);
+        copyLimbs(target, c[i], std::min(capacity_, significantLimbs(c[i], width)));
     }
     updateSize();
 }

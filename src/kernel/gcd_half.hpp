@@ -25,7 +25,7 @@ public:
     // Column `target` += quotient times the other column: M := M (1 q; 0 1)
     // for target 1, M (1 0; q 1) for target 0.
     void addColumnMultiple(int target, const Limb* quotient, Word quotientCount);
-    // M := M other.
+    // M := M other (seven products, Strassen-Winograd).
     void multiplyBy(const ReductionMatrix& other);
 
 private:

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 #include "core/build_parameters.hpp"
 #include "core/platform/heap.hpp"
@@ -50,6 +51,36 @@ public:
 private:
     Limb* heapLimbs_;
     Limb inlineLimbs_[InlineCount];
+};
+
+// A zero-filled block of limbs from the working heap that holds a magnitude
+// and can change hands: a chain of products (each power built on the one
+// before) replaces the value it builds on.
+class MagnitudeBlock {
+public:
+    MagnitudeBlock() noexcept = default;
+    explicit MagnitudeBlock(Word count)
+        : limbs_(static_cast<Limb*>(workingHeap().allocate(static_cast<std::size_t>(count) * sizeof(Limb)))) {}
+    MagnitudeBlock(MagnitudeBlock&& other) noexcept : limbs_(other.limbs_), count_(other.count_) {
+        other.limbs_ = nullptr;
+        other.count_ = 0;
+    }
+    MagnitudeBlock& operator=(MagnitudeBlock&& other) noexcept {
+        std::swap(limbs_, other.limbs_);
+        std::swap(count_, other.count_);
+        return *this;
+    }
+    ~MagnitudeBlock() { workingHeap().release(limbs_); }
+
+    Limb* data() noexcept { return limbs_; }
+    const Limb* data() const noexcept { return limbs_; }
+    // The significant limbs, once the block holds a value.
+    Word count() const noexcept { return count_; }
+    void setCount(Word count) noexcept { count_ = count; }
+
+private:
+    Limb* limbs_ = nullptr;
+    Word count_ = 0;
 };
 
 }  // namespace quillon

@@ -8,7 +8,9 @@
 // and a finite modulus of two or more is given, the kernel's modular power
 // (Montgomery reduction for odd moduli, a sliding window throughout) gives
 // the very value the loop would end with; raiseModuloByLimbs says why the
-// sign comes out the same.
+// sign comes out the same. Without a modulus such a base is raised on its
+// limbs (kernel/power_limbs.cpp: the odd part of the base squared and the
+// power of two supplied by one shift), which is the loop's very value.
 #include "numtheory/power.hpp"
 
 #include <cstring>
@@ -18,6 +20,7 @@
 #include "core/constructors.hpp"
 #include "core/temporary.hpp"
 #include "kernel/linear.hpp"
+#include "kernel/power_limbs.hpp"
 #include "kernel/power_modulo.hpp"
 #include "kernel/scratch.hpp"
 #include "numtheory/normal_form.hpp"
@@ -164,6 +167,26 @@ void raiseModuloByLimbs(Z* base, const Z* exponent, const Z* modulus) {
     simplify(base);
 }
 
+// No modulus, a base of two or more with library storage and an exponent
+// of two or more: the loop's records can be skipped.
+bool takesPlainLimbPower(const Z* base, const Z* exponent, const Z* modulus) noexcept {
+    return modulus == nullptr && base->LocalStorage != 0 && isNormalNumber(base) && isNormalNumber(exponent) &&
+           exponent->Sign == 1 && limbCountOf(exponent) == 1;
+}
+
+// |base|^exponent with the sign of the loop: negative for a negative base
+// and an odd exponent.
+void raisePlainByLimbs(Z* base, const Z* exponent) {
+    const auto exponentValue = static_cast<Word>(readLimbs(exponent)[0]);
+    const Word count = limbCountOf(base);
+    ScratchLimbs magnitude(static_cast<std::size_t>(count));
+    copyLimbs(magnitude.data(), base->Limbs, count);
+    const Word sign = isNegative(base) && (exponentValue & 1) != 0 ? -1 : 1;
+    dimLimbs(base, powerLimbsRoom(magnitude.data(), count, exponentValue), sign, ZKind_Number);
+    powerLimbs(base->Limbs, magnitude.data(), count, exponentValue);
+    simplify(base);
+}
+
 }  // namespace
 
 Z* power(Z* base, const Z* exponent, const Z* modulus) {
@@ -173,6 +196,10 @@ Z* power(Z* base, const Z* exponent, const Z* modulus) {
         return base;
     }
     if (plainPowerExceedsMemory(base, exponent, modulus)) return error(base);
+    if (takesPlainLimbPower(base, exponent, modulus)) {
+        raisePlainByLimbs(base, exponent);
+        return base;
+    }
     raiseByBits(base, exponent, modulus);
     return base;
 }

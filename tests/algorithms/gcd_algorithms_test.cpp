@@ -55,13 +55,15 @@ Limbs limbsOf(const mpz_t value) { return mpzToLimbs(value, mpz_size(value)); }
 // one operand a multiple of the other; equal operands; neighbouring
 // Fibonacci numbers (every quotient 1, the most steps), times a common
 // factor; powers of two or odd numbers times powers of two; all ones.
-std::pair<Limbs, Limbs> gcdOperands(Random& random, Shape shape) {
+enum class PairKind { Random, CommonFactor, Multiple, Equal, Fibonacci, PowersOfTwo, AllOnes, Count };
+
+std::pair<Limbs, Limbs> gcdOperands(Random& random, Shape shape, PairKind kind) {
     const size_t longer = shape.firstCount, shorter = shape.secondCount;
     Mpz a, b, common;
     limbsToMpz(a, nonZeroLimbs(random, longer).data(), longer);
     limbsToMpz(b, nonZeroLimbs(random, shorter).data(), shorter);
-    switch (random.below(8)) {
-    case 1: {  // a common factor of any length
+    switch (kind) {
+    case PairKind::CommonFactor: {  // of any length
         const size_t commonCount = 1 + random.below(shorter);
         limbsToMpz(common, nonZeroLimbs(random, commonCount).data(), commonCount);
         mpz_tdiv_q_2exp(a, a, commonCount * LimbBits);
@@ -72,13 +74,13 @@ std::pair<Limbs, Limbs> gcdOperands(Random& random, Shape shape) {
         mpz_mul(b, b, common);
         break;
     }
-    case 2:  // b divides a
+    case PairKind::Multiple:  // b divides a
         mpz_tdiv_q_2exp(a, a, shorter * LimbBits);
         mpz_add_ui(a, a, 1);
         mpz_mul(a, a, b);
         break;
-    case 3: mpz_set(b, a); break;
-    case 4: {  // F(k) and F(k + 1) of the first length, or a multiple of them
+    case PairKind::Equal: mpz_set(b, a); break;
+    case PairKind::Fibonacci: {  // F(k) and F(k + 1) of the first length, or a multiple of them
         const unsigned long index = static_cast<unsigned long>(longer * LimbBits * 1.44) - random.below(LimbBits);
         mpz_fib2_ui(a, b, index < 3 ? 3 : index);
         if (random.below(3) == 0) {
@@ -88,7 +90,7 @@ std::pair<Limbs, Limbs> gcdOperands(Random& random, Shape shape) {
         }
         break;
     }
-    case 5: {  // powers of two, or random values times powers of two
+    case PairKind::PowersOfTwo: {  // or random values times powers of two
         const size_t bits = longer * LimbBits;
         const unsigned long aShift = random.below(bits), bShift = random.below(bits);
         if (random.below(2) == 0) mpz_set_ui(a, 1), mpz_set_ui(b, 1);
@@ -99,7 +101,7 @@ std::pair<Limbs, Limbs> gcdOperands(Random& random, Shape shape) {
         if (mpz_size(b) > longer) mpz_tdiv_q_2exp(b, b, LimbBits);
         break;
     }
-    case 6:  // 2^m - 1 and 2^n - 1: gcd 2^gcd(m, n) - 1
+    case PairKind::AllOnes:  // 2^m - 1 and 2^n - 1: gcd 2^gcd(m, n) - 1
         mpz_set_ui(a, 0), mpz_set_ui(b, 0);
         mpz_setbit(a, 1 + random.below(longer * LimbBits - 1));
         mpz_setbit(b, 1 + random.below(shorter * LimbBits - 1));
@@ -109,6 +111,13 @@ std::pair<Limbs, Limbs> gcdOperands(Random& random, Shape shape) {
     default: break;
     }
     return {limbsOf(a), limbsOf(b)};
+}
+
+// A pair of a kind drawn at random, random patterns twice as often as the others.
+std::pair<Limbs, Limbs> gcdOperands(Random& random, Shape shape) {
+    const auto draw = random.below(static_cast<uint64_t>(PairKind::Count) + 1);
+    return gcdOperands(random, shape, draw < static_cast<uint64_t>(PairKind::Count) ? static_cast<PairKind>(draw)
+                                                                                    : PairKind::Random);
 }
 
 // Calls the routine on the operands (with top zero limbs appended now and
@@ -168,6 +177,21 @@ TEST(GcdAlgorithms, UnbalancedLengthsAgainstGmp) {
             const size_t shorter = round % 2 == 0 ? 1 + random.below(3) : longer / (2 + random.below(2));
             const auto [a, b] = gcdOperands(random, Shape{longer, shorter});
             ASSERT_TRUE(gcdMatches(gcdCase.routine, random, a, b)) << random.trace();
+        }
+    }
+}
+
+// Pairs long enough that the half-gcd's matrices reach the transform product
+// (entries of a quarter of the pair's length), of the kinds with the most
+// steps or the largest quotients, balanced and a little unbalanced.
+TEST(GcdAlgorithms, LongPairsAgainstGmp) {
+    Random random;
+    const size_t longest = 5 * static_cast<size_t>(quillon::Tuned::TransformThreshold);
+    for (PairKind kind : {PairKind::Random, PairKind::CommonFactor, PairKind::Multiple, PairKind::Fibonacci}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        for (size_t shorter : {longest, longest - 1 - static_cast<size_t>(random.below(longest / 8))}) {
+            const auto [a, b] = gcdOperands(random, Shape{longest, shorter}, kind);
+            EXPECT_TRUE(gcdMatches(quillon::greatestCommonDivisorLimbs, random, a, b)) << random.trace();
         }
     }
 }

@@ -277,7 +277,8 @@ TEST(Ten, SmallAndLargeExponents) {
 }
 
 // A base with host storage runs the square-and-multiply loop; a base with
-// library storage, the kernel's modular power. Every field and limb must
+// library storage, the kernel's modular power or, without a modulus, its
+// plain power. Every field and limb must
 // agree for every sign of base and modulus, odd and even moduli, exponents 1
 // and 2 (the edges of the shortcut) and the operands it passes on to the
 // loop (special values, +-1, out-of-range exponents).
@@ -301,15 +302,17 @@ TEST(Power, LibraryBaseGivesTheRecordsOfTheLoop) {
         LibraryZ base, exponent, modulus, fast;
         randomOperand(&base, 6);
         randomOperand(&modulus, 5);
+        // Every fourth round has no modulus (the plain power on the limbs).
+        const Z* modulusOperand = round % 4 == 1 ? nullptr : &modulus;
         // Without a finite modulus the power grows: its exponent stays short.
-        const bool growing = modulus.Kind == ZKind_Infinity;
+        const bool growing = modulusOperand == nullptr || modulus.Kind == ZKind_Infinity;
         if (round % 3 == 0 || growing) Z_Set(&exponent, 1 + static_cast<int64_t>(random.below(growing ? 40 : 3)));
         else randomOperand(&exponent, 2);
         HostZ loop;
         Z_Copy(&fast, &base);
         Z_Copy(&loop, &base);
-        Z_Power(&fast, &exponent, &modulus);
-        Z_Power(&loop, &exponent, &modulus);
+        Z_Power(&fast, &exponent, modulusOperand);
+        Z_Power(&loop, &exponent, modulusOperand);
         ASSERT_TRUE(fast.Sign == loop.Sign && fast.Kind == loop.Kind && limbsOf(fast) == limbsOf(loop))
             << describe(base) << " ^ " << describe(exponent) << " mod " << describe(modulus)
             << ": library base " << describe(fast) << ", host base " << describe(loop);

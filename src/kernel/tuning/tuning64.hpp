@@ -28,12 +28,16 @@ struct Tuning<64> {
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 88 divisor limbs.
     static constexpr Word DivisionRecursionThreshold = 88;
     // Newton reciprocal: below this many divisor limbs one long division.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 78 divisor limbs.
-    static constexpr Word NewtonReciprocalThreshold = 78;
-    // Division through the divisor's Newton reciprocal from this many
-    // divisor and quotient limbs.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 31995 divisor and quotient limbs.
-    static constexpr Word NewtonDivisionThreshold = 31995;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 56 divisor limbs.
+    static constexpr Word NewtonReciprocalThreshold = 56;
+    // The windows the quotient (or the divisor, when shorter) is cut into by
+    // the division through Newton reciprocals of the divisor's top limbs.
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: the fastest of 1 to 5 windows at n = 8192 16384 65536.
+    static constexpr Word NewtonDivisionWindows = 3;
+    // That division from this many divisor and quotient limbs
+    // (kernel/division.cpp), the block division below.
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 16093 divisor and quotient limbs.
+    static constexpr Word NewtonDivisionThreshold = 16093;
     // gcd: the half-gcd from this many limbs of the pair, Lehmer's method
     // below; the half-gcd recurses on problems of at least
     // HalfGcdRecursionThreshold limbs and takes Lehmer steps below.
@@ -44,10 +48,10 @@ struct Tuning<64> {
     // Decimal conversion.
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 152 power limbs.
     static constexpr Word ReciprocalThreshold = 152;  // limbs of a power of ten
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 10 limbs, whole operations best from 28.
-    static constexpr Word SplitConversionThreshold = 28;  // limbs, formatting
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 11 limbs.
+    static constexpr Word SplitConversionThreshold = 11;  // limbs, formatting
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 977 digits.
-    static constexpr Word SplitParseThreshold = 976;  // digits, parsing
+    static constexpr Word SplitParseThreshold = 977;  // digits, parsing
     // Limbs of the largest table of powers kept across calls (2 MB): a bound
     // on memory, chosen, not a crossover, so the tuning program leaves it.
     static constexpr Word DecimalPowerCacheLimbs = Word{1} << 18;
