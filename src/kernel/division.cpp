@@ -232,8 +232,9 @@ bool divideLimbs(Limb* quotient, const Limb* dividend, Word dividendCount, const
     const int shift = leadingZeros(divisor[trimmed - 1]);
     const Word windowTop = dividendCount + offsetLimbs;
 
-    // One working block: the window R, then the normalised divisor D.
-    ShortScratchLimbs<96> work(static_cast<std::size_t>(windowTop + 2 + trimmed));
+    // One working block: the window R, then the normalised divisor D, on
+    // the stack for every 2n / n division below the recursion threshold.
+    ShortScratchLimbs<400> work(static_cast<std::size_t>(windowTop + 2 + trimmed));
     Limb* window = work.data();
     Limb* normalised = window + windowTop + 2;
     copyLimbs(window + offsetLimbs, dividend, dividendCount);
