@@ -17,8 +17,8 @@ struct Tuning<64> {
     static constexpr Word KaratsubaSquareThreshold = 62;  // one operand passed twice
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 206 limbs.
     static constexpr Word Toom3Threshold = 206;
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: no crossover up to 2996 limbs, whole operations best from 1498.
-    static constexpr Word Toom4Threshold = 1498;  // Toom-4, roughly balanced operands
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 965 limbs.
+    static constexpr Word Toom4Threshold = 965;  // Toom-4, roughly balanced operands
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: fitted with the point cost over 400 to 46689 limbs.
     static constexpr Word TransformThreshold = 400;
     // Cost of one transform point in units of n^1.465 of the five-product split.
