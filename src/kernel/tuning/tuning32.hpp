@@ -46,12 +46,12 @@ struct Tuning<32> {
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 69 limbs.
     static constexpr Word HalfGcdRecursionThreshold = 69;
     // Decimal conversion.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 152 power limbs.
-    static constexpr Word ReciprocalThreshold = 152;  // limbs of a power of ten
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 14 limbs.
-    static constexpr Word SplitConversionThreshold = 14;  // limbs, formatting
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 696 digits.
-    static constexpr Word SplitParseThreshold = 696;  // digits, parsing
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 171 power limbs.
+    static constexpr Word ReciprocalThreshold = 171;  // limbs of a power of ten
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 15 limbs, whole operations best from 21.
+    static constexpr Word SplitConversionThreshold = 21;  // limbs, formatting
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 621 digits, whole operations best from 435.
+    static constexpr Word SplitParseThreshold = 434;  // digits, parsing
     // Limbs of the largest table of powers kept across calls (2 MB): a bound
     // on memory, chosen, not a crossover, so the tuning program leaves it.
     static constexpr Word DecimalPowerCacheLimbs = Word{1} << 19;
