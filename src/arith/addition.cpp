@@ -2,6 +2,7 @@
 
 #include "arith/short_values.hpp"
 #include "core/constructors.hpp"
+#include "core/operand.hpp"
 #include "core/temporary.hpp"
 #include "kernel/linear.hpp"
 
@@ -59,23 +60,29 @@ Z* subtractFromLarger(Z* a, const Z* b, Word operandSign) {
     return combineInPlace(a, b, likeSigns);
 }
 
-// The straight-line sum of two short values: like signs add (the carry is
-// the third limb), unlike signs subtract the smaller magnitude.
+// A sum of two double limbs that carries out of both: three limbs.
+[[gnu::noinline]] Z* storeCarriedSum(Z* a, DoubleLimb sum, Word sign) {
+    ShortLimbs result = limbsOf(sum);
+    result.limbs[2] = 1;
+    result.count = 3;
+    return storeShortResult(a, result, sign);
+}
+
+// The straight-line sum of two short values: like signs add, unlike signs
+// subtract the smaller magnitude.
 [[gnu::always_inline]] inline Z* shortSum(Z* a, const ShortValue& x, const ShortValue& y) {
     if (x.sign == y.sign) {
         const DoubleLimb sum = x.magnitude + y.magnitude;
-        ShortLimbs result = limbsOf(sum);
-        result.limbs[2] = sum < x.magnitude ? 1 : 0;
-        result.count = 3;
-        return storeShortResult(a, result, x.sign);
+        if (sum < x.magnitude) return storeCarriedSum(a, sum, x.sign);
+        return storeDoubleLimbResult(a, sum, x.sign);
     }
-    if (x.magnitude >= y.magnitude) return storeShortResult(a, limbsOf(x.magnitude - y.magnitude), x.sign);
-    return storeShortResult(a, limbsOf(y.magnitude - x.magnitude), y.sign);
+    if (x.magnitude >= y.magnitude) return storeDoubleLimbResult(a, x.magnitude - y.magnitude, x.sign);
+    return storeDoubleLimbResult(a, y.magnitude - x.magnitude, y.sign);
 }
 
-// The general cases, out of line so that the straight-line path sets up no
-// frame for them.
-[[gnu::noinline]] Z* addGenerally(Z* a, const Z* b) {
+// The general cases, on operands in the form the library reads (see
+// core/operand.hpp).
+Z* addOperands(Z* a, const Z* b) {
     if (isError(a) || isError(b)) return error(a);
     if (isInfinite(a) && isInfinite(b)) return a->Sign == b->Sign ? infinity(a, a->Sign) : error(a);
     if (isInfinite(a)) return a;
@@ -85,7 +92,7 @@ Z* subtractFromLarger(Z* a, const Z* b, Word operandSign) {
     return addMagnitudes(a, b, b->Sign);
 }
 
-[[gnu::noinline]] Z* subtractGenerally(Z* a, const Z* b) {
+Z* subtractOperands(Z* a, const Z* b) {
     if (isError(a) || isError(b)) return error(a);
     if (isInfinite(a) && isInfinite(b)) return a->Sign != b->Sign ? infinity(a, a->Sign) : error(a);
     if (isInfinite(a)) return a;
@@ -96,11 +103,42 @@ Z* subtractFromLarger(Z* a, const Z* b, Word operandSign) {
     return addMagnitudes(a, b, -b->Sign);
 }
 
+// |a| := |a| + |b| for two plain numbers (see core/operand.hpp) whose sum
+// keeps a's sign: what combineInPlace does for them, on its own, so that
+// the sums of plain numbers, the most common ones, set up only the frame
+// they need. The sum's top limb stays significant, so a stays in normal
+// form.
+[[gnu::noinline]] Z* addPlainMagnitudes(Z* a, const Z* b) {
+    const Word operandCount = b->LastIndex + 1;
+    if (operandCount > a->LastIndex + 1) reDimLimbs(a, operandCount);
+    const Word count = a->LastIndex + 1;
+    if (addLimbs(a->Limbs, count, b->Limbs, operandCount) == 0) return a;
+    reDimLimbs(a, count + 1, FreshLimbs::Overwritten);
+    a->Limbs[count] = 1;
+    return a;
+}
+
+// The records as the host passed them, out of line so that the
+// straight-line path sets up no frame for them; two plain numbers go
+// straight to their magnitudes.
+[[gnu::noinline]] Z* addGenerally(Z* a, const Z* b) {
+    if (isPlainNumber(a) && isPlainNumber(b)) return addMagnitudes(a, b, b->Sign);
+    trimInPlace(a);
+    return addOperands(a, OperandValue(b));
+}
+
+[[gnu::noinline]] Z* subtractGenerally(Z* a, const Z* b) {
+    if (a != b && isPlainNumber(a) && isPlainNumber(b)) return addMagnitudes(a, b, -b->Sign);
+    trimInPlace(a);
+    return subtractOperands(a, OperandValue(b));
+}
+
 }  // namespace
 
 Z* add(Z* a, const Z* b) {
     ShortValue x, y;
     if (takesShortResult(a) && readShortValue(a, x) && readShortValue(b, y)) return shortSum(a, x, y);
+    if (a->Sign == b->Sign && isPlainNumber(a) && isPlainNumber(b)) return addPlainMagnitudes(a, b);
     return addGenerally(a, b);
 }
 
@@ -110,6 +148,7 @@ Z* subtract(Z* a, const Z* b) {
         y.sign = -y.sign;
         return shortSum(a, x, y);
     }
+    if (a != b && a->Sign == -b->Sign && isPlainNumber(a) && isPlainNumber(b)) return addPlainMagnitudes(a, b);
     return subtractGenerally(a, b);
 }
 

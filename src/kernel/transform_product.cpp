@@ -20,22 +20,33 @@ namespace quillon {
 // it is known modulo three primes p0 < p1 < p2 whose product P exceeds that
 // bound; f is the widest field for which it does.
 //
-// Lengths. c has C coefficients. Modulo each prime it is found from two
-// convolutions whose lengths are powers of two, N and M (M = 0, or a power
-// of two M <= N), with N + M >= C: no padding to the next power of two,
-// only to the next N + M of that form (at most a third more than C):
-//     A = c mod (x^N - 1)          a cyclic convolution of length N,
-//     B = c mod (x^M - zeta)       with zeta = theta^M, theta of order 2N.
-// The two moduli share no root: x^N = zeta^(N/M) = theta^N = -1 on the
-// roots of the second. Since deg c < N + M, c = A + (x^N - 1) Q with
-// deg Q < M, and modulo x^M - zeta the factor x^N - 1 is the constant -2:
-//     Q = ((A mod (x^M - zeta)) - B) / 2,
-//     c_i = A_i - Q_i (i < M),  c_i = A_i (M <= i < N),  c_(N+i) = Q_i.
-// The second convolution is a cyclic one in twisted coefficients: with
-// a'_r = sum of a_i theta^i over i = r mod M (and b' alike) the cyclic
-// convolution of a' and b' has c'_r = sum of c_i theta^i over i = r mod M,
-// which is B_r theta^r. A mod (x^M - zeta) twisted the same way is the
-// sum of A_i theta^i over i = r mod M, so Q_r = (that - c'_r) theta^-r / 2.
+// Lengths. c has C coefficients. Modulo each prime it is found from a few
+// pieces, cyclic convolutions whose lengths L_0 >= L_1 >= ... are powers of
+// two summing to at least C: no padding to the next power of two, only to
+// the next sum of at most MostPieces such lengths (see piecesFor). Piece k
+// finds c modulo m_k = x^(L_k) - z_k. Its twist theta_k and z_k =
+// theta_k^(L_k) come from the bit-reversed order of one transform of length
+// G, the power of two at least the sum: piece k stands for the aligned block
+// of that transform's outputs from D_k = L_0 + ... + L_(k-1), whose roots
+// are theta_k times the L_k-th roots of unity, theta_k = w_G^e with e the
+// bit reversal of D_k; the blocks are disjoint, so the moduli share no root
+// (the first piece has theta_0 = 1, the plain cyclic convolution modulo
+// x^(L_0) - 1). With a'_r = sum of a_i theta_k^i over i = r mod L_k (b'
+// alike) the cyclic convolution of a' and b' is c'_r = theta_k^r R_r, R =
+// c mod m_k.
+//
+// The pieces are put together one at a time (Garner's method on
+// polynomials): with C_k = c mod m_0 ... m_(k-1), of degree below D_k, and
+// M_k = m_0 ... m_(k-1),
+//     C_(k+1) = C_k + M_k q_k,  q_k = (R_k - C_k mod m_k) / g_k,
+// where g_k = M_k mod m_k is the constant product of theta_k^(L_j) - z_j
+// over j < k (each L_k divides the L_j before it, so x^(L_j) = z_k^(L_j /
+// L_k) modulo m_k), and C_k mod m_k folds C_k onto L_k coefficients with
+// the powers of z_k. M_k has at most 2^k terms; its top one, x^(D_k), puts
+// q_k at D_k, where piece k's results lie, and the others add multiples of
+// q_k below. Since deg c < D_K for the K pieces, C_K = c. With two pieces
+// of lengths N and M this is c = A + (x^N - 1) Q with Q = (A mod (x^M -
+// zeta) - B) / 2.
 //
 // The primes. Each is c 2^k + 1 with small c and large k, so that roots of
 // unity of order up to 2^k exist (2N must divide p - 1), and below b / 4
@@ -77,10 +88,14 @@ namespace quillon {
 // limbs that slides up the product: the limbs below coefficient k's first
 // limb are final when it arrives and are stored then.
 //
-// Memory. One scratch block holds the residues modulo p1 and p2, the second
-// operand's transforms and the roots; the residues modulo p0 are formed in
-// the product itself (when N + M fits it) and moved to its top before the
-// recombination. The recombination then reads residue k at limb
+// Memory. One scratch block holds the residues modulo p1 and p2 and the
+// roots of the longest piece; the residues modulo p0 are formed in the
+// product itself (when D_K fits it) and moved to its top before the
+// recombination. The second operand's pieces are loaded one at a time into
+// the product while the residues go to the scratch block, and behind the
+// piece being formed (in the room of the pieces still to come, or past D_K)
+// while they go to the product; only when that room is short does the
+// scratch block hold one more array of L_0. The recombination then reads residue k at limb
 // productCount - C + k and has stored only limbs below floor(k f / LimbBits)
 // when it reads it; floor(k f / LimbBits) - k grows with k and at k = C - 1
 // is at most productCount - C, because (C - 1) f is at most the product's
@@ -105,19 +120,20 @@ constexpr TransformPrime Primes[3] = {
 static_assert(Primes[0].value < Primes[1].value && Primes[1].value < Primes[2].value, "Garner's order");
 static_assert(Primes[2].value < AllOnes / 4, "room for lazy residues below 4p");
 
-// The longest cyclic length N, as a power of two: 2N divides p - 1 for
-// every prime.
-constexpr int longestCyclicBits() noexcept {
+// The longest transform G, as a power of two: G divides p - 1 for every
+// prime.
+constexpr int longestSpanBits() noexcept {
     int bits = Primes[0].twoPower;
     for (const TransformPrime& prime : Primes)
         if (prime.twoPower < bits) bits = prime.twoPower;
-    return bits - 1;
+    return bits;
 }
 
 // Blocks of at most CacheBlock points run breadth first, longer blocks up
 // to 2 DenseHalf points recurse depth first; the dense root table covers
-// every level up to DenseHalf. The levels above run breadth first over the
-// whole array, one root at a time for every block (see forwardLevelTop).
+// every level up to DenseHalf. The levels above run breadth first over
+// blocks of up to WideBlock points, one root at a time for every block (see
+// forwardLevelTop), and longer blocks recurse depth first again.
 constexpr Word CacheBlock = Word{1} << 11;
 constexpr Word DenseHalf = Word{1} << 13;
 
@@ -420,9 +436,21 @@ void inverseDense(Limb* data, Word length, const Roots& roots, const Butterflies
     inverseLevelDense(data, length, half, roots.denseInverse + half, b);
 }
 
-// The levels above the dense ones over the whole array, then each block of
-// 2 DenseHalf points (the inverse: the blocks, then the levels above).
+// Above WideBlock points depth first: one level over the whole block, then
+// each half (the inverse: each half, then the level), so that every pass
+// reads its points and roots in order and the blocks below stay in cache.
+// Up to WideBlock: the levels above the dense ones over the whole block,
+// then each block of 2 DenseHalf points (the inverse: the blocks, then the
+// levels above).
+constexpr Word WideBlock = Word{1} << 16;
+
 void forwardTransform(Limb* data, Word length, const Roots& roots, const Butterflies& b) noexcept {
+    if (length > WideBlock) {
+        forwardLevelTop(data, length, length / 2, roots, b);
+        forwardTransform(data, length / 2, roots, b);
+        forwardTransform(data + length / 2, length / 2, roots, b);
+        return;
+    }
     Word half = length / 2;
     for (; half > DenseHalf; half /= 2) forwardLevelTop(data, length, half, roots, b);
     const Word block = length < 2 * DenseHalf ? length : 2 * DenseHalf;
@@ -430,23 +458,82 @@ void forwardTransform(Limb* data, Word length, const Roots& roots, const Butterf
 }
 
 void inverseTransform(Limb* data, Word length, const Roots& roots, const Butterflies& b) noexcept {
+    if (length > WideBlock) {
+        inverseTransform(data, length / 2, roots, b);
+        inverseTransform(data + length / 2, length / 2, roots, b);
+        inverseLevelTop(data, length, length / 2, roots, b);
+        return;
+    }
     const Word block = length < 2 * DenseHalf ? length : 2 * DenseHalf;
     for (Word start = 0; start < length; start += block) inverseDense(data + start, block, roots, b);
     for (Word half = block; half < length; half *= 2) inverseLevelTop(data, length, half, roots, b);
 }
 
 // How the operands are cut into fields of fieldBits bits, and the lengths
-// of the two convolutions (twistedLength may be 0).
+// of the pieces (powers of two, none longer than the one before).
+constexpr int MostPieces = 5;
+
 struct Packing {
     int fieldBits;
     Word firstFields;
     Word secondFields;
-    Word cyclicLength;
-    Word twistedLength;
+    int pieceCount;
+    Word pieceLengths[MostPieces];
 
     Word coefficients() const noexcept { return firstFields + secondFields - 1; }
-    Word points() const noexcept { return cyclicLength + twistedLength; }
+    // D_k, where piece k's points start.
+    Word pieceStart(int piece) const noexcept {
+        Word start = 0;
+        for (int k = 0; k < piece; ++k) start += pieceLengths[k];
+        return start;
+    }
+    Word points() const noexcept { return pieceStart(pieceCount); }
+    Word longestPiece() const noexcept { return pieceLengths[0]; }
 };
+
+Word powerOfTwoAtLeast(Word count) noexcept {
+    Word power = 1;
+    while (power < count) power *= 2;
+    return power;
+}
+
+Word powerOfTwoAtMost(Word count) noexcept {
+    Word power = 1;
+    while (2 * power <= count) power *= 2;
+    return power;
+}
+
+// The pieces for C coefficients: the longest power of two N up to C, then
+// the longest up to what is left, and so on, until what is left is at most
+// N / 8 or one piece remains, which takes the power of two at or above it
+// (padding below N / 8 for most lengths, against up to a third for two
+// pieces). From FirstSplitLength on the first piece is cut into two of half
+// its length, siblings in the transform's order: that halves the longest
+// transform, the roots and the second operand's scratch (see Memory), at
+// the cost of one more piece.
+constexpr Word FirstSplitLength = Word{1} << 20;
+
+void choosePieces(Packing& packing) noexcept {
+    Word remaining = packing.coefficients();
+    const Word longest = powerOfTwoAtMost(remaining);
+    auto add = [&](Word length) { packing.pieceLengths[packing.pieceCount++] = length; };
+    if (longest >= FirstSplitLength && longest < remaining) {
+        add(longest / 2);
+        add(longest / 2);
+    } else {
+        add(longest);
+    }
+    remaining -= longest;
+    while (remaining > 0) {
+        if (remaining <= longest / 8 || packing.pieceCount == MostPieces - 1) {
+            add(powerOfTwoAtLeast(remaining));
+            break;
+        }
+        const Word length = powerOfTwoAtMost(remaining);
+        add(length);
+        remaining -= length;
+    }
+}
 
 double log2OfPrimeProduct() noexcept {
     double bits = 0;
@@ -466,7 +553,7 @@ Word fieldsOf(Word count, int fieldBits) noexcept {
 Packing packingFor(Word firstCount, Word secondCount) noexcept {
     static const double primeBits = log2OfPrimeProduct() - 1e-6;
     const Word shorter = firstCount < secondCount ? firstCount : secondCount;
-    Packing packing{LimbBits, 0, 0, 0, 0};
+    Packing packing{LimbBits, 0, 0, 0, {}};
     for (int bits = LimbBits; bits <= 2 * LimbBits - 8; ++bits) {  // two limbs, high part below p
         const Word fields = fieldsOf(shorter, bits);
         if (std::log2(static_cast<double>(fields)) + 2.0 * bits > primeBits) break;
@@ -475,44 +562,42 @@ Packing packingFor(Word firstCount, Word secondCount) noexcept {
         packing.secondFields = fieldsOf(secondCount, bits);
     }
     if (packing.firstFields == 0) return packing;
-    const Word coefficients = packing.coefficients();
-    Word cyclic = 1;
-    while (2 * cyclic < coefficients) cyclic *= 2;  // cyclic < coefficients <= 2 cyclic, or 1
-    Word twisted = 0;
-    if (cyclic < coefficients) {
-        twisted = 1;
-        while (cyclic + twisted < coefficients) twisted *= 2;
-    }
-    packing.cyclicLength = cyclic;
-    packing.twistedLength = twisted;
-    if (cyclic > (Word{1} << longestCyclicBits())) packing.firstFields = packing.secondFields = 0;
+    choosePieces(packing);
+    if (powerOfTwoAtLeast(packing.points()) > (Word{1} << longestSpanBits()))
+        packing.firstFields = packing.secondFields = 0;
     return packing;
 }
 
 // The limb of the operand at `index`, zero beyond its end.
 Limb limbAt(const Limb* operand, Word count, Word index) noexcept { return index < count ? operand[index] : 0; }
 
-// Field i of the operand, divided by b mod p. A field of more than one limb
-// keeps its high part below 2^(fieldBits - LimbBits), below p, as reduce()
-// needs.
+// The fields of an operand in order, each divided by b mod p. A field of
+// more than one limb keeps its high part below 2^(fieldBits - LimbBits),
+// below p, as reduce() needs. Three limbs hold every field at every offset;
+// only the last fields read past the operand's end, as zeros.
 class FieldReader {
 public:
     FieldReader(const Limb* operand, Word count, int fieldBits) noexcept
         : operand_(operand), count_(count), fieldBits_(fieldBits),
           highMask_(fieldBits > LimbBits ? (Limb{1} << (fieldBits - LimbBits)) - 1 : 0) {}
 
-    Limb field(Word i, const Modulus& modulus) const noexcept {
-        const Word bit = i * fieldBits_;
-        const Word index = bit / LimbBits;
-        const int offset = static_cast<int>(bit % LimbBits);
-        Limb low = limbAt(operand_, count_, index);
-        Limb high = limbAt(operand_, count_, index + 1);
-        if (offset > 0) {
-            low = (low >> offset) | (high << (LimbBits - offset));
-            high = (high >> offset) | (limbAt(operand_, count_, index + 2) << (LimbBits - offset));
+    Limb next(const Modulus& modulus) noexcept {
+        const Word index = bit_ / LimbBits;
+        const int offset = static_cast<int>(bit_ % LimbBits);
+        bit_ += fieldBits_;
+        Limb low, high, top;
+        if (index + 2 < count_) {
+            low = operand_[index];
+            high = operand_[index + 1];
+            top = operand_[index + 2];
+        } else {
+            low = limbAt(operand_, count_, index);
+            high = limbAt(operand_, count_, index + 1);
+            top = limbAt(operand_, count_, index + 2);
         }
-        high &= highMask_;
-        return modulus.reduce((static_cast<DoubleLimb>(high) << LimbBits) | low);
+        const DoubleLimb pair = ((static_cast<DoubleLimb>(high) << LimbBits) | low) >> offset;
+        const Limb fieldHigh = (static_cast<Limb>(pair >> LimbBits) | ((top << 1) << (LimbBits - 1 - offset))) & highMask_;
+        return modulus.reduce((static_cast<DoubleLimb>(fieldHigh) << LimbBits) | static_cast<Limb>(pair));
     }
 
 private:
@@ -520,40 +605,79 @@ private:
     Word count_;
     int fieldBits_;
     Limb highMask_;
+    Word bit_ = 0;
 };
 
-// The constants of one prime for one packing.
-struct PrimeSetting {
-    const Modulus& modulus;
-    const Roots& roots;
-    const Packing& packing;
-    Limb twist;         // theta b, theta of order 2N
-    Limb inverseTwist;  // theta^-1 b
+// The constants of one piece for one prime, each times b: theta_k, its
+// inverse and z_k = theta_k^(L_k).
+struct PieceTwist {
+    Limb twist;
+    Limb inverseTwist;
+    Limb wrap;
 };
 
-// data[0 .. N) := the operand folded modulo x^N - 1 and data[N .. N + M)
-// := its twisted coefficients folded modulo x^M - 1, every value divided by
-// b mod p and below p.
-void load(Limb* data, const Limb* operand, Word count, Word fields, const PrimeSetting& setting) noexcept {
-    const Modulus& modulus = setting.modulus;
-    const Word cyclic = setting.packing.cyclicLength;
-    const Word twisted = setting.packing.twistedLength;
-    const FieldReader reader(operand, count, setting.packing.fieldBits);
-    std::memset(data, 0, static_cast<std::size_t>(cyclic + twisted) * sizeof(Limb));
-    Limb* twistedData = data + cyclic;
-    Limb power = modulus.scaled(1);  // theta^i b
-    Word cyclicIndex = 0;
-    Word twistedIndex = 0;
-    for (Word i = 0; i < fields; ++i) {
-        const Limb value = reader.field(i, modulus);
-        data[cyclicIndex] = modulus.add(data[cyclicIndex], value);
-        if (++cyclicIndex == cyclic) cyclicIndex = 0;
-        if (twisted == 0) continue;
-        twistedData[twistedIndex] = modulus.add(twistedData[twistedIndex], modulus.multiply(value, power));
-        power = modulus.multiply(power, setting.twist);
-        if (++twistedIndex == twisted) twistedIndex = 0;
+// Piece k's twist: w_G^e with e the bit reversal of D_k over log2(G) bits.
+PieceTwist pieceTwist(const Modulus& modulus, const TransformPrime& prime, const Packing& packing, int piece) noexcept {
+    const Word span = powerOfTwoAtLeast(packing.points());
+    const Word start = packing.pieceStart(piece);
+    std::uint64_t exponent = 0;
+    for (Word bit = 1, reversed = span / 2; bit < span; bit *= 2, reversed /= 2)
+        if ((start & bit) != 0) exponent += reversed;
+    const Limb twist = modulus.power(scaledRootOfOrder(modulus, prime, span), exponent);
+    return {twist, modulus.inverse(twist), modulus.power(twist, packing.pieceLengths[piece])};
+}
+
+// data[0 .. L) := the fields (each divided by b mod p and below p, in
+// order from next()) folded modulo x^L - z and twisted, data[r] = sum of
+// a_i theta^i over i = r mod L, each below p: the fields of each run of L
+// times z^t, then the twist. The first piece (theta = 1) only folds.
+template <typename Next>
+void foldPiece(Limb* data, Word length, Word fields, Next next, const Modulus& modulus, const PieceTwist& twist,
+               bool plain) noexcept {
+    const Word direct = fields < length ? fields : length;
+    for (Word i = 0; i < direct; ++i) data[i] = next();
+    std::memset(data + direct, 0, static_cast<std::size_t>(length - direct) * sizeof(Limb));
+    Limb wrap = modulus.scaled(1);  // z^t b
+    for (Word start = length; start < fields; start += length) {
+        const Word run = fields - start < length ? fields - start : length;
+        if (plain) {
+            for (Word r = 0; r < run; ++r) data[r] = modulus.add(data[r], next());
+            continue;
+        }
+        wrap = modulus.multiply(wrap, twist.wrap);
+        const Factor factor = modulus.factor(modulus.unscaled(wrap));
+        for (Word r = 0; r < run; ++r) data[r] = modulus.add(data[r], modulus.multiply(next(), factor));
+    }
+    if (plain) return;
+    const Factor step = modulus.factor(modulus.unscaled(twist.twist));
+    Limb power = modulus.scaled(1);  // theta^r b
+    for (Word r = 1; r < direct; ++r) {
+        power = modulus.multiply(power, step);
+        data[r] = modulus.multiply(data[r], power);
     }
 }
+
+// One operand's piece k of one prime at data, its fields read from the
+// operand, or (from the second piece on, when `fields` holds the first
+// piece's values unfolded) from those.
+struct OperandPieces {
+    const Limb* operand;
+    Word count;
+    Word fields;
+    const Limb* firstPiece;  // nullptr: read every piece from the operand
+
+    void load(Limb* data, const Packing& packing, int piece, const Modulus& modulus,
+              const PieceTwist& twist) const noexcept {
+        const Word length = packing.pieceLengths[piece];
+        if (piece > 0 && firstPiece != nullptr) {
+            const Limb* value = firstPiece;
+            foldPiece(data, length, fields, [&] { return *value++; }, modulus, twist, false);
+            return;
+        }
+        FieldReader reader(operand, count, packing.fieldBits);
+        foldPiece(data, length, fields, [&] { return reader.next(modulus); }, modulus, twist, piece == 0);
+    }
+};
 
 // b^3 / length as a Shoup factor: the pointwise step's constant.
 Factor pointwiseScale(const Modulus& modulus, Word length) noexcept {
@@ -570,55 +694,114 @@ void convolve(Limb* data, const Limb* other, Word length, const Roots& roots, co
     inverseTransform(data, length, roots, Butterflies(modulus));
 }
 
-// From A in data[0 .. N) and c' in data[N .. N + M), the coefficients of c
-// in data[0 .. N + M), each below p.
-void combine(Limb* data, const PrimeSetting& setting) noexcept {
-    const Modulus& modulus = setting.modulus;
-    const Word cyclic = setting.packing.cyclicLength;
-    const Word twisted = setting.packing.twistedLength;
-    for (Word i = 0; i < cyclic; ++i) data[i] = modulus.normal(data[i]);
-    if (twisted == 0) return;
-    Limb* quotient = data + cyclic;
-    for (Word r = 0; r < twisted; ++r) quotient[r] = modulus.subtract(0, modulus.normal(quotient[r]));
-    Limb power = modulus.scaled(1);
-    for (Word i = 0, r = 0; i < cyclic; ++i) {
-        quotient[r] = modulus.add(quotient[r], modulus.multiply(data[i], power));
-        power = modulus.multiply(power, setting.twist);
-        if (++r == twisted) r = 0;
+// The terms of M_k, the product of x^(L_j) - z_j over j < k: exponents and
+// coefficients (times b).
+struct ModulusProduct {
+    struct Term {
+        Word exponent;
+        Limb coefficient;
+    };
+    Term terms[1 << (MostPieces - 1)];
+    int termCount = 1;
+
+    explicit ModulusProduct(const Modulus& modulus) noexcept : terms{{0, modulus.scaled(1)}} {}
+    // Times x^length - z.
+    void extend(const Modulus& modulus, Word length, Limb wrap) noexcept {
+        const Limb minusWrap = modulus.subtract(0, wrap);
+        for (int t = 0; t < termCount; ++t) {
+            terms[termCount + t] = {terms[t].exponent, modulus.multiply(terms[t].coefficient, minusWrap)};
+            terms[t].exponent += length;
+        }
+        termCount *= 2;
     }
-    power = modulus.scaled((modulus.prime() + 1) / 2);  // 1/2, times b
-    for (Word r = 0; r < twisted; ++r) {
-        quotient[r] = modulus.multiply(quotient[r], power);
-        power = modulus.multiply(power, setting.inverseTwist);
-        data[r] = modulus.subtract(data[r], quotient[r]);
+};
+
+// From piece k's c'_r in data[D_k .. D_k + L_k) and C_k below it: q_k in
+// its place, M_k q_k's lower terms added below, so that data[0 .. D_(k+1))
+// holds C_(k+1), each value below p.
+void addPiece(Limb* data, const Packing& packing, int piece, const ModulusProduct& moduli, const PieceTwist* twists,
+              const Modulus& modulus) noexcept {
+    const Word known = packing.pieceStart(piece);
+    const Word length = packing.pieceLengths[piece];
+    const PieceTwist& twist = twists[piece];
+    Limb* quotient = data + known;
+    const Factor step = modulus.factor(modulus.unscaled(twist.inverseTwist));
+    Limb power = modulus.scaled(1);  // theta^-r b
+    for (Word r = 0; r < length; ++r) {
+        quotient[r] = modulus.multiply(modulus.normal(quotient[r]), power);
+        power = modulus.multiply(power, step);
+    }
+    Limb wrap = modulus.scaled(1);  // z^t b
+    for (Word start = 0; start < known; start += length) {
+        const Factor factor = modulus.factor(modulus.unscaled(wrap));
+        for (Word r = 0; r < length; ++r)
+            quotient[r] = modulus.subtract(quotient[r], modulus.multiply(data[start + r], factor));
+        wrap = modulus.multiply(wrap, twist.wrap);
+    }
+    Limb constant = modulus.scaled(1);  // g_k b
+    for (int j = 0; j < piece; ++j)
+        constant = modulus.multiply(
+            constant, modulus.subtract(modulus.power(twist.twist, packing.pieceLengths[j]), twists[j].wrap));
+    const Factor inverse = modulus.factor(modulus.unscaled(modulus.inverse(constant)));
+    for (Word r = 0; r < length; ++r) quotient[r] = modulus.multiply(quotient[r], inverse);
+    for (int t = 0; t < moduli.termCount; ++t) {
+        if (moduli.terms[t].exponent == known) continue;
+        const Factor factor = modulus.factor(modulus.unscaled(moduli.terms[t].coefficient));
+        Limb* target = data + moduli.terms[t].exponent;
+        for (Word r = 0; r < length; ++r) target[r] = modulus.add(target[r], modulus.multiply(quotient[r], factor));
     }
 }
 
-// The coefficients of the product modulo one prime into `result` (N + M
-// limbs), with `work` (N + M limbs) as scratch and the roots filled here.
-void convolutionModulo(Limb* result, Limb* work, Roots& roots, const Packing& packing, const TransformPrime& prime,
-                       const Limb* first, Word firstCount, const Limb* second, Word secondCount, bool square) {
+// The coefficients of c modulo the prime from the pieces' convolutions in
+// data[0 .. D_K), each below p.
+void combinePieces(Limb* data, const Packing& packing, const PieceTwist* twists, const Modulus& modulus) noexcept {
+    for (Word i = 0; i < packing.pieceLengths[0]; ++i) data[i] = modulus.normal(data[i]);
+    ModulusProduct moduli(modulus);
+    for (int k = 1; k < packing.pieceCount; ++k) {
+        moduli.extend(modulus, packing.pieceLengths[k - 1], twists[k - 1].wrap);
+        addPiece(data, packing, k, moduli, twists, modulus);
+    }
+}
+
+// The coefficients of the product modulo one prime into `result` (D_K
+// limbs), the roots filled here. The second operand's piece k is loaded at
+// works[k] (L_k limbs, unused for a square); `worksApart` tells that they
+// lie at its D_k, apart from each other and from the residues. Pieces that
+// lie apart are all loaded first, the later ones from the first one's
+// fields when it holds them unfolded; otherwise each piece is loaded when
+// its turn comes, into room that the pieces before have left.
+void convolutionModulo(Limb* result, Limb* const* works, bool worksApart, Roots& roots, const Packing& packing,
+                       const TransformPrime& prime, const Limb* first, Word firstCount, const Limb* second,
+                       Word secondCount, bool square) {
     const Modulus modulus(prime.value);
     fillRoots(roots, modulus, prime);
-    const Word cyclic = packing.cyclicLength;
-    const Word twisted = packing.twistedLength;
-    const Limb twist = scaledRootOfOrder(modulus, prime, 2 * cyclic);
-    const PrimeSetting setting{modulus, roots, packing, twist, modulus.inverse(twist)};
-
     const Butterflies butterflies(modulus);
-    load(result, first, firstCount, packing.firstFields, setting);
-    forwardTransform(result, cyclic, roots, butterflies);
-    if (twisted > 0) forwardTransform(result + cyclic, twisted, roots, butterflies);
-    const Limb* other = result;
-    if (!square) {
-        load(work, second, secondCount, packing.secondFields, setting);
-        forwardTransform(work, cyclic, roots, butterflies);
-        if (twisted > 0) forwardTransform(work + cyclic, twisted, roots, butterflies);
-        other = work;
+    const Word firstLength = packing.pieceLengths[0];
+    PieceTwist twists[MostPieces];
+    for (int k = 0; k < packing.pieceCount; ++k) twists[k] = pieceTwist(modulus, prime, packing, k);
+    const bool apart = square || worksApart;
+    const OperandPieces a{first, firstCount, packing.firstFields,
+                          apart && packing.firstFields <= firstLength ? result : nullptr};
+    const OperandPieces b{second, secondCount, packing.secondFields,
+                          apart && packing.secondFields <= firstLength ? works[0] : nullptr};
+    for (int k = 0; apart && k < packing.pieceCount; ++k) {
+        a.load(result + packing.pieceStart(k), packing, k, modulus, twists[k]);
+        if (!square) b.load(works[k], packing, k, modulus, twists[k]);
     }
-    convolve(result, other, cyclic, roots, modulus);
-    if (twisted > 0) convolve(result + cyclic, other + cyclic, twisted, roots, modulus);
-    combine(result, setting);
+    for (int k = 0; k < packing.pieceCount; ++k) {
+        const Word length = packing.pieceLengths[k];
+        Limb* data = result + packing.pieceStart(k);
+        if (!apart) a.load(data, packing, k, modulus, twists[k]);
+        forwardTransform(data, length, roots, butterflies);
+        const Limb* other = data;
+        if (!square) {
+            if (!apart) b.load(works[k], packing, k, modulus, twists[k]);
+            forwardTransform(works[k], length, roots, butterflies);
+            other = works[k];
+        }
+        convolve(data, other, length, roots, modulus);
+    }
+    combinePieces(result, packing, twists, modulus);
 }
 
 // Garner's constants: 1 / p0 mod p1, p0 mod p2 and 1 / (p0 p1) mod p2, each
@@ -707,35 +890,74 @@ Word transformLength(Word firstCount, Word secondCount) noexcept {
 
 double transformCost(Word firstCount, Word secondCount) noexcept {
     const Packing packing = packingFor(firstCount, secondCount);
-    auto cost = [](Word length) {
-        return length < 2 ? static_cast<double>(length) : static_cast<double>(length) * std::log2(static_cast<double>(length));
-    };
-    return cost(packing.cyclicLength) + cost(packing.twistedLength);
+    double cost = 0;
+    for (int k = 0; k < packing.pieceCount; ++k) {
+        const double length = static_cast<double>(packing.pieceLengths[k]);
+        cost += length < 2 ? length : length * std::log2(length);
+    }
+    return cost;
 }
+
+namespace {
+
+// Where the second operand's pieces are loaded, for residues formed at
+// `residues` (the product's start or a scratch array of D_K): the product
+// while the residues are elsewhere (each piece at its D_k when D_K fits
+// it); behind the piece, in the room of the pieces still to come or past
+// D_K, while they are in the product; otherwise `spare`, a scratch array of
+// L_0 (nullptr when there is none). Returns whether every piece found room
+// outside spare.
+bool placeWorks(Limb** works, const Packing& packing, Limb* product, Word productCount, const Limb* residues,
+                Limb* spare) noexcept {
+    bool placed = true;
+    for (int k = 0; k < packing.pieceCount; ++k) {
+        const Word end = packing.pieceStart(k + 1);
+        if (residues != product && packing.points() <= productCount) works[k] = product + packing.pieceStart(k);
+        else if (residues != product && packing.longestPiece() <= productCount) works[k] = product;
+        else if (residues == product && end + packing.pieceLengths[k] <= productCount) works[k] = product + end;
+        else {
+            works[k] = spare;
+            placed = false;
+        }
+    }
+    return placed;
+}
+
+}  // namespace
 
 void transformProduct(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount) {
     const Packing packing = packingFor(firstCount, secondCount);
     const Word points = packing.points();
+    const Word longest = packing.longestPiece();
     const Word productCount = firstCount + secondCount;
     const bool square = first == second && firstCount == secondCount;
     const bool firstResiduesInProduct = points <= productCount;
 
-    const Word roots = 2 * rootFactors(packing.cyclicLength);
-    const Word arrays = (square ? 2 : 3) + (firstResiduesInProduct ? 0 : 1);
-    ScratchLimbs scratch(static_cast<std::size_t>(arrays * points + roots));
+    Limb* works[3][MostPieces];
+    bool spareNeeded = false;
+    for (int i = 0; i < 3; ++i) {
+        const bool inProduct = i == 0 && firstResiduesInProduct;
+        spareNeeded |= !placeWorks(works[i], packing, product, productCount, inProduct ? product : nullptr, nullptr);
+    }
+    spareNeeded &= !square;
+    const Word roots = 2 * rootFactors(longest);
+    const Word arrays = 2 + (firstResiduesInProduct ? 0 : 1);
+    ScratchLimbs scratch(static_cast<std::size_t>(arrays * points + (spareNeeded ? longest : 0) + roots));
     Limb* residues1 = scratch.data();
     Limb* residues2 = residues1 + points;
-    Limb* work = residues2 + points;
-    Limb* residues0 = firstResiduesInProduct ? product : work + (square ? 0 : points);
-    Factor* rootArea = reinterpret_cast<Factor*>(scratch.data() + arrays * points);
-    const Word dense = denseFactors(packing.cyclicLength);
-    Roots rootTables{rootArea, rootArea + dense, topFactors(packing.cyclicLength) > 0 ? rootArea + 2 * dense : nullptr,
-                     packing.cyclicLength};
+    Limb* residues0 = firstResiduesInProduct ? product : residues2 + points;
+    Limb* spare = spareNeeded ? scratch.data() + arrays * points : nullptr;
+    Factor* rootArea = reinterpret_cast<Factor*>(scratch.data() + arrays * points + (spareNeeded ? longest : 0));
+    const Word dense = denseFactors(longest);
+    Roots rootTables{rootArea, rootArea + dense, topFactors(longest) > 0 ? rootArea + 2 * dense : nullptr, longest};
 
     Limb* residues[3] = {residues0, residues1, residues2};
-    for (int i = 2; i >= 0; --i)
-        convolutionModulo(residues[i], work, rootTables, packing, Primes[i], first, firstCount, second, secondCount,
-                          square);
+    for (int i = 2; i >= 0; --i) {
+        placeWorks(works[i], packing, product, productCount, residues[i], spare);
+        const bool worksApart = residues[i] != product && points <= productCount;
+        convolutionModulo(residues[i], works[i], worksApart, rootTables, packing, Primes[i], first, firstCount,
+                          second, secondCount, square);
+    }
     const Word coefficients = packing.coefficients();
     if (firstResiduesInProduct) {
         std::memmove(product + productCount - coefficients, product,

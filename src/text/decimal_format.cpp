@@ -192,10 +192,11 @@ std::size_t decimalDigitBound(Word limbCount) noexcept {
 // digits of r, zero-padded. For a field of w digits P is the power of the
 // halving chain (DecimalPowers) with the fewest digits d >= w / 2, so both
 // parts get fields of at most d digits, about half of w, and split at the
-// next power down: the recursion is balanced and logarithmically deep. The
-// dividend is below 10^w <= P^2, as the division through a reciprocal needs. The long powers
-// divide through their reciprocals (DecimalPowers::divide), which makes a
-// split cost two products instead of a long division.
+// next power down: the recursion is balanced and logarithmically deep. A
+// field wider than twice the table's top power (see splittingTopDigits)
+// splits at the top power, so its quotient's field splits there again. The
+// long powers divide through their reciprocals (DecimalPowers::divide),
+// which makes a split cost two products instead of a long division.
 //
 // Why the field is wide enough: every call gets a field of `width` digits with
 // N < 10^width, so q = floor(N / P) < 10^(width - d), and d < width once
@@ -208,7 +209,9 @@ std::size_t decimalDigitBound(Word limbCount) noexcept {
 // of the recursion only the quotients still waiting for their turn are kept,
 // about as much as the number in all; the record itself is only read. The
 // power table with its reciprocals takes about 1.4 times the number's size
-// for conversions too long to keep it cached.
+// for a top power of half the digits; conversions too long to keep such a
+// table cached take one of a quarter of the digits (splittingTopDigits),
+// which halves it and the scratch of each of the first divisions.
 namespace {
 
 // Numbers that the quadratic method converts are copied into a buffer on
@@ -246,21 +249,47 @@ private:
     Limb* limbs_;
 };
 
-// The number whose digits a level writes: the record's limbs (only read)
-// or a block of the level above, which this level owns.
+// The number whose digits a level writes: the record's limbs (only read),
+// or a quotient or remainder of the level above, which this level may
+// overwrite, and which it owns when it came in a heap block.
 struct Number {
     const Limb* limbs;
-    Word count;  // significant limbs
+    Word count;      // significant limbs
+    Limb* writable;  // the same limbs when they may be overwritten, else null
     LimbBlock block;
 };
+
+// A split whose quotient and remainder take at most this many limbs keeps
+// them on the stack: the blocks of the short levels would cost more to
+// take from the heap than their division.
+constexpr Word StackSplitLimbs = 96;
+
+// The parts that the first splits of a conversion too long for the cached
+// table peel off (see splittingTopDigits). Chosen for memory, measured on
+// 10^7 digits with 8-bit text: the peak growth of resident memory over the
+// record's size is 3.7 times with four parts (the digits' text included),
+// 6.6 with a balanced first split and 4.0 with three; eight take half as
+// long again as four.
+constexpr std::size_t PeeledParts = 4;
+
+// The top power of the table for a conversion of `width` digits: half of
+// them, so that the first split is balanced, while that table fits the
+// cache. Beyond it the top power has a quarter of the digits, and the
+// first splits peel quarter after quarter off the right end: each of them
+// divides by a power of a quarter of the number, so the table, the
+// division's scratch and the parts held at once take about half as much.
+std::size_t splittingTopDigits(std::size_t width) noexcept {
+    const std::size_t half = (width + 1) / 2;
+    return fitsDecimalPowerCache(half) ? half : (width + PeeledParts - 1) / PeeledParts;
+}
 
 void writeNumberDigits(Number number, TextUnit* out, std::size_t width, const DecimalPowers& powers);
 
 // Fills the field of a number short enough for the quadratic method, on a
 // copy when the limbs are the record's.
 void writeShortNumber(Number& number, TextUnit* out, std::size_t width) {
-    if (number.block.data() == number.limbs) {
-        writeChunksByDivision(number.block.data(), number.count, out, width);
+    if (number.writable != nullptr) {
+        writeChunksByDivision(number.writable, number.count, out, width);
         return;
     }
     ShortScratchLimbs<ShortNumberLimbs + 1> copy(static_cast<std::size_t>(number.count));
@@ -268,9 +297,21 @@ void writeShortNumber(Number& number, TextUnit* out, std::size_t width) {
     writeChunksByDivision(copy.data(), number.count, out, width);
 }
 
-Number ownedNumber(LimbBlock block, Word capacity) {
-    Limb* limbs = block.data();
-    return {limbs, significantLimbs(limbs, capacity), std::move(block)};
+Number partOf(Limb* limbs, Word capacity, LimbBlock block) {
+    return {limbs, significantLimbs(limbs, capacity), limbs, std::move(block)};
+}
+
+// The digits of both parts of a split: the remainder's lowWidth digits at the
+// right end of the field, the quotient's to their left.
+void writeParts(Number quotient, Number remainder, TextUnit* out, std::size_t width, std::size_t lowWidth,
+                const DecimalPowers& powers) {
+    if (convertsByDivision(remainder.count, lowWidth) && convertsByDivision(quotient.count, width - lowWidth)) {
+        writeTwoFieldsByDivision({remainder.writable, remainder.count, out + (width - lowWidth), out + width},
+                                 {quotient.writable, quotient.count, out, out + (width - lowWidth)});
+        return;
+    }
+    writeNumberDigits(std::move(remainder), out + (width - lowWidth), lowWidth, powers);
+    writeNumberDigits(std::move(quotient), out, width - lowWidth, powers);
 }
 
 void writeNumberDigits(Number number, TextUnit* out, std::size_t width, const DecimalPowers& powers) {
@@ -288,31 +329,35 @@ void writeNumberDigits(Number number, TextUnit* out, std::size_t width, const De
         return;
     }
     const Word quotientCount = number.count - powerCount + 2;
+    if (quotientCount + powerCount <= StackSplitLimbs) {
+        ShortScratchLimbs<StackSplitLimbs> parts(static_cast<std::size_t>(quotientCount + powerCount));
+        Limb* quotient = parts.data();
+        Limb* remainder = quotient + quotientCount;
+        powers.divide(level, quotient, remainder, number.limbs, number.count);
+        writeParts(partOf(quotient, quotientCount, LimbBlock()), partOf(remainder, powerCount, LimbBlock()), out,
+                   width, lowWidth, powers);
+        return;
+    }
     LimbBlock quotientBlock(quotientCount);
     LimbBlock remainderBlock(powerCount);
     powers.divide(level, quotientBlock.data(), remainderBlock.data(), number.limbs, number.count);
     number.block.release();
-    Number quotient = ownedNumber(std::move(quotientBlock), quotientCount);
-    Number remainder = ownedNumber(std::move(remainderBlock), powerCount);
-    if (convertsByDivision(remainder.count, lowWidth) && convertsByDivision(quotient.count, width - lowWidth)) {
-        writeTwoFieldsByDivision({remainder.block.data(), remainder.count, out + (width - lowWidth), out + width},
-                                 {quotient.block.data(), quotient.count, out, out + (width - lowWidth)});
-        return;
-    }
-    writeNumberDigits(std::move(remainder), out + (width - lowWidth), lowWidth, powers);
-    writeNumberDigits(std::move(quotient), out, width - lowWidth, powers);
+    Limb* quotient = quotientBlock.data();
+    Limb* remainder = remainderBlock.data();
+    writeParts(partOf(quotient, quotientCount, std::move(quotientBlock)),
+               partOf(remainder, powerCount, std::move(remainderBlock)), out, width, lowWidth, powers);
 }
 
 }  // namespace
 
 void writePaddedDigits(const Limb* limbs, Word limbCount, TextUnit* out, std::size_t width) {
     const Word count = significantLimbs(limbs, limbCount);
-    Number number{limbs, count, LimbBlock()};
-    if (count < Tuned::SplitConversionThreshold) {
+    Number number{limbs, count, nullptr, LimbBlock()};
+    if (convertsByDivision(count, width)) {
         writeShortNumber(number, out, width);
         return;
     }
-    const DecimalPowersLease powers((width + 1) / 2, DecimalPowers::Use::Dividing);
+    const DecimalPowersLease powers(splittingTopDigits(width), DecimalPowers::Use::Dividing);
     writeNumberDigits(std::move(number), out, width, powers.table());
 }
 

@@ -37,24 +37,44 @@ Word estimatedLimbs(std::size_t digitCount) noexcept {
     }
 }
 
-Limb groupValue(const TextUnit* digits, std::size_t count) noexcept {
+// The fold reads groups of the most digits a limb holds: 19 (10^19 < 2^64)
+// or 9, one more than a chunk in the 64-bit builds, so it takes fewer passes.
+constexpr int FoldDigits = LimbBits == 64 ? 19 : 9;
+
+constexpr Limb powerOfTen(int exponent) noexcept {
+    Limb power = 1;
+    for (int i = 0; i < exponent; ++i) power *= 10;
+    return power;
+}
+
+constexpr Limb FoldBase = powerOfTen(FoldDigits);
+
+Limb digitsValue(const TextUnit* digits, std::size_t count) noexcept {
     Limb value = 0;
     for (std::size_t i = 0; i < count; ++i) value = value * 10 + decimalValue(digits[i]);
     return value;
 }
 
+// The value of a group of at most FoldDigits digits, its two halves read as
+// independent chains that the processor overlaps.
+Limb groupValue(const TextUnit* digits, std::size_t count) noexcept {
+    const std::size_t low = count / 2;
+    const Limb high = digitsValue(digits, count - low);
+    return high * powerOfTen(static_cast<int>(low)) + digitsValue(digits + (count - low), low);
+}
+
 // The quadratic fold: the most significant group holds digitCount mod
-// ChunkDigits digits, every later one ChunkDigits; each group multiplies the
-// limbs filled so far by ChunkBase and adds its value. Before each product
+// FoldDigits digits, every later one FoldDigits; each group multiplies the
+// limbs filled so far by FoldBase and adds its value. Before each product
 // limb `top` is still zero, so product and sum stay inside limbs 0..top.
 void foldGroups(Limb* limbs, Word limbCount, const TextUnit* digits, std::size_t digitCount) noexcept {
-    const std::size_t leading = digitCount % ChunkDigits;
+    const std::size_t leading = digitCount % FoldDigits;
     if (leading > 0) limbs[0] = groupValue(digits, leading);
     Word top = 1;
-    for (std::size_t position = leading; position < digitCount; position += ChunkDigits) {
+    for (std::size_t position = leading; position < digitCount; position += FoldDigits) {
         const Word span = top + 1 < limbCount ? top + 1 : limbCount;
-        multiplyByLimb(limbs, span, ChunkBase);
-        addLimb(limbs, span, groupValue(digits + position, ChunkDigits));
+        multiplyByLimb(limbs, span, FoldBase);
+        addLimb(limbs, span, groupValue(digits + position, FoldDigits));
         if (top < limbCount - 1 && limbs[top] != 0) ++top;
     }
 }
@@ -84,21 +104,15 @@ Word valueBySplitting(const TextUnit* digits, std::size_t digitCount, Limb* out,
     const int level = powers.splittingLevel(digitCount);
     const std::size_t lowDigits = powers.digits(level);
     const std::size_t highDigits = digitCount - lowDigits;
+    const Word lowCount = valueBySplitting(digits + highDigits, lowDigits, out, powers);
     ScratchLimbs high(static_cast<std::size_t>(limbsForDigits(highDigits)));
-    ScratchLimbs low(static_cast<std::size_t>(limbsForDigits(lowDigits)));
     const Word highCount = valueBySplitting(digits, highDigits, high.data(), powers);
-    const Word lowCount = valueBySplitting(digits + highDigits, lowDigits, low.data(), powers);
-    if (highCount == 0) {
-        std::memcpy(out, low.data(), static_cast<std::size_t>(lowCount) * sizeof(Limb));
-        return lowCount;
-    }
-    const Word productCount = powers.limbCount(level) + highCount + 1;
-    ScratchLimbs product(static_cast<std::size_t>(productCount));
-    powers.scale(level, product.data(), high.data(), highCount);
-    addLimbs(product.data(), productCount, low.data(), lowCount);
-    const Word count = significantLimbs(product.data(), productCount);
-    std::memcpy(out, product.data(), static_cast<std::size_t>(count) * sizeof(Limb));
-    return count;
+    if (highCount == 0) return lowCount;
+    ScratchLimbs product(static_cast<std::size_t>(powers.limbCount(level) + highCount + 1));
+    const Word productCount = powers.scale(level, product.data(), high.data(), highCount);
+    const Word offset = powers.scaleOffset(level);
+    addLimbs(out + offset, capacity - offset, product.data(), productCount);
+    return significantLimbs(out, capacity);
 }
 
 std::size_t digitRunLength(const TextUnit* run) noexcept {

@@ -27,9 +27,7 @@ constexpr Word ReciprocalSlack = ReciprocalGuardLimbs + 3;
 // small enough to be cached take it for speed; longer ones, built for one
 // conversion, keep the shorter reciprocals and their shorter division
 // windows, which bound the conversion's peak memory.
-bool extendsReciprocals(std::size_t topDigits) noexcept {
-    return 4 * limbsForDigits(topDigits) <= Tuned::DecimalPowerCacheLimbs;
-}
+bool extendsReciprocals(std::size_t topDigits) noexcept { return fitsDecimalPowerCache(topDigits); }
 
 }  // namespace
 
@@ -189,7 +187,8 @@ void DecimalPowers::divideOddPart(int level, Limb* quotient, Limb* remainder, co
 // split here is below 10^(2d), so H < 5^d 10^d and its quotient below 10^d:
 // a reciprocal with the precision of 10^d's limbs divides it in one window
 // (two products, the longer of the quotient's length), one with the odd
-// part's precision in two.
+// part's precision in two (the numbers wider than 10^(2d) that a
+// conversion splits at its top power take more windows).
 void DecimalPowers::divide(int level, Limb* quotient, Limb* remainder, const Limb* number, Word numberCount) const {
     const PowerOfTwo shift(digits(level));
     copyLimbs(remainder, number, shift.limbs);
@@ -202,15 +201,15 @@ void DecimalPowers::divide(int level, Limb* quotient, Limb* remainder, const Lim
     }
 }
 
-// value * 10^d = (value * 5^d) 2^d: the product with the odd part, placed
-// d / b limbs up and shifted by the remaining bits.
+// value * 10^d = (value * 5^d) 2^d: the product with the odd part, shifted
+// by the bits of 2^d that the d / b limbs of the offset leave.
 Word DecimalPowers::scale(int level, Limb* product, const Limb* value, Word valueCount) const {
     const PowerOfTwo shift(digits(level));
-    Limb* shifted = product + shift.limbs;
-    multiplyLimbsLongerFirst(shifted, oddPart(level), count_[level], value, valueCount);
+    multiplyLimbsLongerFirst(product, oddPart(level), count_[level], value, valueCount);
     const Word span = count_[level] + valueCount + 1;
-    if (shift.bits > 0) shiftLimbs(shifted, span, shift.bits);
-    return significantLimbs(product, shift.limbs + span);
+    product[span - 1] = 0;
+    if (shift.bits > 0) shiftLimbs(product, span, shift.bits);
+    return significantLimbs(product, span);
 }
 
 // The cache of tables.
@@ -274,12 +273,14 @@ void dropUser(Entry* entry) noexcept {
     workingHeap().release(entry);
 }
 
-bool cacheable(std::size_t topDigits) noexcept {
-    // The powers and the reciprocals take about twice the top power each.
-    return CachesTables && 4 * limbsForDigits(topDigits) <= Tuned::DecimalPowerCacheLimbs;
-}
+bool cacheable(std::size_t topDigits) noexcept { return CachesTables && fitsDecimalPowerCache(topDigits); }
 
 }  // namespace
+
+bool fitsDecimalPowerCache(std::size_t topDigits) noexcept {
+    // The powers and the reciprocals take about twice the top power each.
+    return 4 * limbsForDigits(topDigits) <= Tuned::DecimalPowerCacheLimbs;
+}
 
 DecimalPowersLease::DecimalPowersLease(std::size_t topDigits, DecimalPowers::Use use) {
     Entry*& slot = cachedTables[static_cast<int>(use)];

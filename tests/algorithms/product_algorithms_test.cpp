@@ -134,10 +134,11 @@ TEST(ProductAlgorithms, SchoolbookSquareOverItsDomain) {
     }));
 }
 
-// The transform's lengths N + M: products whose coefficients just fill a
-// length and just overflow it into the next, as the operands grow by one
-// limb; then a few long products (up to the longest the 32-bit primes take
-// in full fields) and squares.
+// The transform's lengths (the sums of its pieces): products whose
+// coefficients just fill a length and just overflow it into the next, as the
+// operands grow by one limb; then a few long products (up to the longest the
+// 32-bit primes take in full fields) and squares, the longest with its first
+// piece cut in two.
 TEST(ProductAlgorithms, TransformAtItsLengthSteps) {
     Random random;
     size_t tested = 0;
@@ -159,6 +160,10 @@ TEST(ProductAlgorithms, TransformAtItsLengthSteps) {
         EXPECT_TRUE(productMatches(quillon::transformProduct, random.limbs(3 * count), random.limbs(count / 7)));
         EXPECT_TRUE(squareMatches(quillon::transformProduct, Limbs(count, static_cast<QuillonLimb>(~0ull))));
     }
+    const size_t longest = 700000;
+    EXPECT_TRUE(productMatches(quillon::transformProduct, random.limbs(longest), random.limbs(longest - 1)))
+        << random.trace();
+    EXPECT_TRUE(squareMatches(quillon::transformProduct, Limbs(longest, static_cast<QuillonLimb>(~0ull))));
 }
 
 TEST(ProductAlgorithms, RandomShapesUpToThreeThousandLimbs) {

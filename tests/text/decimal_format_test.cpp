@@ -182,19 +182,28 @@ TEST(DecimalFormat, ShorterConversionsAfterALongOne) {
     }
 }
 
-// A value of three million digits, beyond the length whose power tables stay
-// cached: its table is built for the one call with shorter reciprocals and
-// divides in more windows. The value's low half is all nines, so that
-// the splits' remainders run up to the powers.
+// Values of millions of digits, beyond the length whose power tables stay
+// cached: their table is built for the one call with shorter reciprocals
+// and a top power of only a quarter of the digits, so the first splits peel
+// quarter after quarter off the right end, in several windows each. One
+// value's low half is all nines, so that the splits' remainders run up to
+// the powers; the other is a power of ten with a short random tail, so
+// that the peeled parts between are zero and the quotients powers of ten.
 TEST(DecimalFormat, ConversionBeyondTheCachedTables) {
     Random random;
-    Mpz value, power;
+    Mpz value, power, tail;
     random.number(value, static_cast<size_t>(1500000 * 3.33 / LimbBits));
     mpz_ui_pow_ui(power, 10, 1500000);
     mpz_mul(value, value, power);
     mpz_add(value, value, power);
     mpz_sub_ui(value, value, 1);
     LibraryZ z;
+    assign(&z, value);
+    ASSERT_EQ(decimalOf(&z), decimal(value)) << random.trace();
+
+    mpz_ui_pow_ui(value, 10, 2600000);
+    random.number(tail, static_cast<size_t>(300000 * 3.33 / LimbBits));
+    mpz_add(value, value, tail);
     assign(&z, value);
     ASSERT_EQ(decimalOf(&z), decimal(value)) << random.trace();
 }
