@@ -17,6 +17,7 @@ struct TunableThresholds : Tuning<LimbBits> {
     static inline double TransformPointCost = Header::TransformPointCost;
     static inline Word DivisionRecursionThreshold = Header::DivisionRecursionThreshold;
     static inline Word NewtonReciprocalThreshold = Header::NewtonReciprocalThreshold;
+    static inline Word NewtonDivisionWindows = Header::NewtonDivisionWindows;
     static inline Word NewtonDivisionThreshold = Header::NewtonDivisionThreshold;
     static inline Word ReciprocalThreshold = Header::ReciprocalThreshold;
     static inline Word SplitConversionThreshold = Header::SplitConversionThreshold;

@@ -685,6 +685,26 @@ Method reciprocalOf(Word size) {
     return [divisor, reciprocal, size] { quillon::computeReciprocal(reciprocal->data(), divisor->data(), size); };
 }
 
+// The windows of quotient the division through Newton reciprocals takes
+// (each through the reciprocal of the divisor's top limbs): not a crossover
+// but a count, chosen on whole 2n/n divisions from one to five windows.
+void tuneNewtonWindows() {
+    const char* name = "NewtonDivisionWindows";
+    if (!settings.measures(name)) return;
+    std::printf("\n%s (windows of quotient through the reciprocal of the divisor's top limbs), 2n/n:\n", name);
+    const Word current = Tuned::NewtonDivisionWindows;
+    const std::vector<Word> candidates{1, 2, 3, 4, 5};
+    const std::vector<Word> sizes = settings.quick ? std::vector<Word>{16384} : std::vector<Word>{8192, 16384, 65536};
+    const Word best = bestCandidate(current, candidates, sizes,
+                                    [](Word value) { Tuned::NewtonDivisionWindows = value; },
+                                    divisionBy(quillon::divideLimbsByNewtonReciprocal));
+    std::printf("  %s = %ld (was %ld)\n", name, static_cast<long>(best), static_cast<long>(current));
+    Tuned::NewtonDivisionWindows = best;
+    std::string note = "the fastest of 1 to 5 windows at n =";
+    for (Word n : sizes) note += " " + std::to_string(n);
+    results.push_back({name, std::to_string(best), note});
+}
+
 void tuneDivision() {
     tuneVariable(variableSweep("DivisionRecursionThreshold", "long division -> recursive halving",
                                "divisor limbs", "2n/n", geometricGrid(16, 500), Tuned::DivisionRecursionThreshold,
@@ -694,6 +714,7 @@ void tuneDivision() {
                                "reciprocal", geometricGrid(16, 1000), Tuned::NewtonReciprocalThreshold,
                                reciprocalOf, true),
                  Tuned::NewtonReciprocalThreshold);
+    tuneNewtonWindows();
     const std::vector<Word> longGrid =
         geometricGrid(settings.quick ? 4096 : 2048, settings.quick ? 65536 : 131072, settings.quick ? 2.0 : 1.41);
     tuneVariable(variableSweep("NewtonDivisionThreshold", "recursive halving -> Newton reciprocal",

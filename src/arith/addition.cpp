@@ -2,6 +2,7 @@
 
 #include "arith/short_values.hpp"
 #include "core/constructors.hpp"
+#include "core/operand.hpp"
 #include "core/temporary.hpp"
 #include "kernel/linear.hpp"
 
@@ -59,23 +60,29 @@ Z* subtractFromLarger(Z* a, const Z* b, Word operandSign) {
     return combineInPlace(a, b, likeSigns);
 }
 
-// The straight-line sum of two short values: like signs add (the carry is
-// the third limb), unlike signs subtract the smaller magnitude.
+// A sum of two double limbs that carries out of both: three limbs.
+[[gnu::noinline]] Z* storeCarriedSum(Z* a, DoubleLimb sum, Word sign) {
+    ShortLimbs result = limbsOf(sum);
+    result.limbs[2] = 1;
+    result.count = 3;
+    return storeShortResult(a, result, sign);
+}
+
+// The straight-line sum of two short values: like signs add, unlike signs
+// subtract the smaller magnitude.
 [[gnu::always_inline]] inline Z* shortSum(Z* a, const ShortValue& x, const ShortValue& y) {
     if (x.sign == y.sign) {
         const DoubleLimb sum = x.magnitude + y.magnitude;
-        ShortLimbs result = limbsOf(sum);
-        result.limbs[2] = sum < x.magnitude ? 1 : 0;
-        result.count = 3;
-        return storeShortResult(a, result, x.sign);
+        if (sum < x.magnitude) return storeCarriedSum(a, sum, x.sign);
+        return storeDoubleLimbResult(a, sum, x.sign);
     }
-    if (x.magnitude >= y.magnitude) return storeShortResult(a, limbsOf(x.magnitude - y.magnitude), x.sign);
-    return storeShortResult(a, limbsOf(y.magnitude - x.magnitude), y.sign);
+    if (x.magnitude >= y.magnitude) return storeDoubleLimbResult(a, x.magnitude - y.magnitude, x.sign);
+    return storeDoubleLimbResult(a, y.magnitude - x.magnitude, y.sign);
 }
 
-// The general cases, out of line so that the straight-line path sets up no
-// frame for them.
-[[gnu::noinline]] Z* addGenerally(Z* a, const Z* b) {
+// The general cases, on operands in the form the library reads (see
+// core/operand.hpp).
+Z* addOperands(Z* a, const Z* b) {
     if (isError(a) || isError(b)) return error(a);
     if (isInfinite(a) && isInfinite(b)) return a->Sign == b->Sign ? infinity(a, a->Sign) : error(a);
     if (isInfinite(a)) return a;
@@ -85,7 +92,7 @@ Z* subtractFromLarger(Z* a, const Z* b, Word operandSign) {
     return addMagnitudes(a, b, b->Sign);
 }
 
-[[gnu::noinline]] Z* subtractGenerally(Z* a, const Z* b) {
+Z* subtractOperands(Z* a, const Z* b) {
     if (isError(a) || isError(b)) return error(a);
     if (isInfinite(a) && isInfinite(b)) return a->Sign != b->Sign ? infinity(a, a->Sign) : error(a);
     if (isInfinite(a)) return a;
@@ -94,6 +101,21 @@ Z* subtractFromLarger(Z* a, const Z* b, Word operandSign) {
     if (isZeroKind(a)) return negate(copy(a, b));
     if (a == b) return zero(a);
     return addMagnitudes(a, b, -b->Sign);
+}
+
+// The records as the host passed them, out of line so that the
+// straight-line path sets up no frame for them; two plain numbers go
+// straight to their magnitudes.
+[[gnu::noinline]] Z* addGenerally(Z* a, const Z* b) {
+    if (isPlainNumber(a) && isPlainNumber(b)) return addMagnitudes(a, b, b->Sign);
+    trimInPlace(a);
+    return addOperands(a, OperandValue(b));
+}
+
+[[gnu::noinline]] Z* subtractGenerally(Z* a, const Z* b) {
+    if (a != b && isPlainNumber(a) && isPlainNumber(b)) return addMagnitudes(a, b, -b->Sign);
+    trimInPlace(a);
+    return subtractOperands(a, OperandValue(b));
 }
 
 }  // namespace

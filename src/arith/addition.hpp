@@ -1,4 +1,5 @@
-// Signed addition and subtraction of records, with the special values.
+// Signed addition and subtraction of records, with the special values. The
+// operations take records as a host passes them (see core/operand.hpp).
 #pragma once
 
 #include "core/record.hpp"

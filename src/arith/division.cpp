@@ -1,14 +1,13 @@
 #include "arith/division.hpp"
 
-#include <cstring>
-
 #include "arith/addition.hpp"
 #include "arith/short_values.hpp"
 #include "core/constructors.hpp"
+#include "core/operand.hpp"
 #include "core/temporary.hpp"
 #include "kernel/division.hpp"
+#include "kernel/limb_ops.hpp"
 #include "kernel/linear.hpp"
-#include "kernel/scratch.hpp"
 
 namespace quillon {
 
@@ -28,19 +27,23 @@ void giveDivisorSign(Z* remainder, Word dividendSign, const Z* divisor) {
     if (!isZeroKind(remainder) && dividendSign != divisor->Sign) add(remainder, divisor);
 }
 
-// The quotient of two magnitudes through the limb division: the quotient
-// gets fresh storage as long as the dividend, the remainder as long as the
-// divisor. The dividend's limbs are copied first (to the stack when they
-// are few) because a's storage is replaced.
-Z* generalQuotient(Z* a, const Z* divisor, Z* remainder) {
-    const Word dividendCount = limbCountOf(a);
-    ShortScratchLimbs<64> dividend(static_cast<std::size_t>(dividendCount));
-    std::memcpy(dividend.data(), readLimbs(a), static_cast<std::size_t>(dividendCount) * sizeof(Limb));
+// Dividends of at most this many limbs are copied to the stack before a's
+// storage is replaced; longer ones to a temporary.
+constexpr Word ShortDividendLimbs = 64;
+
+// The quotient of two magnitudes through the limb division, from a copy of
+// the dividend's limbs. A host-storage quotient gets fresh storage as long
+// as the dividend; a library-storage one just the limbs the quotient can
+// have, which the kernel needs zero-filled. The remainder gets storage as
+// long as the divisor, every limb of which the kernel writes.
+Z* quotientFromCopy(Z* a, const Limb* dividend, Word dividendCount, const Z* divisor, Z* remainder) {
     const Word dividendSign = a->Sign;
-    dimLimbs(a, dividendCount, dividendSign * divisor->Sign, ZKind_Number);
-    if (remainder != nullptr) dimLimbs(remainder, limbCountOf(divisor), dividendSign, ZKind_Number);
-    const bool done = divideLimbsBlockwise(a->Limbs, dividend.data(), dividendCount, readLimbs(divisor),
-                                           limbCountOf(divisor), remainder != nullptr ? remainder->Limbs : nullptr);
+    const Word divisorCount = limbCountOf(divisor);
+    const Word quotientCount = hasLibraryStorage(a) ? dividendCount - divisorCount + 1 : dividendCount;
+    dimLimbs(a, quotientCount, dividendSign * divisor->Sign, ZKind_Number);
+    if (remainder != nullptr) dimLimbs(remainder, divisorCount, dividendSign, ZKind_Number, FreshLimbs::Overwritten);
+    const bool done = divideLimbsBlockwise(a->Limbs, dividend, dividendCount, readLimbs(divisor), divisorCount,
+                                           remainder != nullptr ? remainder->Limbs : nullptr);
     // The kernel refuses only a divisor whose limbs are all zero, which
     // divideFinite has already turned away; should it refuse, the remainder
     // record, already re-dimensioned, must not be left out of normal form,
@@ -51,6 +54,19 @@ Z* generalQuotient(Z* a, const Z* divisor, Z* remainder) {
         giveDivisorSign(remainder, dividendSign, divisor);
     }
     return simplify(a);
+}
+
+// The divisor is in normal form and no longer than a.
+Z* generalQuotient(Z* a, const Z* divisor, Z* remainder) {
+    const Word dividendCount = limbCountOf(a);
+    if (dividendCount <= ShortDividendLimbs) {
+        Limb dividend[ShortDividendLimbs];
+        copyShortLimbs(dividend, readLimbs(a), dividendCount);
+        return quotientFromCopy(a, dividend, dividendCount, divisor, remainder);
+    }
+    Temporary dividend;
+    copy(dividend, a);
+    return quotientFromCopy(a, readLimbs(dividend), dividendCount, divisor, remainder);
 }
 
 // a shorter than the divisor by limb count: the quotient is 0 and the
@@ -64,30 +80,60 @@ Z* shortDividend(Z* a, const Z* divisor, Z* remainder) {
 }
 
 Z* divideFinite(Z* a, const Z* divisor, Z* remainder) {
-    // A zero divisor held out of normal form (a non-zero kind over zero
-    // limbs) is still a zero divisor, whatever its limb count says.
-    if (significantLimbs(readLimbs(divisor), limbCountOf(divisor)) == 0) return failBoth(a, remainder);
+    // The divisor comes trimmed, so it is zero only as the one limb 0: a
+    // zero divisor held out of normal form (a non-zero kind over zero limbs)
+    // is still a zero divisor.
+    if (limbCountOf(divisor) == 1 && readLimbs(divisor)[0] == 0) return failBoth(a, remainder);
     if (limbCountOf(a) < limbCountOf(divisor)) return shortDividend(a, divisor, remainder);
     return generalQuotient(a, divisor, remainder);
 }
 
+// (high * 2^LimbBits + low) / divisor with high < divisor, in the
+// processor's division instruction where there is one (the compiler divides
+// a double limb through a library routine); the remainder comes out.
+inline Limb divideDoubleLimb(Limb high, Limb low, Limb divisor, Limb& remainder) noexcept {
+#if !defined(QUILLON_PORTABLE_KERNEL) && (defined(__x86_64__) || defined(__i386__))
+    Limb quotient;
+    asm("div %[divisor]" : "=a"(quotient), "=d"(remainder) : "a"(low), "d"(high), [divisor] "r"(divisor) : "cc");
+    return quotient;
+#else
+    return divideDouble(high, low, divisor, remainder);
+#endif
+}
+
 // The quotient of two magnitudes of at most two limbs, in one limb division
-// when both are single limbs.
-DoubleLimb shortQuotient(DoubleLimb x, DoubleLimb y) noexcept {
-    if (((x | y) >> LimbBits) == 0) return static_cast<Limb>(x) / static_cast<Limb>(y);
-    return x / y;
+// when both are single limbs and in two for a single-limb divisor; the
+// remainder comes out.
+DoubleLimb shortQuotient(DoubleLimb x, DoubleLimb y, DoubleLimb& remainder) noexcept {
+    if ((y >> LimbBits) != 0) {
+        const DoubleLimb quotient = x / y;
+        remainder = x - quotient * y;
+        return quotient;
+    }
+    const auto divisor = static_cast<Limb>(y);
+    const auto high = static_cast<Limb>(x >> LimbBits);
+    if (high == 0) {
+        remainder = static_cast<Limb>(x) % divisor;
+        return static_cast<Limb>(x) / divisor;
+    }
+    Limb low;
+    const Limb highQuotient = high / divisor;
+    const Limb lowQuotient = divideDoubleLimb(high % divisor, static_cast<Limb>(x), divisor, low);
+    remainder = low;
+    return static_cast<DoubleLimb>(highQuotient) << LimbBits | lowQuotient;
 }
 
 // The remainder r of |x| / |y| under the convention above: non-zero, it
 // takes the divisor's sign, and |y| - r when the signs differ.
 Z* storeShortRemainder(Z* z, const ShortValue& x, const ShortValue& y, DoubleLimb r) {
-    return storeShortResult(z, limbsOf(r == 0 || x.sign == y.sign ? r : y.magnitude - r), y.sign);
+    return storeDoubleLimbResult(z, r == 0 || x.sign == y.sign ? r : y.magnitude - r, y.sign);
 }
 
 Z* shortDivision(Z* a, const ShortValue& x, const ShortValue& y, Z* remainder) {
-    const DoubleLimb q = shortQuotient(x.magnitude, y.magnitude);
-    if (remainder != nullptr) storeShortRemainder(remainder, x, y, x.magnitude - q * y.magnitude);
-    return storeShortResult(a, limbsOf(q), x.sign * y.sign);
+    DoubleLimb r;
+    const DoubleLimb q = shortQuotient(x.magnitude, y.magnitude, r);
+    if (remainder != nullptr) storeShortRemainder(remainder, x, y, r);
+    return storeDoubleLimbResult(a, q, x.sign * y.sign);
 }
 
 // Destinations that all take a short result, and operands that are short.
@@ -98,9 +144,9 @@ bool readShortDivision(const Z* a, const Z* b, const Z* remainder, ShortValue& x
 
 // Every decision is taken from the divisor's value on entry, even when the
 // divisor is also the remainder destination (which is written first): the
-// divisor is then read from a copy. Out of line, so that the straight-line
-// path sets up no frame for it.
-[[gnu::noinline]] Z* divideGenerally(Z* a, const Z* b, Z* remainder) {
+// divisor is then read from a copy. The operands are in the form the
+// library reads (see core/operand.hpp).
+Z* divideOperands(Z* a, const Z* b, Z* remainder) {
     Temporary divisorCopy;
     if (remainder != nullptr && remainder == b) b = copy(divisorCopy, b);
 
@@ -127,11 +173,25 @@ bool readShortDivision(const Z* a, const Z* b, const Z* remainder, ShortValue& x
     return divideFinite(a, b, remainder);
 }
 
+// The records as the host passed them, out of line so that the
+// straight-line path sets up no frame for them; two separate plain numbers
+// whose remainder goes elsewhere go straight to their quotient. A remainder
+// destination that is also the divisor is written, so it is trimmed in
+// place too.
+[[gnu::noinline]] Z* divideGenerally(Z* a, const Z* b, Z* remainder) {
+    if (a != b && remainder != b && isPlainNumber(a) && isPlainNumber(b)) return divideFinite(a, b, remainder);
+    trimInPlace(a);
+    if (remainder != nullptr && remainder == b) trimInPlace(remainder);
+    return divideOperands(a, OperandValue(b), remainder);
+}
+
 // The quotient goes to a temporary, the remainder to a.
 [[gnu::noinline]] Z* moduloGenerally(Z* a, const Z* b) {
+    trimInPlace(a);
+    const OperandValue divisor(b);
     Temporary quotient;
     copy(quotient, a);
-    divideGenerally(quotient, b, a);
+    divideOperands(quotient, divisor, a);
     return a;
 }
 
@@ -150,9 +210,10 @@ Z* divide(Z* a, const Z* b, Z* remainder) {
 
 Z* modulo(Z* a, const Z* b) {
     ShortValue x, y;
-    if (readShortDivision(a, b, nullptr, x, y))
-        return storeShortRemainder(a, x, y, x.magnitude - shortQuotient(x.magnitude, y.magnitude) * y.magnitude);
-    return moduloGenerally(a, b);
+    if (!readShortDivision(a, b, nullptr, x, y)) return moduloGenerally(a, b);
+    DoubleLimb r;
+    shortQuotient(x.magnitude, y.magnitude, r);
+    return storeShortRemainder(a, x, y, r);
 }
 
 }  // namespace quillon

@@ -1,5 +1,6 @@
 // Signed division and remainder: quotient toward zero, a non-zero remainder
-// with the divisor's sign.
+// with the divisor's sign. Both take records as a host passes them (see
+// core/operand.hpp).
 #pragma once
 
 #include "core/record.hpp"

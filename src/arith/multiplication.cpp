@@ -4,6 +4,7 @@
 
 #include "arith/short_values.hpp"
 #include "core/constructors.hpp"
+#include "core/operand.hpp"
 #include "core/temporary.hpp"
 #include "kernel/linear.hpp"
 #include "kernel/multiplication.hpp"
@@ -14,7 +15,9 @@ namespace {
 
 // Products of at most this many limbs are formed in a block on the stack,
 // straight from the operands, before a's storage is replaced; a needs no
-// copy then.
+// copy then. A library-storage a whose block holds the product instead
+// keeps a copy of its own limbs on the stack and receives the product in
+// place.
 constexpr Word ShortProductLimbs = 64;
 
 // A product in which one side is a single limb, for a destination with
@@ -47,6 +50,14 @@ Z* generalProduct(Z* a, const Z* b) {
     const Word sign = a->Sign * b->Sign;
     if (hasLibraryStorage(a) && a->Limbs != nullptr && (secondCount == 1 || firstCount == 1))
         return scaledInPlace(a, b, sign);
+    if (productCount <= ShortProductLimbs && keepsBlockFor(a, productCount) && (b == a || b->Limbs != a->Limbs)) {
+        Limb first[ShortProductLimbs];
+        copyShortLimbs(first, a->Limbs, firstCount);
+        const Limb* second = b == a ? first : readLimbs(b);
+        dimLimbs(a, productCount, sign, ZKind_Number);
+        multiplyLimbsLongerFirst(a->Limbs, first, firstCount, second, secondCount);
+        return simplify(a);
+    }
     if (productCount <= ShortProductLimbs) {
         Limb product[ShortProductLimbs];
         clearShortLimbs(product, productCount);
@@ -63,11 +74,10 @@ Z* generalProduct(Z* a, const Z* b) {
     return simplify(a);
 }
 
-// The straight-line product of two magnitudes of at most two limbs: the
-// four limb products summed in their columns (each column sum fits a
-// double limb), or the one product when both are single limbs.
+// The straight-line product of two magnitudes of at most two limbs, one of
+// them two limbs long: the four limb products summed in their columns (each
+// column sum fits a double limb).
 ShortLimbs shortProduct(DoubleLimb x, DoubleLimb y) noexcept {
-    if (((x | y) >> LimbBits) == 0) return limbsOf(static_cast<DoubleLimb>(static_cast<Limb>(x)) * static_cast<Limb>(y));
     const auto x0 = static_cast<Limb>(x), x1 = static_cast<Limb>(x >> LimbBits);
     const auto y0 = static_cast<Limb>(y), y1 = static_cast<Limb>(y >> LimbBits);
     const DoubleLimb low = static_cast<DoubleLimb>(x0) * y0;
@@ -80,6 +90,12 @@ ShortLimbs shortProduct(DoubleLimb x, DoubleLimb y) noexcept {
     return {{static_cast<Limb>(low), static_cast<Limb>(second), static_cast<Limb>(third),
              static_cast<Limb>(third >> LimbBits) + static_cast<Limb>(high >> LimbBits)},
             4};
+}
+
+// Out of line, on magnitudes in registers, so that the product of two
+// single limbs sets up no frame.
+[[gnu::noinline]] Z* storeShortProduct(Z* a, DoubleLimb x, DoubleLimb y, Word sign) {
+    return storeShortResult(a, shortProduct(x, y), sign);
 }
 
 void moveLimbs(Limb* destination, const Limb* source, Word count) noexcept {
@@ -108,9 +124,9 @@ Z* shiftDown(Z* z, Word wholeLimbs, Word bits) {
     return z;
 }
 
-// The general cases, out of line so that the straight-line path sets up no
-// frame for them.
-[[gnu::noinline]] Z* multiplyGenerally(Z* a, const Z* b) {
+// The general cases, on operands in the form the library reads (see
+// core/operand.hpp).
+Z* multiplyOperands(Z* a, const Z* b) {
     if (isError(a) || isError(b)) return error(a);
     const bool eitherZero = isZeroKind(a) || isZeroKind(b);
     if (isInfinite(a) || isInfinite(b)) return eitherZero ? error(a) : infinity(a, a->Sign * b->Sign);
@@ -127,13 +143,24 @@ Z* shiftDown(Z* z, Word wholeLimbs, Word bits) {
     return generalProduct(a, b);
 }
 
+// The records as the host passed them, out of line so that the
+// straight-line path sets up no frame for them; two plain numbers go
+// straight to their product.
+[[gnu::noinline]] Z* multiplyGenerally(Z* a, const Z* b) {
+    if (isPlainNumber(a) && isPlainNumber(b)) return generalProduct(a, b);
+    trimInPlace(a);
+    return multiplyOperands(a, OperandValue(b));
+}
+
 }  // namespace
 
 Z* multiply(Z* a, const Z* b) {
     ShortValue x, y;
-    if (takesShortResult(a) && readShortValue(a, x) && readShortValue(b, y))
-        return storeShortResult(a, shortProduct(x.magnitude, y.magnitude), x.sign * y.sign);
-    return multiplyGenerally(a, b);
+    if (!takesShortResult(a) || !readShortValue(a, x) || !readShortValue(b, y)) return multiplyGenerally(a, b);
+    const Word sign = x.sign * y.sign;
+    if (((x.magnitude | y.magnitude) >> LimbBits) != 0) return storeShortProduct(a, x.magnitude, y.magnitude, sign);
+    return storeDoubleLimbResult(a, static_cast<DoubleLimb>(static_cast<Limb>(x.magnitude)) * static_cast<Limb>(y.magnitude),
+                                 sign);
 }
 
 // Shifting works on the magnitude alone: the sign stays (unless the result

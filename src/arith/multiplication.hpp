@@ -1,4 +1,5 @@
-// Signed multiplication and shifting of records.
+// Signed multiplication and shifting of records. multiply takes records as a
+// host passes them (see core/operand.hpp); shift expects a trimmed record.
 #pragma once
 
 #include "core/record.hpp"

@@ -39,6 +39,31 @@ inline bool readShortValue(const Z* z, ShortValue& value) noexcept {
 // whose storage changes no host sees.
 inline bool takesShortResult(const Z* z) noexcept { return z != nullptr && hasLibraryStorage(z); }
 
+// z := the one or two limbs of a result (count 1 or 2) through the general
+// dimLimbs (a new block), with the given sign and kind; out of line, and on
+// limbs in registers, so that storeDoubleLimbResult sets up no frame.
+[[gnu::noinline]] Z* storeDoubleLimbResultGenerally(Z* z, Limb low, Limb high, Word sign, Word kind);
+
+// z := sign * (high * 2^LimbBits + low) in normal form, as storeShortResult
+// below, for a result of at most two limbs.
+inline Z* storeDoubleLimbResult(Z* z, Limb low, Limb high, Word sign) {
+    Word kind = ZKind_Number;
+    if (high == 0) settleOneLimb(low, kind, sign);
+    const Word count = high != 0 ? 2 : 1;
+    if (!keepsBlockFor(z, count)) return storeDoubleLimbResultGenerally(z, low, high, sign, kind);
+    Heap::resizeWithinCapacity(z->Limbs, static_cast<std::size_t>(count) * sizeof(Limb));
+    z->Limbs[0] = low;
+    if (high != 0) z->Limbs[1] = high;
+    z->Kind = kind;
+    z->LastIndex = count - 1;
+    z->Sign = sign;
+    return z;
+}
+
+inline Z* storeDoubleLimbResult(Z* z, DoubleLimb magnitude, Word sign) {
+    return storeDoubleLimbResult(z, static_cast<Limb>(magnitude), static_cast<Limb>(magnitude >> LimbBits), sign);
+}
+
 // Up to four limbs of a result, least significant first.
 struct ShortLimbs {
     Limb limbs[4];
@@ -49,10 +74,23 @@ inline ShortLimbs limbsOf(DoubleLimb magnitude) noexcept {
     return {{static_cast<Limb>(magnitude), static_cast<Limb>(magnitude >> LimbBits), 0, 0}, 2};
 }
 
-// z := sign * the result through one dimLimbs of its significant limbs,
-// with the kind and sign it has in normal form, so that z is left as
-// simplify would leave it. z has library storage. (Each limb is named by a
-// constant index, so that the limbs stay in registers.)
+// limbs[0 .. count) := the result's first count limbs, count 1 to 4. (Each
+// limb is named by a constant index, so that the limbs stay in registers.)
+inline void writeShortLimbs(Limb* limbs, const ShortLimbs& result, Word count) noexcept {
+    limbs[0] = result.limbs[0];
+    if (count > 1) limbs[1] = result.limbs[1];
+    if (count > 2) limbs[2] = result.limbs[2];
+    if (count > 3) limbs[3] = result.limbs[3];
+}
+
+// z := the result's first count limbs through the general dimLimbs (a new
+// block), with the given sign and kind; out of line, so that the kept block
+// of storeShortResult sets up no frame for it.
+[[gnu::noinline]] Z* storeShortResultGenerally(Z* z, const ShortLimbs& result, Word count, Word sign, Word kind);
+
+// z := sign * the result in its significant limbs, with the kind and sign it
+// has in normal form, so that z is left as simplify would leave it. z has
+// library storage; a block that holds the result takes it in place.
 inline Z* storeShortResult(Z* z, const ShortLimbs& result, Word sign) {
     Word count = 1;
     if (result.count > 3 && result.limbs[3] != 0) count = 4;
@@ -60,12 +98,12 @@ inline Z* storeShortResult(Z* z, const ShortLimbs& result, Word sign) {
     else if (result.limbs[1] != 0) count = 2;
     Word kind = ZKind_Number;
     if (count == 1) settleOneLimb(result.limbs[0], kind, sign);
-    dimLimbs(z, count, sign, kind, FreshLimbs::Overwritten);
-    Limb* limbs = z->Limbs;
-    limbs[0] = result.limbs[0];
-    if (count > 1) limbs[1] = result.limbs[1];
-    if (count > 2) limbs[2] = result.limbs[2];
-    if (count > 3) limbs[3] = result.limbs[3];
+    if (!keepsBlockFor(z, count)) return storeShortResultGenerally(z, result, count, sign, kind);
+    Heap::resizeWithinCapacity(z->Limbs, static_cast<std::size_t>(count) * sizeof(Limb));
+    writeShortLimbs(z->Limbs, result, count);
+    z->Kind = kind;
+    z->LastIndex = count - 1;
+    z->Sign = sign;
     return z;
 }
 

@@ -7,7 +7,9 @@
 // no limbs at all (Limbs null, which the library itself leaves after
 // exhausted memory and which reads as the one limb 0, whatever LastIndex
 // says; or a negative LastIndex). The exports therefore pass every record
-// they read through one of two steps first:
+// they read through one of two steps first (the signed arithmetic of arith/
+// does so in its general cases, behind straight-line paths that accept only
+// records in normal form, on which both steps change nothing):
 //  - a record the call also writes (an in-place destination, or an operand
 //    that is also a destination) loses its zero top limbs in place, or
 //    receives its one zero limb;
@@ -31,6 +33,11 @@ inline bool hasSignificantTop(const Z* z) noexcept {
     if (z->Limbs == nullptr || z->LastIndex < 0) return false;
     return z->LastIndex == 0 || z->Limbs[z->LastIndex] != 0;
 }
+
+// True for a record of kind number whose top limb is significant: both steps
+// leave it as it is, and no special case applies to it, so an operation may
+// go straight to its magnitudes.
+inline bool isPlainNumber(const Z* z) noexcept { return z->Kind == ZKind_Number && hasSignificantTop(z); }
 
 // Drops the zero top limbs of a record that the call writes, or gives a
 // record without limbs its one zero limb (keeping Kind and Sign). Throws

@@ -8,33 +8,15 @@
 using namespace quillon;
 
 Z* QUILLON_CALL Z_Add(Z* a, const Z* b) {
-    return writingRecords(
-        [&] {
-            trimInPlace(a);
-            const OperandValue operand(b);
-            return add(a, operand);
-        },
-        a);
+    return writingRecords([&] { return add(a, b); }, a);
 }
 
 Z* QUILLON_CALL Z_Subtract(Z* a, const Z* b) {
-    return writingRecords(
-        [&] {
-            trimInPlace(a);
-            const OperandValue operand(b);
-            return subtract(a, operand);
-        },
-        a);
+    return writingRecords([&] { return subtract(a, b); }, a);
 }
 
 Z* QUILLON_CALL Z_Multiply(Z* a, const Z* b) {
-    return writingRecords(
-        [&] {
-            trimInPlace(a);
-            const OperandValue operand(b);
-            return multiply(a, operand);
-        },
-        a);
+    return writingRecords([&] { return multiply(a, b); }, a);
 }
 
 Z* QUILLON_CALL Z_Shift(Z* z, intptr_t bitCount) {
@@ -50,22 +32,9 @@ Z* QUILLON_CALL Z_Divide(Z* a, const Z* b, Z* remainder) {
     // A remainder destination that is a itself is treated as none, also on
     // the failure path (a alone then holds the error value).
     Z* written = remainder != a ? remainder : nullptr;
-    return writingRecords(
-        [&] {
-            trimInPlace(a);
-            if (written != nullptr && written == b) trimInPlace(written);
-            const OperandValue divisor(b);
-            return divide(a, divisor, remainder);
-        },
-        a, written);
+    return writingRecords([&] { return divide(a, b, remainder); }, a, written);
 }
 
 Z* QUILLON_CALL Z_Modulo(Z* a, const Z* b) {
-    return writingRecords(
-        [&] {
-            trimInPlace(a);
-            const OperandValue divisor(b);
-            return modulo(a, divisor);
-        },
-        a);
+    return writingRecords([&] { return modulo(a, b); }, a);
 }

@@ -232,8 +232,9 @@ bool divideLimbs(Limb* quotient, const Limb* dividend, Word dividendCount, const
     const int shift = leadingZeros(divisor[trimmed - 1]);
     const Word windowTop = dividendCount + offsetLimbs;
 
-    // One working block: the window R, then the normalised divisor D.
-    ShortScratchLimbs<96> work(static_cast<std::size_t>(windowTop + 2 + trimmed));
+    // One working block: the window R, then the normalised divisor D, on
+    // the stack for every 2n / n division below the recursion threshold.
+    ShortScratchLimbs<400> work(static_cast<std::size_t>(windowTop + 2 + trimmed));
     Limb* window = work.data();
     Limb* normalised = window + windowTop + 2;
     copyLimbs(window + offsetLimbs, dividend, dividendCount);
@@ -401,21 +402,56 @@ bool divideLimbsRecursively(Limb* quotient, const Limb* dividend, Word dividendC
     return true;
 }
 
+namespace {
+
+// The quotient limbs of each window of the division through a reciprocal:
+// the shorter of quotient and divisor in Tuned::NewtonDivisionWindows
+// parts. Windows well below the divisor's length take the reciprocal of
+// the divisor's top limbs only (kernel/reciprocal.hpp), which is cheaper to
+// compute, and their two products are shorter: the estimate's is about the
+// window by the window, the divisor's the window by the divisor, where one
+// window of the divisor's length costs a full product of that length and
+// one longer still for the estimate.
+Word newtonWindowLimbs(Word divisorCount, Word quotientCount) noexcept {
+    const Word shorter = quotientCount < divisorCount ? quotientCount : divisorCount;
+    return (shorter + Tuned::NewtonDivisionWindows - 1) / Tuned::NewtonDivisionWindows;
+}
+
+// The precision of the reciprocal that gives windows of `window` quotient
+// limbs (reciprocalQuotientLimbs): two limbs more, or the divisor's length
+// when that is not shorter than the divisor.
+Word newtonPrecisionFor(Word divisorCount, Word window) noexcept {
+    return window + 2 < divisorCount ? window + 2 : (window > divisorCount ? window : divisorCount);
+}
+
+}  // namespace
+
 // The one dispatch point of the internal callers' division. From
 // Tuned::NewtonDivisionThreshold divisor and quotient limbs the division
-// goes through the divisor's Newton reciprocal (kernel/reciprocal): about
-// three products of the divisor's length for the reciprocal, then two for
-// every divisor's length of quotient, where the halving of the block
-// division costs about a product at every one of its levels. The threshold
-// is the crossover measured by the tuning program (see kernel/tuning).
+// goes through a Newton reciprocal (kernel/reciprocal): that of the
+// divisor's top limbs, about as long as a window of the quotient (see
+// newtonWindowLimbs), then two products for every window, where the
+// halving of the block division costs about a product at every one of its
+// levels. The thresholds are the crossovers measured by the tuning program
+// (see kernel/tuning).
+bool divideLimbsByNewtonReciprocal(Limb* quotient, const Limb* dividend, Word dividendCount, const Limb* divisor,
+                                   Word divisorCount, Limb* remainder) {
+    const Word trimmed = significantLimbs(divisor, divisorCount);
+    if (trimmed == 0) return false;
+    const Word quotientCount = dividendCount - trimmed + 1;
+    const Word precision = newtonPrecisionFor(trimmed, newtonWindowLimbs(trimmed, quotientCount));
+    ScratchLimbs reciprocal(static_cast<std::size_t>(reciprocalCapacity(precision)));
+    const Word reciprocalCount = computeReciprocal(reciprocal.data(), divisor, trimmed, precision);
+    divideByReciprocal(quotient, remainder, dividend, dividendCount, divisor, trimmed,
+                       {reciprocal.data(), reciprocalCount, precision});
+    return true;
+}
+
 bool divideLimbsBlockwise(Limb* quotient, const Limb* dividend, Word dividendCount, const Limb* divisor,
                           Word divisorCount, Limb* remainder) {
     const Word trimmed = significantLimbs(divisor, divisorCount);
-    if (trimmed >= Tuned::NewtonDivisionThreshold && dividendCount - trimmed >= Tuned::NewtonDivisionThreshold) {
-        const FixedDivisor fixed(divisor, trimmed);
-        fixed.divide(quotient, remainder, dividend, dividendCount);
-        return true;
-    }
+    if (trimmed >= Tuned::NewtonDivisionThreshold && dividendCount - trimmed >= Tuned::NewtonDivisionThreshold)
+        return divideLimbsByNewtonReciprocal(quotient, dividend, dividendCount, divisor, trimmed, remainder);
     return divideLimbsRecursively(quotient, dividend, dividendCount, divisor, divisorCount, remainder);
 }
 

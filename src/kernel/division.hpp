@@ -23,9 +23,18 @@ bool divideLimbs(Limb* quotient, const Limb* dividend, Word dividendCount, const
 bool divideLimbsRecursively(Limb* quotient, const Limb* dividend, Word dividendCount, const Limb* divisor,
                             Word divisorCount, Limb* remainder);
 
-// The same again, each size by its fastest method: the divisor's Newton
-// reciprocal (kernel/reciprocal.hpp) for very long divisors and quotients,
-// else divideLimbsRecursively.
+// The same quotient and remainder as divideLimbsRecursively, into the same
+// buffers (the quotient written in full, zero-filled or not), through a
+// Newton reciprocal (kernel/reciprocal.hpp): the quotient, or the divisor
+// when shorter, is taken in Tuned::NewtonDivisionWindows windows, each
+// through the reciprocal of the divisor's top limbs with two products.
+// dividendCount is at least the trimmed divisor's count. Throws
+// AllocationFailure.
+bool divideLimbsByNewtonReciprocal(Limb* quotient, const Limb* dividend, Word dividendCount, const Limb* divisor,
+                                   Word divisorCount, Limb* remainder);
+
+// The same again, each size by its fastest method: divideLimbsByNewtonReciprocal
+// for very long divisors and quotients, else divideLimbsRecursively.
 bool divideLimbsBlockwise(Limb* quotient, const Limb* dividend, Word dividendCount, const Limb* divisor,
                           Word divisorCount, Limb* remainder);
 

@@ -48,6 +48,19 @@ namespace quillon {
 // between m + 1 and m + p limbs (all of them when the number is no longer),
 // every later one the remainder so far (below D) with the next p limbs, so
 // each window is below D B^p and yields p quotient limbs.
+//
+// A precision p below m is the reciprocal of D's top p limbs, D_p =
+// floor(D / B^(m-p)): R ~ B^(2p+G) / D_p, which is B^(m+p+G) / D for a
+// divisor truncated to its top p limbs. The windows then take p - 2
+// quotient limbs each (s = p - 2), so that the truncation costs the
+// estimate little: for N < D B^s and q = floor(N / D) < B^s,
+//     N / (D_p B^(m-p)) - N / D = N (D - D_p B^(m-p)) / (D D_p B^(m-p))
+// lies in [0, q / D_p), below B^s / B^(p-1) = 1 / B, and the other two
+// errors are as above: q' still lies in [q - 2, q + 1] with the same
+// formula. The products shrink to about s limbs by s for the estimate and
+// s by m for the multiple of D, and the reciprocal to that of p limbs: a
+// long quotient in a few such windows costs less than through a reciprocal
+// of D's full length (the block count chosen in kernel/division.cpp).
 namespace {
 
 constexpr Word GuardLimbs = ReciprocalGuardLimbs;
@@ -57,10 +70,11 @@ void negateLimbs(Limb* limbs, Word count) noexcept {
     addLimb(limbs, count, 1);
 }
 
-// product := first * second into a zero-filled product; empty operands give 0.
+// product := first * second into a zero-filled product, the operands in
+// either order; empty operands give 0.
 void multiplyInto(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount) {
     if (firstCount == 0 || secondCount == 0) return;
-    multiplyLimbsTuned(product, first, firstCount, second, secondCount);
+    multiplyLimbsLongerFirst(product, first, firstCount, second, secondCount);
 }
 
 // The reciprocal of a short divisor by one long division of B^s.
@@ -114,13 +128,19 @@ Word refineReciprocal(Limb* reciprocal, const Limb* estimate, Word estimateCount
 
 // The work areas of one division by a divisor of m limbs through a
 // reciprocal of precision p: the window of up to m + p limbs with its spare
-// limb, the product, and the quotient estimate.
+// limb, the products (the estimate times the reciprocal, then times the
+// divisor), and the quotient estimate.
 struct DivisionScratch {
     DivisionScratch(Word count, Word precision)
-        : limbs(static_cast<std::size_t>(count + 4 * precision + GuardLimbs + 6)),
+        : limbs(static_cast<std::size_t>(count + precision + 1 + productLimbs(count, precision) + precision + 2)),
           window(limbs.data()),
           product(window + count + precision + 1),
-          estimate(product + 2 * precision + GuardLimbs + 3) {}
+          estimate(product + productLimbs(count, precision)) {}
+    static Word productLimbs(Word count, Word precision) noexcept {
+        const Word byReciprocal = 2 * precision + GuardLimbs + 3;
+        const Word byDivisor = precision + 2 + count;
+        return byReciprocal > byDivisor ? byReciprocal : byDivisor;
+    }
     ScratchLimbs limbs;
     Limb* window;
     Limb* product;
@@ -193,19 +213,26 @@ Word computeReciprocal(Limb* reciprocal, const Limb* divisor, Word divisorCount)
 }
 
 // B^(2p + G) / (D B^(p - m)) is B^(m + p + G) / D: the reciprocal of the
-// divisor padded with p - m zero limbs below.
+// divisor padded with p - m zero limbs below; below the divisor's length,
+// that of its top p limbs.
 Word computeReciprocal(Limb* reciprocal, const Limb* divisor, Word divisorCount, Word precision) {
     if (precision == divisorCount) return computeReciprocal(reciprocal, divisor, divisorCount);
+    if (precision < divisorCount)
+        return computeReciprocal(reciprocal, divisor + (divisorCount - precision), precision);
     ScratchLimbs padded(static_cast<std::size_t>(precision));
     copyLimbs(padded.data() + (precision - divisorCount), divisor, divisorCount);
     return computeReciprocal(reciprocal, padded.data(), precision);
 }
 
+Word reciprocalQuotientLimbs(Word divisorCount, Word precision) noexcept {
+    return precision < divisorCount ? precision - 2 : precision;
+}
+
 void divideByReciprocal(Limb* quotient, Limb* remainder, const Limb* number, Word numberCount, const Limb* divisor,
                         Word divisorCount, const ReciprocalLimbs& reciprocal, int numberShift) {
     const Word count = divisorCount;
-    const Word step = reciprocal.precision;  // quotient limbs of every later window
-    DivisionScratch work(count, step);
+    const Word step = reciprocalQuotientLimbs(count, reciprocal.precision);  // quotient limbs of every later window
+    DivisionScratch work(count, reciprocal.precision);
     const Word laterWindows = numberCount > count + step ? (numberCount - count - 1) / step : 0;
     Word low = laterWindows * step;
     const Word firstCount = numberCount - low;

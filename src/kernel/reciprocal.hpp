@@ -31,8 +31,15 @@ Word computeReciprocal(Limb* reciprocal, const Limb* divisor, Word divisorCount)
 // precision + ReciprocalGuardLimbs) / divisor within a few units, into
 // reciprocalCapacity(precision) limbs. It lets one window of a division take
 // up to `precision` quotient limbs, for numbers longer than twice the
-// divisor. Throws AllocationFailure.
+// divisor. A precision from 3 to m - 1 gives the reciprocal of the
+// divisor's top `precision` limbs instead (computeReciprocal of those
+// limbs), with which a window takes precision - 2 quotient limbs (see
+// reciprocalQuotientLimbs). Throws AllocationFailure.
 Word computeReciprocal(Limb* reciprocal, const Limb* divisor, Word divisorCount, Word precision);
+
+// The quotient limbs one window of divideByReciprocal yields with a
+// reciprocal of this precision for a divisor of divisorCount limbs.
+Word reciprocalQuotientLimbs(Word divisorCount, Word precision) noexcept;
 
 // A reciprocal as computeReciprocal left it: its limbs, their significant
 // count and the precision it was computed with.
@@ -50,7 +57,8 @@ struct ReciprocalLimbs {
 // numberCount >= divisorCount, the divisor's top limb is not zero and
 // `reciprocal` is its computeReciprocal. Destinations are separate from the
 // operands and from each other. The number is divided in windows from the
-// top, each of at most divisorCount + precision limbs and two products.
+// top, each of at most divisorCount + reciprocalQuotientLimbs limbs and two
+// products.
 // Throws AllocationFailure.
 void divideByReciprocal(Limb* quotient, Limb* remainder, const Limb* number, Word numberCount, const Limb* divisor,
                         Word divisorCount, const ReciprocalLimbs& reciprocal, int numberShift = 0);

@@ -104,21 +104,15 @@ Word valueBySplitting(const TextUnit* digits, std::size_t digitCount, Limb* out,
     const int level = powers.splittingLevel(digitCount);
     const std::size_t lowDigits = powers.digits(level);
     const std::size_t highDigits = digitCount - lowDigits;
+    const Word lowCount = valueBySplitting(digits + highDigits, lowDigits, out, powers);
     ScratchLimbs high(static_cast<std::size_t>(limbsForDigits(highDigits)));
-    ScratchLimbs low(static_cast<std::size_t>(limbsForDigits(lowDigits)));
     const Word highCount = valueBySplitting(digits, highDigits, high.data(), powers);
-    const Word lowCount = valueBySplitting(digits + highDigits, lowDigits, low.data(), powers);
-    if (highCount == 0) {
-        std::memcpy(out, low.data(), static_cast<std::size_t>(lowCount) * sizeof(Limb));
-        return lowCount;
-    }
-    const Word productCount = powers.limbCount(level) + highCount + 1;
-    ScratchLimbs product(static_cast<std::size_t>(productCount));
-    powers.scale(level, product.data(), high.data(), highCount);
-    addLimbs(product.data(), productCount, low.data(), lowCount);
-    const Word count = significantLimbs(product.data(), productCount);
-    std::memcpy(out, product.data(), static_cast<std::size_t>(count) * sizeof(Limb));
-    return count;
+    if (highCount == 0) return lowCount;
+    ScratchLimbs product(static_cast<std::size_t>(powers.limbCount(level) + highCount + 1));
+    const Word productCount = powers.scale(level, product.data(), high.data(), highCount);
+    const Word offset = powers.scaleOffset(level);
+    addLimbs(out + offset, capacity - offset, product.data(), productCount);
+    return significantLimbs(out, capacity);
 }
 
 std::size_t digitRunLength(const TextUnit* run) noexcept {

@@ -201,15 +201,15 @@ void DecimalPowers::divide(int level, Limb* quotient, Limb* remainder, const Lim
     }
 }
 
-// value * 10^d = (value * 5^d) 2^d: the product with the odd part, placed
-// d / b limbs up and shifted by the remaining bits.
+// value * 10^d = (value * 5^d) 2^d: the product with the odd part, shifted
+// by the bits of 2^d that the d / b limbs of the offset leave.
 Word DecimalPowers::scale(int level, Limb* product, const Limb* value, Word valueCount) const {
     const PowerOfTwo shift(digits(level));
-    Limb* shifted = product + shift.limbs;
-    multiplyLimbsLongerFirst(shifted, oddPart(level), count_[level], value, valueCount);
+    multiplyLimbsLongerFirst(product, oddPart(level), count_[level], value, valueCount);
     const Word span = count_[level] + valueCount + 1;
-    if (shift.bits > 0) shiftLimbs(shifted, span, shift.bits);
-    return significantLimbs(product, shift.limbs + span);
+    product[span - 1] = 0;
+    if (shift.bits > 0) shiftLimbs(product, span, shift.bits);
+    return significantLimbs(product, span);
 }
 
 // The cache of tables.

@@ -54,11 +54,14 @@ public:
     // AllocationFailure.
     void divide(int level, Limb* quotient, Limb* remainder, const Limb* number, Word numberCount) const;
 
-    // product := value * power for the power of `level`; product is
-    // zero-filled with room for valueCount + limbCount(level) + 1 limbs and
-    // separate from value (valueCount >= 1). Returns the significant limbs
-    // of the product. Throws AllocationFailure.
+    // product := value * power / B^scaleOffset(level) for the power of
+    // `level`, which is exact: the power's lowest scaleOffset(level) limbs
+    // are zero. product has room for valueCount + limbCount(level) + 1 limbs
+    // (their contents on entry do not matter) and is separate from value
+    // (valueCount >= 1). Returns the significant limbs of the product.
+    // Throws AllocationFailure.
     Word scale(int level, Limb* product, const Limb* value, Word valueCount) const;
+    Word scaleOffset(int level) const noexcept { return static_cast<Word>(digits(level) / LimbBits); }
 
 private:
     // The digit counts of the powers, smallest first.

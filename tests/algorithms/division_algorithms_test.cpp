@@ -1,7 +1,8 @@
 // The division algorithms called one by one, against GMP's mpz_tdiv_qr:
-// the long division, the recursive block division and the dispatch between
-// them and the Newton reciprocal, each over shapes drawn around its own
-// thresholds, with guard limbs around both results.
+// the long division, the recursive block division, the division through
+// Newton reciprocals of the divisor's top limbs and the dispatch between
+// them, each over shapes drawn around its own thresholds, with guard limbs
+// around both results.
 #include "algorithms/algorithm_harness.hpp"
 #include "kernel/division.hpp"
 #include "kernel/tuning.hpp"
@@ -50,6 +51,7 @@ const DivisionCase DivisionCases[] = {
     {"long division", longDivision, 2, 3 * RecursionStart},
     {"recursive", quillon::divideLimbsRecursively, RecursionStart, 8 * RecursionStart},
     {"dispatch", quillon::divideLimbsBlockwise, 1, 8 * RecursionStart},
+    {"Newton reciprocal", quillon::divideLimbsByNewtonReciprocal, 1, 8 * RecursionStart},
 };
 
 }  // namespace

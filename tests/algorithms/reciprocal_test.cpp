@@ -148,13 +148,25 @@ TEST(NewtonReciprocal, ExtraPrecisionWithinAFewUnits) {
     }
 }
 
+namespace {
+
+// A precision for the divisor: every third one below its length (the
+// reciprocal of its top limbs, from the shortest, 3 limbs), the others from
+// its length to a few times it.
+size_t randomPrecision(Random& random, size_t count, int round) {
+    if (round % 3 == 1 && count > 3) return 3 + random.below(count - 3);
+    return count + random.below(round % 3 == 0 ? 2 * count + 3 : 4);
+}
+
+}  // namespace
+
 // The division through reciprocals of every precision, of numbers from the
 // divisor's length to several windows, read shifted by any number of bits.
 TEST(NewtonReciprocal, DivisionOfShiftedNumbersAtEveryPrecision) {
     Random random;
-    for (int round = 0; round < 120; ++round) {
+    for (int round = 0; round < 180; ++round) {
         const size_t count = randomDivisorLength(random);
-        const size_t precision = count + random.below(round % 3 == 0 ? 2 * count + 3 : 4);
+        const size_t precision = randomPrecision(random, count, round);
         const int shift = round % 4 == 0 ? 0 : static_cast<int>(random.below(LimbBits));
         const size_t numberCount = count + random.below(round % 5 == 0 ? 3 * precision + 3 : precision + 2);
         const Limbs divisor = randomDivisor(random, count);

@@ -51,12 +51,17 @@ TEST(DecimalParse, LenientScannerTable) {
     for (const auto& reading : readings) EXPECT_TRUE(readsAs(reading));
 }
 
+// Lengths around whole groups of the fold (19 or 9 digits) and of the
+// chunks (18 or 9), with sparse digits, and as all nines, whose groups are
+// the largest each holds.
 TEST(DecimalParse, RunsAtChunkBoundaries) {
-    for (size_t length : {1, 8, 9, 10, 17, 18, 19, 20, 36, 37, 200, 1000}) {
-        for (char first : {'1', '9'}) {
-            std::string digits(length, '0');
-            digits[0] = first;
-            for (size_t i = 1; i < length; i += 3) digits[i] = static_cast<char>('0' + i % 10);
+    for (size_t length : {1, 8, 9, 10, 17, 18, 19, 20, 36, 37, 38, 39, 56, 57, 58, 189, 190, 191, 200, 1000}) {
+        for (char first : {'1', '9', 'n'}) {
+            std::string digits(length, first == 'n' ? '9' : '0');
+            if (first != 'n') {
+                digits[0] = first;
+                for (size_t i = 1; i < length; i += 3) digits[i] = static_cast<char>('0' + i % 10);
+            }
             Reading reading{digits.c_str(), digits.c_str()};
             EXPECT_TRUE(readsAs(reading)) << length << " digits";
         }
