@@ -103,6 +103,21 @@ Z* subtractOperands(Z* a, const Z* b) {
     return addMagnitudes(a, b, -b->Sign);
 }
 
+// |a| := |a| + |b| for two plain numbers (see core/operand.hpp) whose sum
+// keeps a's sign: what combineInPlace does for them, on its own, so that
+// the sums of plain numbers, the most common ones, set up only the frame
+// they need. The sum's top limb stays significant, so a stays in normal
+// form.
+[[gnu::noinline]] Z* addPlainMagnitudes(Z* a, const Z* b) {
+    const Word operandCount = b->LastIndex + 1;
+    if (operandCount > a->LastIndex + 1) reDimLimbs(a, operandCount);
+    const Word count = a->LastIndex + 1;
+    if (addLimbs(a->Limbs, count, b->Limbs, operandCount) == 0) return a;
+    reDimLimbs(a, count + 1, FreshLimbs::Overwritten);
+    a->Limbs[count] = 1;
+    return a;
+}
+
 // The records as the host passed them, out of line so that the
 // straight-line path sets up no frame for them; two plain numbers go
 // straight to their magnitudes.
@@ -123,6 +138,7 @@ Z* subtractOperands(Z* a, const Z* b) {
 Z* add(Z* a, const Z* b) {
     ShortValue x, y;
     if (takesShortResult(a) && readShortValue(a, x) && readShortValue(b, y)) return shortSum(a, x, y);
+    if (a->Sign == b->Sign && isPlainNumber(a) && isPlainNumber(b)) return addPlainMagnitudes(a, b);
     return addGenerally(a, b);
 }
 
@@ -132,6 +148,7 @@ Z* subtract(Z* a, const Z* b) {
         y.sign = -y.sign;
         return shortSum(a, x, y);
     }
+    if (a != b && a->Sign == -b->Sign && isPlainNumber(a) && isPlainNumber(b)) return addPlainMagnitudes(a, b);
     return subtractGenerally(a, b);
 }
 

@@ -27,6 +27,22 @@ Z* error(Z* z) {
     return z;
 }
 
+[[gnu::noinline]] Z* copyGenerally(Z* destination, const Z* source) {
+    // The source's fields are read before the destination's storage call, in
+    // case a host callback touches the source record.
+    const Word sign = source->Sign;
+    const Word kind = source->Kind;
+    const Limb* sourceLimbs = source->Limbs;
+    if (sourceLimbs == nullptr) {
+        dimLimbs(destination, 1, sign, kind);
+        return destination;
+    }
+    const Word limbCount = source->LastIndex + 1;
+    dimLimbs(destination, limbCount, sign, kind, FreshLimbs::Overwritten);
+    copyShortLimbs(destination->Limbs, sourceLimbs, limbCount);
+    return destination;
+}
+
 namespace {
 
 constexpr std::int64_t LargeMagnitude = 4294967296;  // 2^32

@@ -21,21 +21,23 @@ Z* negate(Z* z) noexcept;
 // Orders by Sign first, then by magnitude; Kind is not consulted.
 Word compare(const Z* a, const Z* b) noexcept;
 
+// The general case of copy below: a source without limbs, or a destination
+// whose own block does not hold the source (host storage, a new block, a
+// temporary's inline limb). Out of line, so that the kept block sets up no
+// frame for it.
+Z* copyGenerally(Z* destination, const Z* source);
+
 // destination := source, fields and limbs as they are (in normal form or
 // not); a source without limbs copies as its one zero limb.
 inline Z* copy(Z* destination, const Z* source) {
     if (destination == source) return destination;
-    // The source's fields are read before the destination's storage call, in
-    // case a host callback touches the source record.
-    const Word sign = source->Sign;
-    const Word kind = source->Kind;
     const Limb* sourceLimbs = source->Limbs;
-    if (sourceLimbs == nullptr) {
-        dimLimbs(destination, 1, sign, kind);
-        return destination;
-    }
     const Word limbCount = source->LastIndex + 1;
-    dimLimbs(destination, limbCount, sign, kind, FreshLimbs::Overwritten);
+    if (sourceLimbs == nullptr || !keepsBlockFor(destination, limbCount)) return copyGenerally(destination, source);
+    Heap::resizeWithinCapacity(destination->Limbs, static_cast<std::size_t>(limbCount) * sizeof(Limb));
+    destination->Kind = source->Kind;
+    destination->LastIndex = limbCount - 1;
+    destination->Sign = source->Sign;
     copyShortLimbs(destination->Limbs, sourceLimbs, limbCount);
     return destination;
 }

@@ -29,10 +29,10 @@ inline bool holdsInlineLimb(const Z* z) noexcept { return z->Limbs == inlineLimb
 
 void registerCallbacks(ZStorageCallback dim, ZStorageCallback reDim) noexcept;
 
-// What the limbs of fresh storage hold when dimLimbs returns: zeros, or,
-// for a caller that writes every limb before it reads any, whatever the
-// record's kept block held (host storage and new blocks are zero all the
-// same).
+// What the limbs of fresh storage hold when dimLimbs returns (and the limbs
+// a reDimLimbs adds): zeros, or, for a caller that writes every such limb
+// before it reads any, whatever the record's kept block held (host storage
+// and new blocks are zero all the same).
 enum class FreshLimbs { Zeroed, Overwritten };
 
 // The general case of the two storage operations: host callbacks, new
@@ -69,13 +69,16 @@ inline void dimLimbs(Z* z, Word limbCount, Word sign, Word kind, FreshLimbs fres
     z->Sign = sign;
 }
 
-// Resizes to limbCount >= 1 limbs (growth zero-filled); then LastIndex.
-inline void reDimLimbs(Z* z, Word limbCount) {
+// Resizes to limbCount >= 1 limbs (growth zero-filled, unless the caller
+// overwrites it); then LastIndex.
+inline void reDimLimbs(Z* z, Word limbCount, FreshLimbs fresh = FreshLimbs::Zeroed) {
     if (!keepsBlockFor(z, limbCount)) return reDimLimbsGenerally(z, limbCount);
     const std::size_t bytes = static_cast<std::size_t>(limbCount) * sizeof(Limb);
-    const auto keptCount = static_cast<Word>(Heap::sizeOf(z->Limbs) / sizeof(Limb));
+    if (fresh == FreshLimbs::Zeroed) {
+        const auto keptCount = static_cast<Word>(Heap::sizeOf(z->Limbs) / sizeof(Limb));
+        if (limbCount > keptCount) clearShortLimbs(z->Limbs + keptCount, limbCount - keptCount);
+    }
     Heap::resizeWithinCapacity(z->Limbs, bytes);
-    if (limbCount > keptCount) clearShortLimbs(z->Limbs + keptCount, limbCount - keptCount);
     z->LastIndex = limbCount - 1;
 }
 

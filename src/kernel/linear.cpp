@@ -71,10 +71,10 @@ Limb carryChain(Limb* destination, const Limb* operand, Word count, FastStep fas
     if constexpr (FastKernel) {
         unsigned char carry = 0;
 #ifdef QUILLON_CARRY_BLOCKS
-        const Word head = count % 4;
+        const Word head = count & 3;  // count % 4 for count >= 0
         for (Word i = 0; i < head; ++i) carry = fastStep(carry, destination[i], operand[i], destination[i]);
         if (count < 4) return carry;
-        return blockStep(destination + head, operand + head, count / 4, carry);
+        return blockStep(destination + head, operand + head, count >> 2, carry);
 #else
         (void)blockStep;
         forEachLimb(count, [&](Word i) { carry = fastStep(carry, destination[i], operand[i], destination[i]); });
