@@ -34,7 +34,8 @@
 // apart), c1 to c5 are added in at k to 5k; each fits what is left of the
 // product above its place, so the clipped additions lose nothing. One
 // zero-filled scratch block from the working heap holds the ten evaluations,
-// the five products and one work area, released on every path.
+// the five products, one work area and a top part padded to a whole part,
+// released on every path.
 #include "kernel/product_methods.hpp"
 #include "kernel/scratch.hpp"
 #include "kernel/toom_steps.hpp"
@@ -56,64 +57,62 @@ struct Evaluations {
 };
 
 // The evaluations of operand = p3 X^3 + p2 X^2 + p1 X + p0 (parts of `part`
-// limbs, p3 of count - 3 part), with `work` (2 (part + 1) limbs).
-void evaluate(Evaluations& e, const Limb* operand, Word count, Word part, Limb* work) noexcept {
+// limbs, p3 of count - 3 part), with `work` (2 (part + 1) limbs) and
+// `paddedTop` (part limbs: p3 zero-filled to a whole part when shorter, so
+// that every step below takes whole parts):
+//     a(1), |a(-1)| from p0 + p2 and p1 + p3,
+//     a(2), |a(-2)| from p0 + 4 p2 and 2 (p1 + 4 p3),
+//     8 a(1/2) = 2 (p2 + 4 p0) + (p3 + 4 p1),
+// each step one pass.
+void evaluate(Evaluations& e, const Limb* operand, Word count, Word part, Limb* work, Limb* paddedTop) noexcept {
     const Word evaluation = part + 1;
     const Limb* p0 = operand;
     const Limb* p1 = operand + part;
     const Limb* p2 = operand + 2 * part;
     const Limb* p3 = operand + 3 * part;
     const Word topCount = count - 3 * part;
-    Limb* even = work;              // p0 + p2, then p0 + 4 p2
-    Limb* odd = work + evaluation;  // p1 + p3, then 2 p1 + 8 p3
+    if (topCount < part) {
+        copyLimbs(paddedTop, p3, topCount);
+        clearLimbs(paddedTop + topCount, part - topCount);
+        p3 = paddedTop;
+    }
+    Limb* even = work;
+    Limb* odd = work + evaluation;
 
-    clearLimbs(work, 2 * evaluation);
-    copyLimbs(even, p0, part);
-    addLimbs(even, evaluation, p2, part);
-    copyLimbs(odd, p3, topCount);
-    addLimbs(odd, evaluation, p1, part);
-    copyLimbs(e.atOne, even, evaluation);
-    addLimbs(e.atOne, evaluation, odd, evaluation);
+    even[part] = sumOf(even, p0, p2, part);
+    odd[part] = sumOf(odd, p1, p3, part);
+    sumOf(e.atOne, even, odd, evaluation);
     e.minusOneNegative = absoluteDifference(e.atMinusOne, even, evaluation, odd, evaluation);
 
-    clearLimbs(work, 2 * evaluation);
-    copyLimbs(even, p2, part);
-    shiftLimbs(even, evaluation, 2);
-    addLimbs(even, evaluation, p0, part);
-    copyLimbs(odd, p3, topCount);
-    shiftLimbs(odd, evaluation, 2);
-    addLimbs(odd, evaluation, p1, part);
+    even[part] = sumShifted(even, p0, p2, part, 2);
+    odd[part] = sumShifted(odd, p1, p3, part, 2);
     shiftLimbs(odd, evaluation, 1);
-    copyLimbs(e.atTwo, even, evaluation);
-    addLimbs(e.atTwo, evaluation, odd, evaluation);
+    sumOf(e.atTwo, even, odd, evaluation);
     e.minusTwoNegative = absoluteDifference(e.atMinusTwo, even, evaluation, odd, evaluation);
 
-    // 8 p0 + 4 p1 + 2 p2 + p3 by Horner's rule.
-    copyLimbs(e.atHalf, p0, part);
-    shiftLimbs(e.atHalf, evaluation, 1);
-    addLimbs(e.atHalf, evaluation, p1, part);
-    shiftLimbs(e.atHalf, evaluation, 1);
-    addLimbs(e.atHalf, evaluation, p2, part);
-    shiftLimbs(e.atHalf, evaluation, 1);
-    addLimbs(e.atHalf, evaluation, p3, topCount);
+    even[part] = sumShifted(even, p2, p0, part, 2);
+    odd[part] = sumShifted(odd, p3, p1, part, 2);
+    sumShifted(e.atHalf, odd, even, evaluation, 1);
 }
 
 // From v and vm (a signed value, negative when `negative`), both `wide`
-// limbs: sum := (v + vm) / 2^sumShift, difference := (v - vm) / 2^differenceShift,
-// in place of v and vm.
-void halveSumAndDifference(Limb* v, Limb* vm, bool negative, Word wide, int sumShift, int differenceShift,
-                           Limb* work) noexcept {
-    copyLimbs(work, v, wide);
-    if (negative) {
-        subtractLimbs(v, wide, vm, wide);
-        addLimbs(work, wide, vm, wide);
-    } else {
-        addLimbs(v, wide, vm, wide);
-        subtractLimbs(work, wide, vm, wide);
-    }
-    copyLimbs(vm, work, wide);
-    shiftLimbs(v, wide, -sumShift);
-    shiftLimbs(vm, wide, -differenceShift);
+// limbs, and a free array `spare` of as many: the even part
+// (v + vm) / 2^evenShift and the odd part (v - vm) / 2^oddShift, in two of
+// the three arrays; the third is left free.
+struct EvenAndOdd {
+    Limb* even;
+    Limb* odd;
+    Limb* spare;
+};
+
+EvenAndOdd splitEvenAndOdd(Limb* v, Limb* vm, bool negative, Word wide, int evenShift, int oddShift,
+                           Limb* spare) noexcept {
+    sumOf(spare, v, vm, wide);       // v + |vm|
+    differenceOf(vm, v, vm, wide);   // v - |vm|
+    EvenAndOdd parts = negative ? EvenAndOdd{vm, spare, v} : EvenAndOdd{spare, vm, v};
+    shiftLimbs(parts.even, wide, -evenShift);
+    shiftLimbs(parts.odd, wide, -oddShift);
+    return parts;
 }
 
 bool isSquare(const Limb* first, Word firstCount, const Limb* second, Word secondCount) noexcept {
@@ -137,7 +136,7 @@ void toom4Product(Limb* product, const Limb* first, Word firstCount, const Limb*
     const Word wide = 2 * part + 2;
     const bool square = isSquare(first, firstCount, second, secondCount);
 
-    ScratchLimbs scratch(static_cast<std::size_t>(10 * evaluation + 6 * wide));
+    ScratchLimbs scratch(static_cast<std::size_t>(10 * evaluation + 6 * wide + part));
     Limb* area = scratch.data();
     auto take = [&area](Word count) {
         Limb* block = area;
@@ -154,11 +153,11 @@ void toom4Product(Limb* product, const Limb* first, Word firstCount, const Limb*
     Limb* vm2 = take(wide);
     Limb* vh = take(wide);
     Limb* work = take(wide);
+    Limb* paddedTop = take(part);
 
-    evaluate(a, first, firstCount, part, work);
+    evaluate(a, first, firstCount, part, work, paddedTop);
     if (square) b = a;
-    else evaluate(b, second, secondCount, part, work);
-    clearLimbs(work, wide);
+    else evaluate(b, second, secondCount, part, work, paddedTop);
 
     productOf(v1, a.atOne, evaluation, b.atOne, evaluation, methods);
     productOf(vm1, a.atMinusOne, evaluation, b.atMinusOne, evaluation, methods);
@@ -171,45 +170,47 @@ void toom4Product(Limb* product, const Limb* first, Word firstCount, const Limb*
     productOf(product, first, part, second, part, methods);
     productOf(high, first + 3 * part, firstCount - 3 * part, second + 3 * part, secondCount - 3 * part, methods);
 
-    halveSumAndDifference(v1, vm1, a.minusOneNegative != b.minusOneNegative, wide, 1, 1, work);
-    halveSumAndDifference(v2, vm2, a.minusTwoNegative != b.minusTwoNegative, wide, 1, 2, work);
-    Limb* sum = v1;       // S, then c2
-    Limb* oddOne = vm1;   // O1, then c1
-    Limb* fourSum = v2;   // T, then c4
-    Limb* oddTwo = vm2;   // O2, then U, then c5
-    Limb* halfValue = vh; // R, then W, then c3
+    const EvenAndOdd one = splitEvenAndOdd(v1, vm1, a.minusOneNegative != b.minusOneNegative, wide, 1, 1, work);
+    const EvenAndOdd two = splitEvenAndOdd(v2, vm2, a.minusTwoNegative != b.minusTwoNegative, wide, 1, 2, one.spare);
+    Limb* sum = one.even;      // S, then c2
+    Limb* oddOne = one.odd;    // O1, then c1
+    Limb* fourSum = two.even;  // T, then c4
+    Limb* oddTwo = two.odd;    // O2, then U, then c5
+    Limb* halfValue = vh;      // R, then W, then c3
+    Limb* top = two.spare;     // c6 = vinf, zero-filled to the width, then 16 O1
+    copyLimbs(top, high, highCount);
+    clearLimbs(top + highCount, wide - highCount);
 
-    subtractLimbs(sum, wide, low, 2 * part);
-    subtractLimbs(sum, wide, high, highCount);
-    subtractLimbs(fourSum, wide, low, 2 * part);
-    subtractScaled(fourSum, wide, high, highCount, 6, work);
+    differenceOf(sum, sum, wide, low, 2 * part);
+    differenceOf(sum, sum, top, wide);
+    differenceOf(fourSum, fourSum, wide, low, 2 * part);
+    differenceShifted(fourSum, fourSum, top, wide, 6);
     shiftLimbs(fourSum, wide, -2);
-    subtractLimbs(fourSum, wide, sum, wide);
+    differenceOf(fourSum, fourSum, sum, wide);
     divideExactly<3>(fourSum, wide);
-    subtractLimbs(sum, wide, fourSum, wide);
+    differenceOf(sum, sum, fourSum, wide);
     Limb* c2 = sum;
     Limb* c4 = fourSum;
 
-    subtractScaled(halfValue, wide, low, 2 * part, 6, work);
-    subtractScaled(halfValue, wide, c2, wide, 4, work);
-    subtractScaled(halfValue, wide, c4, wide, 2, work);
-    subtractLimbs(halfValue, wide, high, highCount);
+    subtractLimb(halfValue + 2 * part, wide - 2 * part, differenceShifted(halfValue, halfValue, low, 2 * part, 6));
+    differenceShifted(halfValue, halfValue, c2, wide, 4);
+    differenceShifted(halfValue, halfValue, c4, wide, 2);
+    differenceOf(halfValue, halfValue, top, wide);
     shiftLimbs(halfValue, wide, -1);
 
-    subtractLimbs(oddTwo, wide, oddOne, wide);
+    differenceOf(oddTwo, oddTwo, oddOne, wide);
     divideExactly<3>(oddTwo, wide);  // U
-    // W = (16 O1 - R) / 3, formed in work and moved to halfValue.
-    copyLimbs(work, oddOne, wide);
-    shiftLimbs(work, wide, 4);
-    subtractLimbs(work, wide, halfValue, wide);
-    copyLimbs(halfValue, work, wide);
+    // W = (16 O1 - R) / 3.
+    copyLimbs(top, oddOne, wide);
+    shiftLimbs(top, wide, 4);
+    differenceOf(halfValue, top, halfValue, wide);
     divideExactly<3>(halfValue, wide);  // W
-    subtractLimbs(halfValue, wide, oddTwo, wide);
+    differenceOf(halfValue, halfValue, oddTwo, wide);
     divideExactly<3>(halfValue, wide);  // c3
-    subtractLimbs(oddTwo, wide, halfValue, wide);
+    differenceOf(oddTwo, oddTwo, halfValue, wide);
     divideExactly<5>(oddTwo, wide);  // c5
-    subtractLimbs(oddOne, wide, halfValue, wide);
-    subtractLimbs(oddOne, wide, oddTwo, wide);
+    differenceOf(oddOne, oddOne, halfValue, wide);
+    differenceOf(oddOne, oddOne, oddTwo, wide);
     Limb* c1 = oddOne;
     Limb* c3 = halfValue;
     Limb* c5 = oddTwo;

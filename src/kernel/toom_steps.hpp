@@ -1,5 +1,5 @@
-// Steps shared by the Toom splits: copies, scaled additions and exact
-// divisions by small odd numbers on limb arrays.
+// Steps shared by the Toom splits: sums and differences of arrays (plain
+// and with one operand shifted) and exact divisions by small odd numbers.
 #pragma once
 
 #include "core/build_parameters.hpp"
@@ -8,25 +8,6 @@
 #include "kernel/linear.hpp"
 
 namespace quillon {
-
-// destination[0 .. destinationCount) +=/-= operand * 2^bits (0 <= bits <
-// LimbBits), through `work` (destinationCount limbs); the scaled operand
-// must fit destinationCount limbs.
-inline void addScaled(Limb* destination, Word destinationCount, const Limb* operand, Word operandCount, int bits,
-                      Limb* work) noexcept {
-    clearLimbs(work, destinationCount);
-    copyLimbs(work, operand, operandCount);
-    shiftLimbs(work, destinationCount, bits);
-    addLimbs(destination, destinationCount, work, destinationCount);
-}
-
-inline void subtractScaled(Limb* destination, Word destinationCount, const Limb* operand, Word operandCount,
-                           int bits, Limb* work) noexcept {
-    clearLimbs(work, destinationCount);
-    copyLimbs(work, operand, operandCount);
-    shiftLimbs(work, destinationCount, bits);
-    subtractLimbs(destination, destinationCount, work, destinationCount);
-}
 
 // destination[0 .. count) := first + second (first - second), count >= 0;
 // returns the carry (borrow) out of the top. Any of the arrays may be the
@@ -72,6 +53,36 @@ inline Limb differenceOf(Limb* destination, const Limb* first, Word firstCount, 
         borrow = borrow & static_cast<Limb>(limb == 0);
     }
     return borrow;
+}
+
+// destination[0 .. count) := first +/- second * 2^bits (0 < bits <
+// LimbBits), both operands of count >= 0 limbs, in one pass: the shifted
+// limb is formed on the way from the operand limb and the one below it.
+// Returns what belongs above the top: the bits shifted out plus the carry
+// (minus the borrow, as the amount still owed). Same aliasing as sumOf.
+inline Limb sumShifted(Limb* destination, const Limb* first, const Limb* second, Word count, int bits) noexcept {
+    unsigned char carry = 0;
+    Limb below = 0;
+    for (Word i = 0; i < count; ++i) {
+        const Limb limb = second[i];
+        const Limb shifted = (limb << bits) | (below >> (LimbBits - bits));
+        below = limb;
+        carry = fast::addCarry(carry, first[i], shifted, destination[i]);
+    }
+    return (below >> (LimbBits - bits)) + carry;
+}
+
+inline Limb differenceShifted(Limb* destination, const Limb* first, const Limb* second, Word count,
+                              int bits) noexcept {
+    unsigned char borrow = 0;
+    Limb below = 0;
+    for (Word i = 0; i < count; ++i) {
+        const Limb limb = second[i];
+        const Limb shifted = (limb << bits) | (below >> (LimbBits - bits));
+        below = limb;
+        borrow = fast::subtractBorrow(borrow, first[i], shifted, destination[i]);
+    }
+    return (below >> (LimbBits - bits)) + borrow;
 }
 
 // destination[0 .. count) := |first - second|, first of `count` limbs and
