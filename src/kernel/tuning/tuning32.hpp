@@ -46,8 +46,8 @@ struct Tuning<32> {
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 97 limbs.
     static constexpr Word HalfGcdRecursionThreshold = 97;
     // Decimal conversion.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 35 power limbs.
-    static constexpr Word ReciprocalThreshold = 35;  // limbs of a power of ten
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 171 power limbs.
+    static constexpr Word ReciprocalThreshold = 171;  // limbs of a power of ten
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 15 limbs, whole operations best from 21.
     static constexpr Word SplitConversionThreshold = 21;  // limbs, formatting
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 621 digits, whole operations best from 435.
