@@ -9,13 +9,15 @@
 // other. At every size of a grid the program times both on the same
 // operands, the threshold set just above the size (the method below) and at
 // the size (the method above, its sub-steps still below), as interleaved
-// pairs of runs, and keeps the median of the pairs' time ratios, above /
-// below: the machine is shared, so only ratios of runs taken side by side
-// count. The crossover is the grid size from which the method above pays,
-// the one that minimises the summed log ratios of the sizes it hands to
-// that method (so a noisy size near 1 cannot move it far). Thresholds that
-// depend on others are measured after them and with their new values: the
-// product's before division's and the decimal conversions'.
+// pairs of short runs, and keeps the ratio of their fastest runs, above /
+// below: the machine is shared, so only runs taken side by side count, and
+// the fastest is the least disturbed (see timeRatio()). The crossover is
+// the grid size from which the method above pays, the one that minimises
+// the summed log ratios of the sizes it hands to that method (so a noisy
+// size near 1 cannot move it far). Thresholds that depend on others are
+// measured after them and with their new values: the product's before
+// division's and the decimal conversions'. A few parameters are chosen on
+// whole operations alone (tuneOnWholeOperations()).
 //
 // The header is rewritten line by line: a measured threshold gets its new
 // value and, on the comment line above it, the stamp of its measurement
@@ -63,8 +65,8 @@ constexpr Word Never = static_cast<Word>(~static_cast<std::size_t>(0) >> 1);
 
 struct Settings {
     bool quick = false;
-    double runSeconds = 0.004;  // one timed run of a method, at least
-    int pairs = 7;              // interleaved runs of both methods per size
+    double runSeconds = 0.001;  // one timed run of a method, at least
+    int pairs = 11;             // interleaved runs of both methods per size
     double gridStep = 1.12;     // ratio of neighbouring grid sizes
     std::vector<std::string> only;
     std::string headerPath;
@@ -89,8 +91,8 @@ bool parseArguments(int argc, char** argv) {
         const std::string argument = argv[i];
         if (argument == "--quick") {
             settings.quick = true;
-            settings.runSeconds = 0.0015;
-            settings.pairs = 3;
+            settings.runSeconds = 0.0005;
+            settings.pairs = 5;
             settings.gridStep = 1.3;
         } else if (argument == "--only" && i + 1 < argc) {
             settings.only = splitAtCommas(argv[++i]);
@@ -183,32 +185,28 @@ double secondsOf(const Method& method, long calls) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-// Time of `above` over time of `below`: the median over interleaved pairs
-// of runs, each run as many calls as fill settings.runSeconds.
+// Time of `above` over time of `below`: the fastest of each method's runs,
+// taken in interleaved pairs, each run as many calls as fill
+// settings.runSeconds. On a shared machine a run is slowed by whatever
+// else takes the processor or its caches meanwhile, never sped up, so the
+// fastest run of each is the one least disturbed; short runs make an
+// undisturbed one likely.
 double timeRatio(const Method& below, const Method& above) {
     below();
     above();
     const double single = std::max(secondsOf(below, 1), 1e-9);
     const long calls = std::max(1L, static_cast<long>(settings.runSeconds / single));
-    std::vector<double> ratios;
+    double fastestBelow = HUGE_VAL, fastestAbove = HUGE_VAL;
     for (int pair = 0; pair < settings.pairs; ++pair) {
-        double belowSeconds, aboveSeconds;
         if (pair % 2 == 0) {
-            belowSeconds = secondsOf(below, calls);
-            aboveSeconds = secondsOf(above, calls);
+            fastestBelow = std::min(fastestBelow, secondsOf(below, calls));
+            fastestAbove = std::min(fastestAbove, secondsOf(above, calls));
         } else {
-            aboveSeconds = secondsOf(above, calls);
-            belowSeconds = secondsOf(below, calls);
+            fastestAbove = std::min(fastestAbove, secondsOf(above, calls));
+            fastestBelow = std::min(fastestBelow, secondsOf(below, calls));
         }
-        ratios.push_back(aboveSeconds / belowSeconds);
     }
-    return median(ratios);
+    return fastestAbove / fastestBelow;
 }
 
 // ---------------------------------------------------------------- sweeps
@@ -385,6 +383,25 @@ Word runSweep(const Sweep& sweep, Word current) {
     std::printf("  %s = %ld (was %ld)\n", sweep.name.c_str(), static_cast<long>(value), static_cast<long>(current));
     results.push_back({sweep.name, std::to_string(value), note});
     return value;
+}
+
+// A parameter chosen on whole operations alone (one deep inside them, or a
+// count rather than a crossover): the best of `candidates` (and the current
+// value) by bestCandidate() at `sizes`, left in the tuning build's variable
+// and recorded for the header, the note followed by the sizes.
+void tuneOnWholeOperations(const char* name, const char* what, Word& variable, std::vector<Word> candidates,
+                           const std::vector<Word>& sizes, const std::function<Method(Word)>& whole,
+                           const std::string& note) {
+    if (!settings.measures(name)) return;
+    std::printf("\n%s (%s):\n", name, what);
+    const Word current = variable;
+    if (std::find(candidates.begin(), candidates.end(), current) == candidates.end()) candidates.push_back(current);
+    std::sort(candidates.begin(), candidates.end());
+    variable = bestCandidate(current, candidates, sizes, [&variable](Word value) { variable = value; }, whole);
+    std::printf("  %s = %ld (was %ld)\n", name, static_cast<long>(variable), static_cast<long>(current));
+    std::string sizesNote = " (n = ";
+    for (Word n : sizes) sizesNote += std::to_string(n) + (n == sizes.back() ? ")" : ", ");
+    results.push_back({name, std::to_string(variable), note + sizesNote});
 }
 
 // ---------------------------------------------------------------- sweeps of two methods
@@ -689,20 +706,11 @@ Method reciprocalOf(Word size) {
 // (each through the reciprocal of the divisor's top limbs): not a crossover
 // but a count, chosen on whole 2n/n divisions from one to five windows.
 void tuneNewtonWindows() {
-    const char* name = "NewtonDivisionWindows";
-    if (!settings.measures(name)) return;
-    std::printf("\n%s (windows of quotient through the reciprocal of the divisor's top limbs), 2n/n:\n", name);
-    const Word current = Tuned::NewtonDivisionWindows;
-    const std::vector<Word> candidates{1, 2, 3, 4, 5};
     const std::vector<Word> sizes = settings.quick ? std::vector<Word>{16384} : std::vector<Word>{8192, 16384, 65536};
-    const Word best = bestCandidate(current, candidates, sizes,
-                                    [](Word value) { Tuned::NewtonDivisionWindows = value; },
-                                    divisionBy(quillon::divideLimbsByNewtonReciprocal));
-    std::printf("  %s = %ld (was %ld)\n", name, static_cast<long>(best), static_cast<long>(current));
-    Tuned::NewtonDivisionWindows = best;
-    std::string note = "the fastest of 1 to 5 windows at n =";
-    for (Word n : sizes) note += " " + std::to_string(n);
-    results.push_back({name, std::to_string(best), note});
+    tuneOnWholeOperations("NewtonDivisionWindows",
+                          "windows of quotient through the reciprocal of the divisor's top limbs, 2n/n",
+                          Tuned::NewtonDivisionWindows, {1, 2, 3, 4, 5}, sizes,
+                          divisionBy(quillon::divideLimbsByNewtonReciprocal), "the fastest of 1 to 5 windows");
 }
 
 void tuneDivision() {
@@ -861,26 +869,14 @@ void tunePowerModulo() {
 // oddFactorialFromPrimes, so the threshold is chosen on whole odd parts of
 // long factorials, from a range of values.
 void tuneFactorialSquares() {
-    const char* name = "FactorialSquareThreshold";
-    if (!settings.measures(name)) return;
-    std::printf("\n%s (square and multiply -> two products, by limbs of the power), whole odd parts of n!:\n",
-                name);
-    const Word current = Tuned::FactorialSquareThreshold;
-    std::vector<Word> candidates = geometricGrid(250, 32000, 2.0);
-    if (std::find(candidates.begin(), candidates.end(), current) == candidates.end()) candidates.push_back(current);
-    std::sort(candidates.begin(), candidates.end());
     const std::vector<Word> sizes = settings.quick ? std::vector<Word>{100000} : std::vector<Word>{100000, 400000};
-    auto whole = [](Word n) -> Method {
+    auto oddPartOf = [](Word n) -> Method {
         auto destination = std::make_shared<OddFactorialVector>();
         return [destination, n] { quillon::oddFactorialFromPrimes(n, *destination); };
     };
-    const Word best = bestCandidate(current, candidates, sizes,
-                                    [](Word value) { Tuned::FactorialSquareThreshold = value; }, whole);
-    std::printf("  %s = %ld (was %ld)\n", name, static_cast<long>(best), static_cast<long>(current));
-    Tuned::FactorialSquareThreshold = best;
-    std::string note = "the fastest for whole odd parts of n! (n =";
-    for (Word n : sizes) note += " " + std::to_string(n);
-    results.push_back({name, std::to_string(best), note + ")"});
+    tuneOnWholeOperations("FactorialSquareThreshold", "square and multiply -> two products, by limbs of the power",
+                          Tuned::FactorialSquareThreshold, geometricGrid(250, 32000, 2.0), sizes, oddPartOf,
+                          "the fastest for whole odd parts of n!");
 }
 
 // ---------------------------------------------------------------- decimal conversion

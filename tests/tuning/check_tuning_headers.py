@@ -14,10 +14,9 @@ line, so each header must stay in the form it reads and writes:
 - each swept threshold has its measurement stamp on the line above it,
   `// Measured YYYY-MM-DD on PROCESSOR, COMPILER -mBITS`, of the header's
   own width;
-- each value lies in the domain the kernel needs: a length of at least two
-  (every threshold is a length from which a splitting, recursive or
-  transforming method runs, and each needs two limbs or digits to split),
-  a point cost above zero.
+- each value lies in the domain the kernel needs: a length or a count of
+  at least one (no method runs on zero limbs, digits or windows), a point
+  cost above zero.
 
 usage: check_tuning_headers.py SOURCE_DIR
 """
@@ -81,8 +80,8 @@ def check_header(bits, lines, swept, bounds, faults):
         value = value_of(kind, text)
         if value is None:
             faults.append(f"{where}: {name} = {text} is not a {kind} literal")
-        elif kind == "Word" and value < 2:
-            faults.append(f"{where}: {name} = {value}, below the two limbs or digits any method needs")
+        elif kind == "Word" and value < 1:
+            faults.append(f"{where}: {name} = {value}, not a length or count any method can take")
         elif kind == "double" and value <= 0:
             faults.append(f"{where}: {name} = {value}, not a positive cost")
         if name in bounds:

@@ -11,22 +11,22 @@ namespace quillon {
 template <>
 struct Tuning<32> {
     // Product (limbs of the shorter operand, both operands for the splits).
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 44 limbs.
-    static constexpr Word KaratsubaThreshold = 44;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 28 limbs.
+    static constexpr Word KaratsubaThreshold = 28;
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 62 limbs.
     static constexpr Word KaratsubaSquareThreshold = 62;  // one operand passed twice
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 571 limbs.
-    static constexpr Word Toom3Threshold = 571;
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 436 limbs, whole operations best from 872.
-    static constexpr Word Toom4Threshold = 872;  // Toom-4, roughly balanced operands
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 231 limbs, whole operations best from 116.
+    static constexpr Word Toom3Threshold = 116;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 1080 limbs.
+    static constexpr Word Toom4Threshold = 1080;  // Toom-4, roughly balanced operands
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: fitted with the point cost over 400 to 46689 limbs.
     static constexpr Word TransformThreshold = 400;
     // Cost of one transform point in units of n^1.465 of the five-product split.
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: fitted from 400 limbs.
-    static constexpr double TransformPointCost = 2.901;
+    static constexpr double TransformPointCost = 3.050;
     // Division: below this many divisor limbs the schoolbook long division.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 35 divisor limbs.
-    static constexpr Word DivisionRecursionThreshold = 35;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 123 divisor limbs, whole operations best from 62.
+    static constexpr Word DivisionRecursionThreshold = 62;
     // Newton reciprocal: below this many divisor limbs one long division.
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 32 divisor limbs, whole operations best from 22.
     static constexpr Word NewtonReciprocalThreshold = 22;
@@ -41,10 +41,10 @@ struct Tuning<32> {
     // gcd: the half-gcd from this many limbs of the pair, Lehmer's method
     // below; the half-gcd recurses on problems of at least
     // HalfGcdRecursionThreshold limbs and takes Lehmer steps below.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 191 limbs.
-    static constexpr Word HalfGcdThreshold = 191;
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 97 limbs.
-    static constexpr Word HalfGcdRecursionThreshold = 97;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 171 limbs, whole operations best from 479.
+    static constexpr Word HalfGcdThreshold = 479;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 69 limbs.
+    static constexpr Word HalfGcdRecursionThreshold = 69;
     // Decimal conversion.
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 171 power limbs.
     static constexpr Word ReciprocalThreshold = 171;  // limbs of a power of ten
@@ -57,24 +57,24 @@ struct Tuning<32> {
     static constexpr Word DecimalPowerCacheLimbs = Word{1} << 19;
     // Factorials (kernel/factorial_primes.cpp): the odd part from the primes
     // up to n from this n on, below it from the runs of odd numbers.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 899 (n of n!).
-    static constexpr Word FactorialPrimeThreshold = 899;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 802 (n of n!).
+    static constexpr Word FactorialPrimeThreshold = 802;
     // Limbs of the power from which each step by the bits of the exponents
     // multiplies twice instead of squaring.
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: the fastest for whole odd parts of n! (n = 100000, 400000).
     static constexpr Word FactorialSquareThreshold = 2500;
     // The product tree of the prime powers multiplies leaves of up to this
     // many one-limb factors in one at a time, by single limbs.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 48 factors.
-    static constexpr Word FactorialLeafLimit = 47;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 76 factors.
+    static constexpr Word FactorialLeafLimit = 75;
     // Modular powers (kernel/power_modulo.cpp): odd moduli of up to this
     // many limbs take Montgomery reduction; other moduli of at least the
     // threshold's limbs reduce through their reciprocal, shorter ones by a
     // long division.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 125 modulus limbs.
-    static constexpr Word PowerModuloMontgomeryLimit = 124;
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 22 modulus limbs.
-    static constexpr Word PowerModuloReciprocalThreshold = 22;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 89 modulus limbs.
+    static constexpr Word PowerModuloMontgomeryLimit = 88;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 697 modulus limbs.
+    static constexpr Word PowerModuloReciprocalThreshold = 697;
 };
 
 }  // namespace quillon

@@ -11,22 +11,22 @@ namespace quillon {
 template <>
 struct Tuning<64> {
     // Product (limbs of the shorter operand, both operands for the splits).
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 39 limbs.
-    static constexpr Word KaratsubaThreshold = 39;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 31 limbs.
+    static constexpr Word KaratsubaThreshold = 31;
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 62 limbs.
     static constexpr Word KaratsubaSquareThreshold = 62;  // one operand passed twice
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 571 limbs.
-    static constexpr Word Toom3Threshold = 571;
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 436 limbs.
-    static constexpr Word Toom4Threshold = 436;  // Toom-4, roughly balanced operands
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 206 limbs.
+    static constexpr Word Toom3Threshold = 206;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 965 limbs.
+    static constexpr Word Toom4Threshold = 965;  // Toom-4, roughly balanced operands
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: fitted with the point cost over 400 to 46689 limbs.
-    static constexpr Word TransformThreshold = 990;
+    static constexpr Word TransformThreshold = 400;
     // Cost of one transform point in units of n^1.465 of the five-product split.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: fitted from 990 limbs.
-    static constexpr double TransformPointCost = 2.545;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: fitted from 400 limbs.
+    static constexpr double TransformPointCost = 2.694;
     // Division: below this many divisor limbs the schoolbook long division.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 78 divisor limbs.
-    static constexpr Word DivisionRecursionThreshold = 78;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 88 divisor limbs.
+    static constexpr Word DivisionRecursionThreshold = 88;
     // Newton reciprocal: below this many divisor limbs one long division.
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 56 divisor limbs.
     static constexpr Word NewtonReciprocalThreshold = 56;
@@ -41,32 +41,32 @@ struct Tuning<64> {
     // gcd: the half-gcd from this many limbs of the pair, Lehmer's method
     // below; the half-gcd recurses on problems of at least
     // HalfGcdRecursionThreshold limbs and takes Lehmer steps below.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 473 limbs.
-    static constexpr Word HalfGcdThreshold = 473;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 422 limbs.
+    static constexpr Word HalfGcdThreshold = 422;
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 121 limbs.
     static constexpr Word HalfGcdRecursionThreshold = 121;
     // Decimal conversion.
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 152 power limbs.
     static constexpr Word ReciprocalThreshold = 152;  // limbs of a power of ten
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 10 limbs, whole operations best from 20.
-    static constexpr Word SplitConversionThreshold = 20;  // limbs, formatting
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 779 digits.
-    static constexpr Word SplitParseThreshold = 778;  // digits, parsing
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 11 limbs.
+    static constexpr Word SplitConversionThreshold = 11;  // limbs, formatting
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 977 digits.
+    static constexpr Word SplitParseThreshold = 977;  // digits, parsing
     // Limbs of the largest table of powers kept across calls (2 MB): a bound
     // on memory, chosen, not a crossover, so the tuning program leaves it.
     static constexpr Word DecimalPowerCacheLimbs = Word{1} << 18;
     // Factorials (kernel/factorial_primes.cpp): the odd part from the primes
     // up to n from this n on, below it from the runs of odd numbers.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 1414 (n of n!).
-    static constexpr Word FactorialPrimeThreshold = 1414;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 1584 (n of n!).
+    static constexpr Word FactorialPrimeThreshold = 1584;
     // Limbs of the power from which each step by the bits of the exponents
     // multiplies twice instead of squaring.
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: the fastest for whole odd parts of n! (n = 100000, 400000).
     static constexpr Word FactorialSquareThreshold = 2500;
     // The product tree of the prime powers multiplies leaves of up to this
     // many one-limb factors in one at a time, by single limbs.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 48 factors.
-    static constexpr Word FactorialLeafLimit = 47;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 39 factors.
+    static constexpr Word FactorialLeafLimit = 38;
     // Modular powers (kernel/power_modulo.cpp): odd moduli of up to this
     // many limbs take Montgomery reduction; other moduli of at least the
     // threshold's limbs reduce through their reciprocal, shorter ones by a
