@@ -74,7 +74,7 @@ namespace quillon {
 // ever done. Above a block that fits the first-level cache both recurse
 // depth first (one level, then each half), so each block is finished while
 // it is in cache. The roots: level h (half of a butterfly block) needs
-// w_(2h)^j for j < h; the levels up to DenseHalf read them from a dense
+// w_(2h)^j for j < h; the levels up to denseHalf read them from a dense
 // table (dense[h + j], every level, built from the top down by taking every
 // other root), the longer levels from one table of w_N^j, j < N/2, with
 // stride N / (2h). The inverse roots are w_(2h)^-j = -w_(2h)^(h - j).
@@ -130,12 +130,19 @@ constexpr int longestSpanBits() noexcept {
 }
 
 // Blocks of at most CacheBlock points run breadth first, longer blocks up
-// to 2 DenseHalf points recurse depth first; the dense root table covers
-// every level up to DenseHalf. The levels above run breadth first over
+// to 2 denseHalf points recurse depth first; the dense root table covers
+// every level up to denseHalf (DenseHalf for most lengths). The levels
+// above run breadth first over
 // blocks of up to WideBlock points, one root at a time for every block (see
 // forwardLevelTop), and longer blocks recurse depth first again.
 constexpr Word CacheBlock = Word{1} << 11;
 constexpr Word DenseHalf = Word{1} << 13;
+// From LongTransform points on the dense table reaches length / 8, so that
+// only the three widest levels read the table of w_N^j, in order or nearly
+// (at strides 1, 2 and 4); the tables then hold twice as many roots.
+constexpr Word LongTransform = Word{1} << 21;
+
+Word denseHalfFor(Word length) noexcept { return length >= LongTransform ? length / 8 : DenseHalf; }
 
 class Modulus {
 public:
@@ -221,14 +228,17 @@ static_assert(sizeof(Factor) == 2 * sizeof(Limb), "a factor is two limbs");
 // `length`, in the tables described above; the dense levels also have their
 // inverse roots.
 struct Roots {
-    Factor* dense;         // w_(2h)^j at [h + j], for h <= DenseHalf
+    Factor* dense;         // w_(2h)^j at [h + j], for h <= denseHalf
     Factor* denseInverse;  // w_(2h)^-j at [h + j]
-    Factor* top;           // w_length^j at [j], j < length / 2, when length / 2 > DenseHalf
+    Factor* top;           // w_length^j at [j], j < length / 2, when length / 2 > denseHalf
     Word length;
+    Word denseHalf;        // denseHalfFor(length)
 };
 
-Word denseFactors(Word length) noexcept { return length < 2 * DenseHalf ? length : 2 * DenseHalf; }
-Word topFactors(Word length) noexcept { return length / 2 > DenseHalf ? length / 2 : 0; }
+Word denseFactors(Word length) noexcept {
+    return length < 2 * denseHalfFor(length) ? length : 2 * denseHalfFor(length);
+}
+Word topFactors(Word length) noexcept { return length / 2 > denseHalfFor(length) ? length / 2 : 0; }
 Word rootFactors(Word length) noexcept { return 2 * denseFactors(length) + topFactors(length); }
 
 // w_(order) scaled by b, for order dividing p - 1.
@@ -250,8 +260,8 @@ void fillRoots(Roots& roots, const Modulus& modulus, const TransformPrime& prime
     }
     // The dense levels from the widest one it holds down, every other root.
     if (roots.top != nullptr) {
-        const Word stride = half / DenseHalf;
-        half = DenseHalf;
+        const Word stride = half / roots.denseHalf;
+        half = roots.denseHalf;
         for (Word j = 0; j < half; ++j) roots.dense[half + j] = level[j * stride];
     }
     for (Word h = half / 2; h >= 1; h /= 2)
@@ -418,7 +428,7 @@ void inverseBlock(Limb* data, Word length, const Roots& roots, const Butterflies
     if (2 * quarter == length) inverseLevelDense(data, length, quarter, roots.denseInverse + quarter, b);
 }
 
-// Up to 2 DenseHalf points, above CacheBlock depth first: one level, then
+// Up to 2 denseHalf points, above CacheBlock depth first: one level, then
 // each half (the inverse: each half, then one level).
 void forwardDense(Limb* data, Word length, const Roots& roots, const Butterflies& b) noexcept {
     if (length <= CacheBlock) return forwardBlock(data, length, roots, b);
@@ -440,11 +450,13 @@ void inverseDense(Limb* data, Word length, const Roots& roots, const Butterflies
 // each half (the inverse: each half, then the level), so that every pass
 // reads its points and roots in order and the blocks below stay in cache.
 // Up to WideBlock: the levels above the dense ones over the whole block,
-// then each block of 2 DenseHalf points (the inverse: the blocks, then the
+// then each block of 2 denseHalf points (the inverse: the blocks, then the
 // levels above).
 constexpr Word WideBlock = Word{1} << 16;
 
 void forwardTransform(Limb* data, Word length, const Roots& roots, const Butterflies& b) noexcept {
+    const Word denseHalf = roots.denseHalf;
+    if (length <= 2 * denseHalf) return forwardDense(data, length, roots, b);
     if (length > WideBlock) {
         forwardLevelTop(data, length, length / 2, roots, b);
         forwardTransform(data, length / 2, roots, b);
@@ -452,21 +464,21 @@ void forwardTransform(Limb* data, Word length, const Roots& roots, const Butterf
         return;
     }
     Word half = length / 2;
-    for (; half > DenseHalf; half /= 2) forwardLevelTop(data, length, half, roots, b);
-    const Word block = length < 2 * DenseHalf ? length : 2 * DenseHalf;
-    for (Word start = 0; start < length; start += block) forwardDense(data + start, block, roots, b);
+    for (; half > denseHalf; half /= 2) forwardLevelTop(data, length, half, roots, b);
+    for (Word start = 0; start < length; start += 2 * denseHalf) forwardDense(data + start, 2 * denseHalf, roots, b);
 }
 
 void inverseTransform(Limb* data, Word length, const Roots& roots, const Butterflies& b) noexcept {
+    const Word denseHalf = roots.denseHalf;
+    if (length <= 2 * denseHalf) return inverseDense(data, length, roots, b);
     if (length > WideBlock) {
         inverseTransform(data, length / 2, roots, b);
         inverseTransform(data + length / 2, length / 2, roots, b);
         inverseLevelTop(data, length, length / 2, roots, b);
         return;
     }
-    const Word block = length < 2 * DenseHalf ? length : 2 * DenseHalf;
-    for (Word start = 0; start < length; start += block) inverseDense(data + start, block, roots, b);
-    for (Word half = block; half < length; half *= 2) inverseLevelTop(data, length, half, roots, b);
+    for (Word start = 0; start < length; start += 2 * denseHalf) inverseDense(data + start, 2 * denseHalf, roots, b);
+    for (Word half = 2 * denseHalf; half < length; half *= 2) inverseLevelTop(data, length, half, roots, b);
 }
 
 // How the operands are cut into fields of fieldBits bits, and the lengths
@@ -949,7 +961,8 @@ void transformProduct(Limb* product, const Limb* first, Word firstCount, const L
     Limb* spare = spareNeeded ? scratch.data() + arrays * points : nullptr;
     Factor* rootArea = reinterpret_cast<Factor*>(scratch.data() + arrays * points + (spareNeeded ? longest : 0));
     const Word dense = denseFactors(longest);
-    Roots rootTables{rootArea, rootArea + dense, topFactors(longest) > 0 ? rootArea + 2 * dense : nullptr, longest};
+    Roots rootTables{rootArea, rootArea + dense, topFactors(longest) > 0 ? rootArea + 2 * dense : nullptr, longest,
+                     denseHalfFor(longest)};
 
     Limb* residues[3] = {residues0, residues1, residues2};
     for (int i = 2; i >= 0; --i) {

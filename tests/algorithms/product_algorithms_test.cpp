@@ -138,7 +138,8 @@ TEST(ProductAlgorithms, SchoolbookSquareOverItsDomain) {
 // coefficients just fill a length and just overflow it into the next, as the
 // operands grow by one limb; then a few long products (up to the longest the
 // 32-bit primes take in full fields) and squares, the longest with its first
-// piece cut in two.
+// piece cut in two, and one square long enough for the wider root tables of
+// the longest transforms.
 TEST(ProductAlgorithms, TransformAtItsLengthSteps) {
     Random random;
     size_t tested = 0;
@@ -164,6 +165,7 @@ TEST(ProductAlgorithms, TransformAtItsLengthSteps) {
     EXPECT_TRUE(productMatches(quillon::transformProduct, random.limbs(longest), random.limbs(longest - 1)))
         << random.trace();
     EXPECT_TRUE(squareMatches(quillon::transformProduct, Limbs(longest, static_cast<QuillonLimb>(~0ull))));
+    EXPECT_TRUE(squareMatches(quillon::transformProduct, random.limbs(2700000))) << random.trace();
 }
 
 TEST(ProductAlgorithms, RandomShapesUpToThreeThousandLimbs) {
