@@ -59,8 +59,8 @@ struct Tuning<64> {
     // up to n from this n on, below it from the runs of odd numbers.
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 1584 (n of n!).
     static constexpr Word FactorialPrimeThreshold = 1584;
-    // Limbs of the power from which each step by a digit of the exponents
-    // multiplies twice instead of squaring last and multiplying.
+    // Limbs of the power from which a step takes two bits of the exponents
+    // and multiplies twice instead of squaring last and multiplying.
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: the fastest for whole odd parts of n! (n = 100000, 400000).
     static constexpr Word FactorialSquareThreshold = 2500;
     // The product tree of the prime powers multiplies leaves of up to this
