@@ -68,9 +68,10 @@ struct Tuning<32> {
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 76 factors.
     static constexpr Word FactorialLeafLimit = 75;
     // Modular powers (kernel/power_modulo.cpp): odd moduli of up to this
-    // many limbs take Montgomery reduction; other moduli of at least the
-    // threshold's limbs reduce through their reciprocal, shorter ones by a
-    // long division.
+    // many limbs take Montgomery reduction; an even modulus splits into its
+    // odd part and its power of two when the shorter of them is at most this
+    // long; other moduli of at least the threshold's limbs reduce through
+    // their reciprocal, shorter ones by a long division.
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 89 modulus limbs.
     static constexpr Word PowerModuloMontgomeryLimit = 88;
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 697 modulus limbs.
