@@ -11,12 +11,12 @@ namespace quillon {
 template <>
 struct Tuning<32> {
     // Product (limbs of the shorter operand, both operands for the splits).
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 28 limbs.
-    static constexpr Word KaratsubaThreshold = 28;
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 62 limbs.
-    static constexpr Word KaratsubaSquareThreshold = 62;  // one operand passed twice
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 117 limbs.
-    static constexpr Word Toom3Threshold = 117;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 39 limbs.
+    static constexpr Word KaratsubaThreshold = 39;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 77 limbs.
+    static constexpr Word KaratsubaSquareThreshold = 77;  // one operand passed twice
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 131 limbs.
+    static constexpr Word Toom3Threshold = 131;
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 965 limbs.
     static constexpr Word Toom4Threshold = 965;  // Toom-4, roughly balanced operands
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: fitted with the point cost over 400 to 46689 limbs.
@@ -25,57 +25,57 @@ struct Tuning<32> {
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: fitted from 2746 limbs.
     static constexpr double TransformPointCost = 3.460;
     // Division: below this many divisor limbs the schoolbook long division.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 123 divisor limbs, whole operations best from 62.
-    static constexpr Word DivisionRecursionThreshold = 62;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 123 divisor limbs, whole operations best from 86.
+    static constexpr Word DivisionRecursionThreshold = 86;
     // Newton reciprocal: below this many divisor limbs one long division.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 32 divisor limbs, whole operations best from 22.
-    static constexpr Word NewtonReciprocalThreshold = 22;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 56 divisor limbs.
+    static constexpr Word NewtonReciprocalThreshold = 56;
     // The windows the quotient (or the divisor, when shorter) is cut into by
     // the division through Newton reciprocals of the divisor's top limbs.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: the fastest of 1 to 5 windows at n = 8192 16384 65536.
-    static constexpr Word NewtonDivisionWindows = 3;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: the fastest of 1 to 5 windows (n = 8192, 16384, 65536).
+    static constexpr Word NewtonDivisionWindows = 2;
     // That division from this many divisor and quotient limbs
     // (kernel/division.cpp), the block division below.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 16093 divisor and quotient limbs.
-    static constexpr Word NewtonDivisionThreshold = 16093;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 31995 divisor and quotient limbs.
+    static constexpr Word NewtonDivisionThreshold = 31995;
     // gcd: the half-gcd from this many limbs of the pair, Lehmer's method
     // below; the half-gcd recurses on problems of at least
     // HalfGcdRecursionThreshold limbs and takes Lehmer steps below.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 171 limbs, whole operations best from 479.
-    static constexpr Word HalfGcdThreshold = 479;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 191 limbs.
+    static constexpr Word HalfGcdThreshold = 191;
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 69 limbs.
     static constexpr Word HalfGcdRecursionThreshold = 69;
     // Decimal conversion.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 171 power limbs.
-    static constexpr Word ReciprocalThreshold = 171;  // limbs of a power of ten
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 15 limbs, whole operations best from 21.
-    static constexpr Word SplitConversionThreshold = 21;  // limbs, formatting
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 621 digits, whole operations best from 435.
-    static constexpr Word SplitParseThreshold = 434;  // digits, parsing
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 121 power limbs.
+    static constexpr Word ReciprocalThreshold = 121;  // limbs of a power of ten
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 14 limbs, whole operations best from 20.
+    static constexpr Word SplitConversionThreshold = 20;  // limbs, formatting
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 555 digits.
+    static constexpr Word SplitParseThreshold = 554;  // digits, parsing
     // Limbs of the largest table of powers kept across calls (2 MB): a bound
     // on memory, chosen, not a crossover, so the tuning program leaves it.
     static constexpr Word DecimalPowerCacheLimbs = Word{1} << 19;
     // Factorials (kernel/factorial_primes.cpp): the odd part from the primes
     // up to n from this n on, below it from the runs of odd numbers.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 802 (n of n!).
-    static constexpr Word FactorialPrimeThreshold = 802;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 899 (n of n!).
+    static constexpr Word FactorialPrimeThreshold = 899;
     // Limbs of the power from which a step takes two bits of the exponents
     // and multiplies twice instead of squaring last and multiplying.
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: the fastest for whole odd parts of n! (n = 100000, 400000).
     static constexpr Word FactorialSquareThreshold = 8000;
     // The product tree of the prime powers multiplies leaves of up to this
     // many one-limb factors in one at a time, by single limbs.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 76 factors.
-    static constexpr Word FactorialLeafLimit = 75;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 48 factors.
+    static constexpr Word FactorialLeafLimit = 47;
     // Modular powers (kernel/power_modulo.cpp): odd moduli of up to this
     // many limbs take Montgomery reduction; an even modulus splits into its
     // odd part and its power of two when the shorter of them is at most this
     // long; other moduli of at least the threshold's limbs reduce through
     // their reciprocal, shorter ones by a long division.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 89 modulus limbs.
-    static constexpr Word PowerModuloMontgomeryLimit = 88;
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 697 modulus limbs.
-    static constexpr Word PowerModuloReciprocalThreshold = 697;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 63 modulus limbs.
+    static constexpr Word PowerModuloMontgomeryLimit = 62;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 494 modulus limbs.
+    static constexpr Word PowerModuloReciprocalThreshold = 494;
 };
 
 }  // namespace quillon

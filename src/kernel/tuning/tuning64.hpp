@@ -11,47 +11,47 @@ namespace quillon {
 template <>
 struct Tuning<64> {
     // Product (limbs of the shorter operand, both operands for the splits).
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 31 limbs.
-    static constexpr Word KaratsubaThreshold = 31;
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 62 limbs.
-    static constexpr Word KaratsubaSquareThreshold = 62;  // one operand passed twice
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 184 limbs, whole operations best from 129.
-    static constexpr Word Toom3Threshold = 129;
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 769 limbs.
-    static constexpr Word Toom4Threshold = 769;  // Toom-4, roughly balanced operands
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 39 limbs.
+    static constexpr Word KaratsubaThreshold = 39;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 55 limbs.
+    static constexpr Word KaratsubaSquareThreshold = 55;  // one operand passed twice
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 131 limbs.
+    static constexpr Word Toom3Threshold = 131;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 965 limbs.
+    static constexpr Word Toom4Threshold = 965;  // Toom-4, roughly balanced operands
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: fitted with the point cost over 400 to 46689 limbs.
     static constexpr Word TransformThreshold = 3076;
     // Cost of one transform point in units of n^1.465 of the five-product split.
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: fitted from 3076 limbs.
     static constexpr double TransformPointCost = 3.242;
     // Division: below this many divisor limbs the schoolbook long division.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 88 divisor limbs.
-    static constexpr Word DivisionRecursionThreshold = 88;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 78 divisor limbs.
+    static constexpr Word DivisionRecursionThreshold = 78;
     // Newton reciprocal: below this many divisor limbs one long division.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 56 divisor limbs.
-    static constexpr Word NewtonReciprocalThreshold = 56;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 78 divisor limbs.
+    static constexpr Word NewtonReciprocalThreshold = 78;
     // The windows the quotient (or the divisor, when shorter) is cut into by
     // the division through Newton reciprocals of the divisor's top limbs.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: the fastest of 1 to 5 windows at n = 8192 16384 65536.
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: the fastest of 1 to 5 windows (n = 8192, 16384, 65536).
     static constexpr Word NewtonDivisionWindows = 3;
     // That division from this many divisor and quotient limbs
     // (kernel/division.cpp), the block division below.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 16093 divisor and quotient limbs.
-    static constexpr Word NewtonDivisionThreshold = 16093;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 22692 divisor and quotient limbs.
+    static constexpr Word NewtonDivisionThreshold = 22692;
     // gcd: the half-gcd from this many limbs of the pair, Lehmer's method
     // below; the half-gcd recurses on problems of at least
     // HalfGcdRecursionThreshold limbs and takes Lehmer steps below.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 422 limbs.
-    static constexpr Word HalfGcdThreshold = 422;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 473 limbs, whole operations best from 331.
+    static constexpr Word HalfGcdThreshold = 331;
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 121 limbs.
     static constexpr Word HalfGcdRecursionThreshold = 121;
     // Decimal conversion.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 152 power limbs.
-    static constexpr Word ReciprocalThreshold = 152;  // limbs of a power of ten
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 11 limbs.
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 136 power limbs.
+    static constexpr Word ReciprocalThreshold = 136;  // limbs of a power of ten
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 8 limbs, whole operations best from 11.
     static constexpr Word SplitConversionThreshold = 11;  // limbs, formatting
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 977 digits.
-    static constexpr Word SplitParseThreshold = 977;  // digits, parsing
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 873 digits.
+    static constexpr Word SplitParseThreshold = 872;  // digits, parsing
     // Limbs of the largest table of powers kept across calls (2 MB): a bound
     // on memory, chosen, not a crossover, so the tuning program leaves it.
     static constexpr Word DecimalPowerCacheLimbs = Word{1} << 18;
@@ -65,8 +65,8 @@ struct Tuning<64> {
     static constexpr Word FactorialSquareThreshold = 2500;
     // The product tree of the prime powers multiplies leaves of up to this
     // many one-limb factors in one at a time, by single limbs.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 39 factors.
-    static constexpr Word FactorialLeafLimit = 38;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 48 factors.
+    static constexpr Word FactorialLeafLimit = 47;
     // Modular powers (kernel/power_modulo.cpp): odd moduli of up to this
     // many limbs take Montgomery reduction; an even modulus splits into its
     // odd part and its power of two when the shorter of them is at most this
