@@ -59,8 +59,8 @@ struct Tuning<32> {
     // up to n from this n on, below it from the runs of odd numbers.
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 802 (n of n!).
     static constexpr Word FactorialPrimeThreshold = 802;
-    // Limbs of the power from which each step by a digit of the exponents
-    // multiplies twice instead of squaring last and multiplying.
+    // Limbs of the power from which a step takes two bits of the exponents
+    // and multiplies twice instead of squaring last and multiplying.
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: the fastest for whole odd parts of n! (n = 100000, 400000).
     static constexpr Word FactorialSquareThreshold = 2500;
     // The product tree of the prime powers multiplies leaves of up to this
@@ -68,9 +68,10 @@ struct Tuning<32> {
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 76 factors.
     static constexpr Word FactorialLeafLimit = 75;
     // Modular powers (kernel/power_modulo.cpp): odd moduli of up to this
-    // many limbs take Montgomery reduction; other moduli of at least the
-    // threshold's limbs reduce through their reciprocal, shorter ones by a
-    // long division.
+    // many limbs take Montgomery reduction; an even modulus splits into its
+    // odd part and its power of two when the shorter of them is at most this
+    // long; other moduli of at least the threshold's limbs reduce through
+    // their reciprocal, shorter ones by a long division.
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 89 modulus limbs.
     static constexpr Word PowerModuloMontgomeryLimit = 88;
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 697 modulus limbs.
