@@ -62,7 +62,7 @@ struct Tuning<32> {
     // Limbs of the power from which a step takes two bits of the exponents
     // and multiplies twice instead of squaring last and multiplying.
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: the fastest for whole odd parts of n! (n = 100000, 400000).
-    static constexpr Word FactorialSquareThreshold = 2500;
+    static constexpr Word FactorialSquareThreshold = 8000;
     // The product tree of the prime powers multiplies leaves of up to this
     // many one-limb factors in one at a time, by single limbs.
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 76 factors.
