@@ -545,6 +545,18 @@ void choosePieces(Packing& packing) noexcept {
         add(length);
         remaining -= length;
     }
+    // Two last pieces of one length are siblings: one piece of twice the
+    // length has the same points, and one load and one join fewer.
+    const int firstJoinable = packing.pieceLengths[0] < longest ? 2 : 1;
+    auto joinable = [&](int count) {
+        const Word last = packing.pieceLengths[count - 1];
+        return count - 2 >= firstJoinable && last == packing.pieceLengths[count - 2] &&
+               (count == 2 || packing.pieceLengths[count - 3] >= 2 * last);
+    };
+    while (joinable(packing.pieceCount)) {
+        --packing.pieceCount;
+        packing.pieceLengths[packing.pieceCount - 1] *= 2;
+    }
 }
 
 double log2OfPrimeProduct() noexcept {
