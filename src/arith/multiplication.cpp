@@ -92,12 +92,6 @@ ShortLimbs shortProduct(DoubleLimb x, DoubleLimb y) noexcept {
             4};
 }
 
-// Out of line, on magnitudes in registers, so that the product of two
-// single limbs sets up no frame.
-[[gnu::noinline]] Z* storeShortProduct(Z* a, DoubleLimb x, DoubleLimb y, Word sign) {
-    return storeShortResult(a, shortProduct(x, y), sign);
-}
-
 void moveLimbs(Limb* destination, const Limb* source, Word count) noexcept {
     std::memmove(destination, source, static_cast<std::size_t>(count) * sizeof(Limb));
 }
@@ -143,24 +137,17 @@ Z* multiplyOperands(Z* a, const Z* b) {
     return generalProduct(a, b);
 }
 
-// The records as the host passed them, out of line so that the
-// straight-line path sets up no frame for them; two plain numbers go
-// straight to their product.
-[[gnu::noinline]] Z* multiplyGenerally(Z* a, const Z* b) {
+}  // namespace
+
+Z* storeShortProduct(Z* a, DoubleLimb x, DoubleLimb y, Word sign) {
+    return storeShortResult(a, shortProduct(x, y), sign);
+}
+
+// Two plain numbers go straight to their product.
+Z* multiplyGenerally(Z* a, const Z* b) {
     if (isPlainNumber(a) && isPlainNumber(b)) return generalProduct(a, b);
     trimInPlace(a);
     return multiplyOperands(a, OperandValue(b));
-}
-
-}  // namespace
-
-Z* multiply(Z* a, const Z* b) {
-    ShortValue x, y;
-    if (!takesShortResult(a) || !readShortValue(a, x) || !readShortValue(b, y)) return multiplyGenerally(a, b);
-    const Word sign = x.sign * y.sign;
-    if (((x.magnitude | y.magnitude) >> LimbBits) != 0) return storeShortProduct(a, x.magnitude, y.magnitude, sign);
-    return storeDoubleLimbResult(a, static_cast<DoubleLimb>(static_cast<Limb>(x.magnitude)) * static_cast<Limb>(y.magnitude),
-                                 sign);
 }
 
 // Shifting works on the magnitude alone: the sign stays (unless the result

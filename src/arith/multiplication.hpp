@@ -1,12 +1,33 @@
 // Signed multiplication and shifting of records. multiply takes records as a
 // host passes them (see core/operand.hpp); shift expects a trimmed record.
+//
+// multiply is inline, so that each export holds its straight-line path; the
+// other cases are out of line in multiplication.cpp.
 #pragma once
 
-#include "core/record.hpp"
+#include "arith/short_values.hpp"
 
 namespace quillon {
 
-Z* multiply(Z* a, const Z* b);     // a := a * b; a and b may be one record
-Z* shift(Z* z, Word bitCount);     // |z| := |z| * 2^bitCount, toward zero for bitCount < 0
+// The general cases: the records as the host passed them, trimmed and sent
+// to the special values or the limb product.
+[[gnu::noinline]] Z* multiplyGenerally(Z* a, const Z* b);
+
+// The straight-line product of two short values one of which has two limbs;
+// out of line, on magnitudes in registers, so that the product of two single
+// limbs sets up no frame.
+[[gnu::noinline]] Z* storeShortProduct(Z* a, DoubleLimb x, DoubleLimb y, Word sign);
+
+// a := a * b; a and b may be one record.
+inline Z* multiply(Z* a, const Z* b) {
+    ShortValue x, y;
+    if (!takesShortResult(a) || !readShortValue(a, x) || !readShortValue(b, y)) return multiplyGenerally(a, b);
+    const Word sign = x.sign * y.sign;
+    if (((x.magnitude | y.magnitude) >> LimbBits) != 0) return storeShortProduct(a, x.magnitude, y.magnitude, sign);
+    return storeDoubleLimbResult(a, static_cast<DoubleLimb>(static_cast<Limb>(x.magnitude)) * static_cast<Limb>(y.magnitude),
+                                 sign);
+}
+
+Z* shift(Z* z, Word bitCount);  // |z| := |z| * 2^bitCount, toward zero for bitCount < 0
 
 }  // namespace quillon

@@ -4,16 +4,19 @@
 // primes p <= n, e(p) = floor(n / p) + floor(n / p^2) + ... Grouped by the
 // bits of the exponents, it is the product of P_k^(2^k), where P_k is the
 // product of the primes whose exponent has bit k set. Horner's rule forms it
-// from the top down by digits of d bits of the exponents: with D_j the
-// product of P_k^(2^(k - j d)) over the bits k of digit j (itself formed by
-// Horner's rule on the short P_k), R_j = R_(j+1)^(2^d) D_j, so that only the
-// small P_k are products of many factors and the long power meets one
-// product with a digit's factor per d squarings. R_0 is the odd part. Short
-// steps square; from a measured length the last squaring of a step and its
-// product, R^2 D, are formed as R (R D) instead: D is many times shorter
-// than R^2, and its product with R alone is half as long, while the product
-// that remains is balanced; together they cost less than the square and its
-// unbalanced product with D once the products are long.
+// from the top down, each step taking the next d bits of the exponents (a
+// digit): with D the product of P_k^(2^(k - low)) over the digit's bits k
+// down to low (itself formed by Horner's rule on the short P_k), the step
+// takes the power R to R^(2^d) D, so that only the small P_k are products
+// of many factors. The last step ends at bit 0 with the odd part.
+//
+// Short powers step by single bits (d = 1), R^2 P_k: a square and its
+// product with the short P_k. From a measured length a step takes two bits
+// (d = 2) and forms R^4 D as R^2 (R^2 D) instead: D is many times shorter
+// than R^4, and its product with R^2 alone is half as long, while the
+// product that remains is balanced; one square and two products per two
+// bits then cost less than two steps by single bits, which take either two
+// squares and their unbalanced products or four products.
 //
 // Every prime above sqrt(n) has the exponent floor(n / p) (its square is
 // beyond n), which is q on the whole run of primes in (n / (q + 1), n / q]:
@@ -30,6 +33,7 @@
 // packed into limbs and multiplied in one product tree.
 #include "kernel/factorial_primes.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -43,11 +47,6 @@
 namespace quillon {
 
 namespace {
-
-// Bits of the exponents per digit of Horner's rule on the long power (see
-// above; measured with the scoreboard's factorial rows: 2 bits against 1
-// took a tenth off 1000000!, 3 bits gained nothing more).
-constexpr int DigitBits = 2;
 
 // Limbs packed with the runs of odd numbers of small factorials, kept on
 // the stack.
@@ -200,7 +199,8 @@ MagnitudeBlock squareOf(const MagnitudeBlock& value) {
     return square;
 }
 
-// R^2 D: the last squaring of a step and its product with the digit's factor.
+// R^2 D: the last squaring of a step and its product with the digit's factor
+// (for long powers as R (R D), see above).
 MagnitudeBlock squareTimes(const MagnitudeBlock& power, const MagnitudeBlock& factor) {
     if (isOne(factor)) return squareOf(power);
     if (power.count() < Tuned::FactorialSquareThreshold) return productOf(squareOf(power), factor);
@@ -229,9 +229,14 @@ MagnitudeBlock digitFactor(const OddPrimeSieve& sieve, Word n, int high, int low
     return factor;
 }
 
-// R^(2^(d - 1)): the power before the last squaring of a digit's step.
-MagnitudeBlock raisedForDigit(MagnitudeBlock power) {
-    for (int step = 1; step < DigitBits; ++step) power = squareOf(power);
+// The bits of the exponents the next step takes from a power of this length.
+int digitBitsFor(const MagnitudeBlock& power) noexcept {
+    return power.count() < Tuned::FactorialSquareThreshold ? 1 : 2;
+}
+
+// R^(2^(bits - 1)): the power before the last squaring of a step.
+MagnitudeBlock raisedForDigit(MagnitudeBlock power, int bits) {
+    for (int step = 1; step < bits; ++step) power = squareOf(power);
     return power;
 }
 
@@ -289,17 +294,21 @@ Word oddFactorialFromOddRuns(Word n, OddFactorialDestination& destination) {
 Word oddFactorialFromPrimes(Word n, OddFactorialDestination& destination) {
     const OddPrimeSieve sieve(n);
     const int topBit = highestBitOfWord(legendreExponent(n, 3));
-    // The top digit runs from the top bit down to a multiple of the digit's bits.
-    int low = topBit - topBit % DigitBits;
-    MagnitudeBlock power = digitFactor(sieve, n, topBit, low);
-    if (low == 0) {
+    MagnitudeBlock power = primesWithExponentBit(sieve, n, topBit);
+    if (topBit == 0) {
         Limb* room = destination.reserve(power.count());
         copyLimbs(room, power.data(), power.count());
         return power.count();
     }
-    for (low -= DigitBits; low > 0; low -= DigitBits)
-        power = squareTimes(raisedForDigit(std::move(power)), digitFactor(sieve, n, low + DigitBits - 1, low));
-    return squareTimesInto(destination, raisedForDigit(std::move(power)), digitFactor(sieve, n, DigitBits - 1, 0));
+    // high: the top bit of the next step's digit.
+    for (int high = topBit - 1;;) {
+        const int bits = std::min(digitBitsFor(power), high + 1);
+        const int low = high - bits + 1;
+        MagnitudeBlock raised = raisedForDigit(std::move(power), bits);
+        if (low == 0) return squareTimesInto(destination, raised, digitFactor(sieve, n, high, 0));
+        power = squareTimes(raised, digitFactor(sieve, n, high, low));
+        high = low - 1;
+    }
 }
 
 Word factorialTwoExponent(Word n) noexcept {

@@ -30,15 +30,11 @@ namespace quillon {
 
 namespace {
 
-int trailingZeros(Limb value) noexcept {
-    if constexpr (LimbBits == 64) return __builtin_ctzll(value);
-    else return __builtin_ctz(value);
-}
-
 // Number of zero bits below the lowest set bit; value must be non-zero.
 int trailingZeros(DoubleLimb value) noexcept {
     const Limb low = static_cast<Limb>(value);
-    return low != 0 ? trailingZeros(low) : LimbBits + trailingZeros(static_cast<Limb>(value >> LimbBits));
+    return low != 0 ? quillon::trailingZeros(low)
+                    : LimbBits + quillon::trailingZeros(static_cast<Limb>(value >> LimbBits));
 }
 
 // gcd of two double limbs by the binary method (gcd(x, 0) = x).

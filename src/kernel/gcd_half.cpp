@@ -85,7 +85,8 @@ Word longerCount(const Limb* a, const Limb* b, Word count) noexcept {
 
 // x -= q y with the largest q that keeps x >= B^s (x the larger of the two,
 // y >= B^s), recorded in the matrix; 0 when x - y < B^s already, or y <
-// B^s, and nothing changes.
+// B^s, and nothing changes. The division goes block by block: a quotient of
+// many limbs (up to half the pair) would make a long division quadratic.
 Word divisionStep(Limb* a, Limb* b, Word count, Word s, ReductionMatrix& matrix) {
     const Word aCount = significantLimbs(a, count), bCount = significantLimbs(b, count);
     const Word order = compareLimbs(a, aCount, b, bCount);
@@ -103,7 +104,7 @@ Word divisionStep(Limb* a, Limb* b, Word count, Word s, ReductionMatrix& matrix)
     copyLimbs(difference, larger, largerCount);
     subtractLimbs(difference, largerCount, smaller, smallerCount);
     if (significantLimbs(difference, largerCount) <= s) return 0;
-    divideLimbs(quotient, larger, largerCount, smaller, smallerCount, remainder, 0);
+    divideLimbsBlockwise(quotient, larger, largerCount, smaller, smallerCount, remainder);
     if (significantLimbs(remainder, smallerCount) <= s) {
         subtractLimb(quotient, quotientCount, 1);
         addLimbs(remainder, smallerCount + 1, smaller, smallerCount);

@@ -130,4 +130,10 @@ inline int leadingZeros(Limb value) noexcept {
     else return __builtin_clz(value);
 }
 
+// Number of zero bits below the lowest set bit; value must be non-zero.
+inline int trailingZeros(Limb value) noexcept {
+    if constexpr (LimbBits == 64) return __builtin_ctzll(value);
+    else return __builtin_ctz(value);
+}
+
 }  // namespace quillon

@@ -17,12 +17,23 @@
 //     the plain remainders and a product is reduced by one division by m;
 //   ReciprocalReducer (longer ones): the same residues, each product
 //     divided through m's reciprocal, computed once (two products a
-//     reduction).
+//     reduction);
+//   PowerOfTwoReducer (the factor 2^k of an even modulus): residues are the
+//     low k bits, a product's reduction keeps them.
+//
+// An even modulus m = 2^k q (q odd) splits by the Chinese remainder theorem:
+// r1 = x mod q by the odd modulus's own reduction, r2 = x mod 2^k by
+// products cut to k bits, and x mod m = r1 + q t with t = (r2 - r1) / q mod
+// 2^k, found limb by limb as in a Montgomery reduction (Hensel's lifting).
+// Both parts cost less than a division by m after every product; the join,
+// quadratic in the shorter part, is bounded as Montgomery reduction is.
 #include "kernel/power_modulo.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #include "kernel/division.hpp"
+#include "kernel/limb_ops.hpp"
 #include "kernel/linear.hpp"
 #include "kernel/montgomery.hpp"
 #include "kernel/multiplication.hpp"
@@ -120,6 +131,36 @@ private:
     ScratchLimbs work_;
 };
 
+class PowerOfTwoReducer {
+public:
+    explicit PowerOfTwoReducer(Word bits)
+        : count_((bits + LimbBits - 1) / LimbBits), bits_(bits), wide_(2 * static_cast<std::size_t>(count_)) {}
+
+    Word count() const noexcept { return count_; }
+    void enter(Limb* residue, const Limb* value, Word valueCount) {
+        clearLimbs(residue, count_);
+        copyLimbs(residue, value, valueCount < count_ ? valueCount : count_);
+        keepLowBits(residue);
+    }
+    void multiply(Limb* result, const Limb* a, const Limb* b) {
+        clearLimbs(wide_.data(), 2 * count_);
+        multiplyLimbsTuned(wide_.data(), a, count_, b, count_);
+        copyLimbs(result, wide_.data(), count_);
+        keepLowBits(result);
+    }
+    void leave(Limb* result, const Limb* residue) { copyLimbs(result, residue, count_); }
+    // value mod 2^bits, for a value of count() limbs.
+    void keepLowBits(Limb* value) const noexcept {
+        const int spare = static_cast<int>(bits_ % LimbBits);
+        if (spare != 0) value[count_ - 1] &= (Limb{1} << spare) - 1;
+    }
+
+private:
+    Word count_;
+    Word bits_;
+    ScratchLimbs wide_;
+};
+
 // Bits highBit down to lowBit of the exponent (at most LimbBits of them).
 Word exponentBits(const Limb* exponent, Word highBit, Word lowBit) noexcept {
     Word value = 0;
@@ -162,6 +203,60 @@ void slidingWindowPower(Limb* result, const Limb* base, Word baseCount, const Li
     reducer.leave(result, accumulator);
 }
 
+// t := d / q mod B^count for odd q (d of count limbs, used up): each limb
+// of the Montgomery-style multiple u = -d / q clears one limb of d + q u,
+// and t = -u.
+void divideModPowerOfTwo(Limb* t, Limb* d, Word count, const Limb* q, Word qCount) noexcept {
+    const Limb inverse = montgomeryLimbInverse(q[0]);
+    for (Word i = 0; i < count; ++i) {
+        const Limb factor = d[i] * inverse;
+        t[i] = factor;
+        const Word rowCount = qCount < count - i ? qCount : count - i;
+        const Limb carry = addProductRow(d + i, q, rowCount, factor);
+        if (rowCount < count - i) addLimb(d + i + rowCount, count - i - rowCount, carry);
+    }
+    for (Word i = 0; i < count; ++i) t[i] = ~t[i];
+    addLimb(t, count, 1);
+}
+
+// The number of zero limbs at the bottom of a non-zero value.
+Word lowZeroLimbs(const Limb* value) noexcept {
+    Word count = 0;
+    while (value[count] == 0) ++count;
+    return count;
+}
+
+// powerModuloLimbs for an even modulus, by its odd part and its power of two
+// (see the top of the file); the exponent's highest set bit is `highest`.
+void evenModulusPower(Limb* result, const Limb* base, Word baseCount, const Limb* exponent, Word exponentCount,
+                      Word highest, const Limb* modulus, Word modulusCount) {
+    const Word zeroLimbs = lowZeroLimbs(modulus);
+    const int zeroBits = trailingZeros(modulus[zeroLimbs]);
+    const Word twoPower = zeroLimbs * LimbBits + zeroBits;
+    PowerOfTwoReducer lowReducer(twoPower);
+    const Word lowCount = lowReducer.count();
+    const Word oddCapacity = modulusCount - zeroLimbs;
+    ScratchLimbs work(static_cast<std::size_t>(2 * oddCapacity + 3 * lowCount + modulusCount + 1));
+    Limb* odd = work.data();                  // q
+    Limb* oddResidue = odd + oddCapacity;     // r1
+    Limb* lowResidue = oddResidue + oddCapacity;  // r2, then r2 - r1
+    Limb* lift = lowResidue + lowCount;       // t
+    Limb* product = lift + lowCount;          // q t, modulusCount + lowCount + 1 limbs
+    copyLimbs(odd, modulus + zeroLimbs, oddCapacity);
+    if (zeroBits != 0) shiftLimbs(odd, oddCapacity, -zeroBits);
+    const Word oddCount = significantLimbs(odd, oddCapacity);
+    if (oddCount > 1 || odd[0] > 1)
+        powerModuloLimbs(oddResidue, base, baseCount, exponent, exponentCount, odd, oddCount);
+    slidingWindowPower(lowResidue, base, baseCount, exponent, highest, lowCount, lowReducer);
+    subtractLimbs(lowResidue, lowCount, oddResidue, oddCount < lowCount ? oddCount : lowCount);
+    divideModPowerOfTwo(lift, lowResidue, lowCount, odd, oddCount);
+    lowReducer.keepLowBits(lift);
+    // r1 + q t < q + q (2^k - 1) = m.
+    multiplyLimbsLongerFirst(product, odd, oddCount, lift, significantLimbs(lift, lowCount));
+    addLimbs(product, modulusCount, oddResidue, oddCount);
+    copyLimbs(result, product, modulusCount);
+}
+
 }  // namespace
 
 int slidingWindowBits(Word highestBit) noexcept {
@@ -199,6 +294,9 @@ void powerModuloLimbsBy(PowerReduction reduction, Limb* result, const Limb* base
         slidingWindowPower(result, base, baseCount, exponent, highest, modulusCount, reducer);
         return;
     }
+    case PowerReduction::EvenSplit:
+        evenModulusPower(result, base, baseCount, exponent, exponentCount, highest, modulus, modulusCount);
+        return;
     }
 }
 
@@ -207,9 +305,15 @@ void powerModuloLimbs(Limb* result, const Limb* base, Word baseCount, const Limb
     // Montgomery reduction is quadratic (one row per limb): past a measured
     // length the division, which divides recursively on the split products,
     // overtakes it.
+    // An even modulus splits into its odd part, which chooses again, and its
+    // power of two, unless both are long: joining them takes one row per limb
+    // of the shorter, like a Montgomery reduction, so it is bounded alike.
     const bool odd = (modulus[0] & 1) != 0;
+    const Word zeroLimbs = lowZeroLimbs(modulus);
+    const bool splits = !odd && std::min(zeroLimbs + 1, modulusCount - zeroLimbs) <= Tuned::PowerModuloMontgomeryLimit;
     PowerReduction reduction = PowerReduction::LongDivision;
-    if (odd && modulusCount <= Tuned::PowerModuloMontgomeryLimit) reduction = PowerReduction::Montgomery;
+    if (splits) reduction = PowerReduction::EvenSplit;
+    else if (odd && modulusCount <= Tuned::PowerModuloMontgomeryLimit) reduction = PowerReduction::Montgomery;
     else if (modulusCount >= Tuned::PowerModuloReciprocalThreshold) reduction = PowerReduction::Reciprocal;
     powerModuloLimbsBy(reduction, result, base, baseCount, exponent, exponentCount, modulus, modulusCount);
 }

@@ -9,8 +9,11 @@ namespace quillon {
 // The modulus is at least 2 with a non-zero top limb; the base (any length,
 // top zero limbs allowed) and the exponent (exponent 0 gives 1) are only
 // read. An odd modulus up to a measured length takes Montgomery reduction,
-// any other a division after every product (through the modulus's
-// reciprocal from a measured length); all run a sliding window over the
+// a longer one a division after every product (through the modulus's
+// reciprocal from a measured length); an even modulus 2^k q splits into the
+// power modulo its odd part q, reduced as above, and the power modulo 2^k,
+// joined by the Chinese remainder theorem (unless both parts are longer
+// than Montgomery reduction's limit). All run a sliding window over the
 // exponent's bits.
 // result is separate from the operands. Scratch comes from the working heap;
 // throws AllocationFailure when it cannot be had.
@@ -19,8 +22,8 @@ void powerModuloLimbs(Limb* result, const Limb* base, Word baseCount, const Limb
 
 // The reductions powerModuloLimbs chooses between: Montgomery reduction
 // (odd moduli only), a long division or a division through the modulus's
-// reciprocal (any modulus).
-enum class PowerReduction { Montgomery, LongDivision, Reciprocal };
+// reciprocal (any modulus), the split of an even modulus (even moduli only).
+enum class PowerReduction { Montgomery, LongDivision, Reciprocal, EvenSplit };
 
 // powerModuloLimbs, under its contract, by the given reduction.
 void powerModuloLimbsBy(PowerReduction reduction, Limb* result, const Limb* base, Word baseCount,

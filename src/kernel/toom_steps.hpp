@@ -102,30 +102,35 @@ inline bool absoluteDifference(Limb* destination, const Limb* first, Word count,
     return negative;
 }
 
-// array[0 .. count) := array / divisor, for an odd divisor and an array
-// known to be a multiple of it: each quotient limb is the remainder-free
-// limb times the inverse of the divisor modulo 2^LimbBits, and what it owes
-// the next limb up is the high limb of that quotient limb times the
-// divisor. No division instruction is involved.
+// array[0 .. count) := array / divisor, for an array known to be a multiple
+// of a divisor that divides 2^LimbBits - 1 (3 and 5 do in both widths).
+// With B = 2^LimbBits and m = (B - 1) / divisor, 1 / divisor = -m / (1 - B)
+// = -m (1 + B + B^2 + ...) in the B-adic numbers, so the quotient is
+// Q = -(m X) (1 + B + B^2 + ...) modulo B^count, that is Q = B Q - m X:
+// each quotient limb is the one below it minus the low limb of m a_i, the
+// high limb of m a_(i-1) and the borrows owed (at most two). The limb
+// products are independent of one another; only subtractions are chained,
+// and no division instruction is involved.
 template <Limb Divisor>
 void divideExactly(Limb* array, Word count) noexcept {
-    static_assert(Divisor % 2 == 1, "an odd divisor has an inverse modulo 2^LimbBits");
-    constexpr Limb inverse = [] {
-        Limb x = Divisor;  // right to 3 bits; each step doubles that
-        for (int i = 0; i < 6; ++i) x *= 2 - Divisor * x;
-        return x;
-    }();
-    static_assert(static_cast<Limb>(inverse * Divisor) == 1, "the divisor times its inverse is 1");
+    static_assert(Divisor > 1 && static_cast<Limb>(~Limb{0}) % Divisor == 0, "the divisor divides 2^LimbBits - 1");
+    constexpr Limb factor = static_cast<Limb>(~Limb{0}) / Divisor;
+    Limb below = 0;      // the quotient limb below
+    Limb highBelow = 0;  // the high limb of m a_(i-1)
     Limb owed = 0;
     for (Word i = 0; i < count; ++i) {
-        const Limb limb = array[i];
-        const Limb reduced = limb - owed;
-        owed = reduced > limb;
-        const Limb quotient = reduced * inverse;
-        array[i] = quotient;
         Limb high;
-        multiplyFull(quotient, Divisor, high);
-        owed += high;
+        const Limb low = multiplyFull(array[i], factor, high);
+        const Limb sum = low + highBelow;
+        Limb borrows = static_cast<Limb>(sum < low);
+        const Limb subtrahend = sum + owed;
+        borrows += static_cast<Limb>(subtrahend < sum);
+        const Limb quotient = below - subtrahend;
+        borrows += static_cast<Limb>(below < subtrahend);
+        array[i] = quotient;
+        below = quotient;
+        highBelow = high;
+        owed = borrows;
     }
 }
 

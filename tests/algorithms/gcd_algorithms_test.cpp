@@ -54,8 +54,9 @@ Limbs limbsOf(const mpz_t value) { return mpzToLimbs(value, mpz_size(value)); }
 // of one of the kinds that stress a gcd: random patterns; a common factor;
 // one operand a multiple of the other; equal operands; neighbouring
 // Fibonacci numbers (every quotient 1, the most steps), times a common
-// factor; powers of two or odd numbers times powers of two; all ones.
-enum class PairKind { Random, CommonFactor, Multiple, Equal, Fibonacci, PowersOfTwo, AllOnes, Count };
+// factor; powers of two or odd numbers times powers of two; all ones; one
+// huge quotient amid quotients 1.
+enum class PairKind { Random, CommonFactor, Multiple, Equal, Fibonacci, PowersOfTwo, AllOnes, HugeQuotient, Count };
 
 std::pair<Limbs, Limbs> gcdOperands(Random& random, Shape shape, PairKind kind) {
     const size_t longer = shape.firstCount, shorter = shape.secondCount;
@@ -108,6 +109,24 @@ std::pair<Limbs, Limbs> gcdOperands(Random& random, Shape shape, PairKind kind) 
         mpz_sub_ui(a, a, 1);
         mpz_sub_ui(b, b, 1);
         break;
+    case PairKind::HugeQuotient: {  // one quotient of a quarter of the length, amid quotients 1
+        const size_t yCount = 1 + shorter / 2, qCount = 1 + shorter / 4;
+        Mpz x, y, quotient, fk, fkBefore;
+        limbsToMpz(y, nonZeroLimbs(random, yCount).data(), yCount);
+        limbsToMpz(quotient, nonZeroLimbs(random, qCount).data(), qCount);
+        limbsToMpz(x, random.limbs(yCount).data(), yCount);
+        mpz_mod(x, x, y);
+        mpz_addmul(x, quotient, y);
+        // (a; b) = (F(k+1) F(k); F(k) F(k-1)) (x; y): k steps of quotient 1 above x, y.
+        const size_t rest = longer > yCount + qCount ? longer - yCount - qCount : 0;
+        mpz_fib2_ui(fk, fkBefore, static_cast<unsigned long>(rest * LimbBits * 1.44) + 2);
+        mpz_add(a, fk, fkBefore);
+        mpz_mul(a, a, x);
+        mpz_addmul(a, fk, y);
+        mpz_mul(b, fk, x);
+        mpz_addmul(b, fkBefore, y);
+        break;
+    }
     default: break;
     }
     return {limbsOf(a), limbsOf(b)};
@@ -187,7 +206,8 @@ TEST(GcdAlgorithms, UnbalancedLengthsAgainstGmp) {
 TEST(GcdAlgorithms, LongPairsAgainstGmp) {
     Random random;
     const size_t longest = 5 * static_cast<size_t>(quillon::Tuned::TransformThreshold);
-    for (PairKind kind : {PairKind::Random, PairKind::CommonFactor, PairKind::Multiple, PairKind::Fibonacci}) {
+    for (PairKind kind :
+         {PairKind::Random, PairKind::CommonFactor, PairKind::Multiple, PairKind::Fibonacci, PairKind::HugeQuotient}) {
         SCOPED_TRACE(static_cast<int>(kind));
         for (size_t shorter : {longest, longest - 1 - static_cast<size_t>(random.below(longest / 8))}) {
             const auto [a, b] = gcdOperands(random, Shape{longest, shorter}, kind);

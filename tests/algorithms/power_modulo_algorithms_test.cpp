@@ -158,6 +158,33 @@ TEST(ModularPowerLimbs, EachReductionAgainstGmp) {
     }
 }
 
+// Even moduli 2^k q split at every kind of k (one bit, inside a limb, a
+// whole number of limbs, past them) and q (1, a single limb, many limbs,
+// all ones), by the split itself and by the dispatch; bases even and odd,
+// longer and shorter than the modulus, exponents short and long.
+TEST(ModularPowerLimbs, EvenModuliAgainstGmp) {
+    Random random;
+    SCOPED_TRACE(random.trace());
+    const quillon::PowerReduction split = quillon::PowerReduction::EvenSplit;
+    for (int round = 0; round < 240; ++round) {
+        const size_t twoPower = round % 4 == 0   ? 1 + random.below(LimbBits)
+                                : round % 4 == 1 ? LimbBits * (1 + random.below(3))
+                                                 : 1 + random.below(5 * LimbBits);
+        const size_t oddCount = round % 6 == 0 ? 0 : 1 + random.below(round % 3 == 0 ? 3 : 60);
+        Mpz m, q;
+        if (oddCount == 0) mpz_set_ui(q, 1);
+        else if (round % 10 == 1) mpz_set(q, Mpz(0)), mpz_setbit(q, oddCount * LimbBits), mpz_sub_ui(q, q, 1);
+        else limbsToMpz(q, random.limbs(oddCount).data(), oddCount), mpz_setbit(q, 0);
+        mpz_mul_2exp(m, q, twoPower);
+        const Limbs modulus = mpzToLimbs(m, mpz_size(m));
+        Limbs base = random.limbs(1 + random.below(2 * modulus.size() + 2));
+        if (round % 5 == 0) base[0] &= ~QuillonLimb{1};
+        const Limbs exponent = random.limbs(round % 7 == 0 ? 1 + random.below(40) : 1 + random.below(2));
+        ASSERT_TRUE(powerMatches(base, exponent, modulus, &split)) << twoPower << " factors 2";
+        ASSERT_TRUE(powerMatches(base, exponent, modulus)) << twoPower << " factors 2, dispatch";
+    }
+}
+
 // Every window width the exponent's length picks, from exponents whose
 // highest bit is 0 up to several thousand bits, over a short odd and even
 // modulus and one of all-ones limbs (the largest residues).

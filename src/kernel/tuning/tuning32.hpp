@@ -17,13 +17,13 @@ struct Tuning<32> {
     static constexpr Word KaratsubaSquareThreshold = 62;  // one operand passed twice
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 231 limbs, whole operations best from 116.
     static constexpr Word Toom3Threshold = 116;
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 1080 limbs.
-    static constexpr Word Toom4Threshold = 1080;  // Toom-4, roughly balanced operands
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 348 limbs.
+    static constexpr Word Toom4Threshold = 348;  // Toom-4, roughly balanced operands
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: fitted with the point cost over 400 to 46689 limbs.
-    static constexpr Word TransformThreshold = 400;
+    static constexpr Word TransformThreshold = 2746;
     // Cost of one transform point in units of n^1.465 of the five-product split.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: fitted from 400 limbs.
-    static constexpr double TransformPointCost = 3.050;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: fitted from 2746 limbs.
+    static constexpr double TransformPointCost = 3.378;
     // Division: below this many divisor limbs the schoolbook long division.
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 123 divisor limbs, whole operations best from 62.
     static constexpr Word DivisionRecursionThreshold = 62;
@@ -59,18 +59,19 @@ struct Tuning<32> {
     // up to n from this n on, below it from the runs of odd numbers.
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 802 (n of n!).
     static constexpr Word FactorialPrimeThreshold = 802;
-    // Limbs of the power from which each step by the bits of the exponents
-    // multiplies twice instead of squaring.
+    // Limbs of the power from which a step takes two bits of the exponents
+    // and multiplies twice instead of squaring last and multiplying.
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: the fastest for whole odd parts of n! (n = 100000, 400000).
-    static constexpr Word FactorialSquareThreshold = 2500;
+    static constexpr Word FactorialSquareThreshold = 8000;
     // The product tree of the prime powers multiplies leaves of up to this
     // many one-limb factors in one at a time, by single limbs.
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 76 factors.
     static constexpr Word FactorialLeafLimit = 75;
     // Modular powers (kernel/power_modulo.cpp): odd moduli of up to this
-    // many limbs take Montgomery reduction; other moduli of at least the
-    // threshold's limbs reduce through their reciprocal, shorter ones by a
-    // long division.
+    // many limbs take Montgomery reduction; an even modulus splits into its
+    // odd part and its power of two when the shorter of them is at most this
+    // long; other moduli of at least the threshold's limbs reduce through
+    // their reciprocal, shorter ones by a long division.
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 89 modulus limbs.
     static constexpr Word PowerModuloMontgomeryLimit = 88;
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 697 modulus limbs.

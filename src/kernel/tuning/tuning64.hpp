@@ -17,13 +17,13 @@ struct Tuning<64> {
     static constexpr Word KaratsubaSquareThreshold = 62;  // one operand passed twice
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 206 limbs.
     static constexpr Word Toom3Threshold = 206;
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 965 limbs.
-    static constexpr Word Toom4Threshold = 965;  // Toom-4, roughly balanced operands
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 1080 limbs, whole operations best from 756.
+    static constexpr Word Toom4Threshold = 756;  // Toom-4, roughly balanced operands
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: fitted with the point cost over 400 to 46689 limbs.
-    static constexpr Word TransformThreshold = 400;
+    static constexpr Word TransformThreshold = 3076;
     // Cost of one transform point in units of n^1.465 of the five-product split.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: fitted from 400 limbs.
-    static constexpr double TransformPointCost = 2.694;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: fitted from 3076 limbs.
+    static constexpr double TransformPointCost = 3.242;
     // Division: below this many divisor limbs the schoolbook long division.
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 88 divisor limbs.
     static constexpr Word DivisionRecursionThreshold = 88;
@@ -59,8 +59,8 @@ struct Tuning<64> {
     // up to n from this n on, below it from the runs of odd numbers.
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 1584 (n of n!).
     static constexpr Word FactorialPrimeThreshold = 1584;
-    // Limbs of the power from which each step by the bits of the exponents
-    // multiplies twice instead of squaring.
+    // Limbs of the power from which a step takes two bits of the exponents
+    // and multiplies twice instead of squaring last and multiplying.
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: the fastest for whole odd parts of n! (n = 100000, 400000).
     static constexpr Word FactorialSquareThreshold = 2500;
     // The product tree of the prime powers multiplies leaves of up to this
@@ -68,9 +68,10 @@ struct Tuning<64> {
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 39 factors.
     static constexpr Word FactorialLeafLimit = 38;
     // Modular powers (kernel/power_modulo.cpp): odd moduli of up to this
-    // many limbs take Montgomery reduction; other moduli of at least the
-    // threshold's limbs reduce through their reciprocal, shorter ones by a
-    // long division.
+    // many limbs take Montgomery reduction; an even modulus splits into its
+    // odd part and its power of two when the shorter of them is at most this
+    // long; other moduli of at least the threshold's limbs reduce through
+    // their reciprocal, shorter ones by a long division.
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 248 modulus limbs.
     static constexpr Word PowerModuloMontgomeryLimit = 247;
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 697 modulus limbs.
