@@ -549,12 +549,13 @@ void choosePieces(Packing& packing) noexcept {
         remaining -= length;
     }
     // Two last pieces of one length are siblings: one piece of twice the
-    // length has the same points, and one load and one join fewer.
-    const int firstJoinable = packing.pieceLengths[0] < longest ? 2 : 1;
+    // length has the same points, and one load and one join fewer. Not
+    // when the first piece is cut for memory: the longer last piece could
+    // lack the room behind it for the second operand's piece (see Memory).
+    if (packing.pieceLengths[0] < longest) return;
     auto joinable = [&](int count) {
         const Word last = packing.pieceLengths[count - 1];
-        return count - 2 >= firstJoinable && last == packing.pieceLengths[count - 2] &&
-               (count == 2 || packing.pieceLengths[count - 3] >= 2 * last);
+        return count >= 3 && last == packing.pieceLengths[count - 2] && packing.pieceLengths[count - 3] >= 2 * last;
     };
     while (joinable(packing.pieceCount)) {
         --packing.pieceCount;
