@@ -20,10 +20,10 @@ struct Tuning<64> {
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 965 limbs.
     static constexpr Word Toom4Threshold = 965;  // Toom-4, roughly balanced operands
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: fitted with the point cost over 400 to 46689 limbs.
-    static constexpr Word TransformThreshold = 3076;
+    static constexpr Word TransformThreshold = 2746;
     // Cost of one transform point in units of n^1.465 of the five-product split.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: fitted from 3076 limbs.
-    static constexpr double TransformPointCost = 3.242;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: fitted from 2746 limbs.
+    static constexpr double TransformPointCost = 3.105;
     // Division: below this many divisor limbs the schoolbook long division.
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 78 divisor limbs.
     static constexpr Word DivisionRecursionThreshold = 78;
@@ -36,8 +36,8 @@ struct Tuning<64> {
     static constexpr Word NewtonDivisionWindows = 3;
     // That division from this many divisor and quotient limbs
     // (kernel/division.cpp), the block division below.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 22692 divisor and quotient limbs.
-    static constexpr Word NewtonDivisionThreshold = 22692;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 16093 divisor and quotient limbs.
+    static constexpr Word NewtonDivisionThreshold = 16093;
     // gcd: the half-gcd from this many limbs of the pair, Lehmer's method
     // below; the half-gcd recurses on problems of at least
     // HalfGcdRecursionThreshold limbs and takes Lehmer steps below.
