@@ -15,15 +15,15 @@ struct Tuning<32> {
     static constexpr Word KaratsubaThreshold = 28;
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 62 limbs.
     static constexpr Word KaratsubaSquareThreshold = 62;  // one operand passed twice
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 231 limbs, whole operations best from 116.
-    static constexpr Word Toom3Threshold = 116;
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 348 limbs.
-    static constexpr Word Toom4Threshold = 348;  // Toom-4, roughly balanced operands
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 117 limbs.
+    static constexpr Word Toom3Threshold = 117;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 965 limbs.
+    static constexpr Word Toom4Threshold = 965;  // Toom-4, roughly balanced operands
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: fitted with the point cost over 400 to 46689 limbs.
     static constexpr Word TransformThreshold = 2746;
     // Cost of one transform point in units of n^1.465 of the five-product split.
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: fitted from 2746 limbs.
-    static constexpr double TransformPointCost = 3.378;
+    static constexpr double TransformPointCost = 3.460;
     // Division: below this many divisor limbs the schoolbook long division.
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 123 divisor limbs, whole operations best from 62.
     static constexpr Word DivisionRecursionThreshold = 62;

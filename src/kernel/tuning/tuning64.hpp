@@ -15,10 +15,10 @@ struct Tuning<64> {
     static constexpr Word KaratsubaThreshold = 31;
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 62 limbs.
     static constexpr Word KaratsubaSquareThreshold = 62;  // one operand passed twice
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 206 limbs.
-    static constexpr Word Toom3Threshold = 206;
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 1080 limbs, whole operations best from 756.
-    static constexpr Word Toom4Threshold = 756;  // Toom-4, roughly balanced operands
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 184 limbs, whole operations best from 129.
+    static constexpr Word Toom3Threshold = 129;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 769 limbs.
+    static constexpr Word Toom4Threshold = 769;  // Toom-4, roughly balanced operands
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: fitted with the point cost over 400 to 46689 limbs.
     static constexpr Word TransformThreshold = 3076;
     // Cost of one transform point in units of n^1.465 of the five-product split.
