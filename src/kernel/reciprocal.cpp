@@ -1,6 +1,7 @@
 #include "kernel/reciprocal.hpp"
 
 #include <cstring>
+#include <utility>
 
 #include "kernel/division.hpp"
 #include "kernel/linear.hpp"
@@ -75,6 +76,38 @@ void negateLimbs(Limb* limbs, Word count) noexcept {
 void multiplyInto(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount) {
     if (firstCount == 0 || secondCount == 0) return;
     multiplyLimbsLongerFirst(product, first, firstCount, second, secondCount);
+}
+
+// The short product. Write P = A B for operands truncated to their low
+// k limbs (the limbs above do not reach P mod B^k), A the longer. When
+// A and B together have at most k limbs, P is their full product. When B
+// is at most 0.7 k limbs, A = A0 + A1 B^j with j = k - |B| gives A0 B in
+// exactly k limbs and A1 B B^j, of which only the short product of A1 and B
+// to k - j limbs counts. Otherwise (Mulders' split) A = A0 + A1 B^h and
+// B = B0 + B1 B^h with h = ceil(0.7 k), so 2h >= k: the full product A0 B0
+// of h by h limbs and the short products A1 B0 and A0 B1 to k - h limbs,
+// A1 B1 lying above B^k. With the three-product split the full part costs
+// about 0.57 of a k-limb product and the short ones 0.15 each, so the
+// whole about 0.8 of one; the transform product's cost grows about as its
+// length, so there the split saves nothing and the full product is taken,
+// as it is below the Karatsuba threshold.
+void multiplyTruncated(Limb* low, const Limb* first, Word firstCount, const Limb* second, Word secondCount,
+                       Word count) {
+    const Word productCount = firstCount + secondCount;
+    ScratchLimbs product(static_cast<std::size_t>(productCount));
+    clearLimbs(product.data(), productCount);
+    multiplyLimbsLongerFirst(product.data(), first, firstCount, second, secondCount);
+    const Word kept = productCount < count ? productCount : count;
+    copyLimbs(low, product.data(), kept);
+    clearLimbs(low + kept, count - kept);
+}
+
+// low[0 .. count) += (first * second) mod B^count, dropping the carry out.
+void addLowProduct(Limb* low, const Limb* first, Word firstCount, const Limb* second, Word secondCount, Word count) {
+    if (firstCount == 0 || secondCount == 0) return;
+    ScratchLimbs part(static_cast<std::size_t>(count));
+    multiplyLowLimbs(part.data(), first, firstCount, second, secondCount, count);
+    addLimbs(low, count, part.data(), count);
 }
 
 // The reciprocal of a short divisor by one long division of B^s.
@@ -164,22 +197,24 @@ void divideWindow(DivisionScratch& work, Word windowCount, const Limb* divisor, 
     if (estimateCount > estimateCapacity) estimateCount = estimateCapacity;  // q' <= q + 1 never needs more
     copyLimbs(work.estimate, work.product + scale, estimateCount);
 
+    // N - q' D lies in [-D, 3D), inside m + 1 limbs of two's complement:
+    // only the low m + 1 limbs of q' D are needed.
+    const Word kept = count + 1;
     bool negative = false;
     if (estimateCount > 0) {
-        const Word multipleCount = estimateCount + count;
-        clearLimbs(work.product, multipleCount);
-        multiplyInto(work.product, work.estimate, estimateCount, divisor, count);
-        negative = subtractLimbs(work.window, windowCount + 1, work.product,
-                                 significantLimbs(work.product, multipleCount)) != 0;
+        multiplyLowLimbs(work.product, work.estimate, estimateCount, divisor, count, kept);
+        subtractLimbs(work.window, kept, work.product, kept);
+        negative = (work.window[count] >> (LimbBits - 1)) != 0;
     }
+    clearLimbs(work.window + kept, windowCount + 1 - kept);
     // Adding the divisor back carries out of the top exactly when the
     // two's-complement difference crosses back to non-negative.
     while (negative) {
-        negative = addLimbs(work.window, windowCount + 1, divisor, count) == 0;
+        negative = addLimbs(work.window, kept, divisor, count) == 0;
         subtractLimb(work.estimate, estimateCapacity, 1);
     }
-    while (compareLimbs(work.window, windowCount + 1, divisor, count) >= 0) {
-        subtractLimbs(work.window, windowCount + 1, divisor, count);
+    while (compareLimbs(work.window, kept, divisor, count) >= 0) {
+        subtractLimbs(work.window, kept, divisor, count);
         addLimb(work.estimate, estimateCapacity, 1);
     }
     copyLimbs(quotient, work.estimate, quotientCount);
@@ -200,6 +235,36 @@ void readShifted(Limb* window, const Limb* number, Word numberCount, Word from, 
 }
 
 }  // namespace
+
+void multiplyLowLimbs(Limb* low, const Limb* first, Word firstCount, const Limb* second, Word secondCount,
+                      Word count) {
+    if (firstCount > count) firstCount = count;
+    if (secondCount > count) secondCount = count;
+    if (firstCount < secondCount) {
+        std::swap(first, second);
+        std::swap(firstCount, secondCount);
+    }
+    if (firstCount + secondCount <= count) {
+        clearLimbs(low, count);
+        multiplyLimbsLongerFirst(low, first, firstCount, second, secondCount);
+        return;
+    }
+    if (secondCount < Tuned::KaratsubaThreshold || secondCount >= Tuned::TransformThreshold) {
+        multiplyTruncated(low, first, firstCount, second, secondCount, count);
+        return;
+    }
+    if (10 * secondCount <= 7 * count) {
+        const Word split = count - secondCount;
+        clearLimbs(low, count);
+        multiplyLimbsLongerFirst(low, first, split, second, secondCount);
+        addLowProduct(low + split, first + split, firstCount - split, second, secondCount, secondCount);
+        return;
+    }
+    const Word split = (7 * count + 9) / 10;
+    multiplyTruncated(low, first, split, second, split, count);
+    addLowProduct(low + split, first + split, firstCount - split, second, split, count - split);
+    addLowProduct(low + split, first, split, second + split, secondCount - split, count - split);
+}
 
 Word reciprocalCapacity(Word precision) noexcept { return precision + GuardLimbs + 2; }
 

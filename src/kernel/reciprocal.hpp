@@ -41,6 +41,14 @@ Word computeReciprocal(Limb* reciprocal, const Limb* divisor, Word divisorCount,
 // reciprocal of this precision for a divisor of divisorCount limbs.
 Word reciprocalQuotientLimbs(Word divisorCount, Word precision) noexcept;
 
+// low[0 .. count) := (first * second) mod B^count, written in full, for
+// operands of at least one limb in either order and count >= 1; low is
+// separate from both operands. Mulders' short product between the
+// Karatsuba and the transform thresholds (see reciprocal.cpp), the full
+// product outside. Throws AllocationFailure.
+void multiplyLowLimbs(Limb* low, const Limb* first, Word firstCount, const Limb* second, Word secondCount,
+                      Word count);
+
 // A reciprocal as computeReciprocal left it: its limbs, their significant
 // count and the precision it was computed with.
 struct ReciprocalLimbs {

@@ -186,6 +186,9 @@ public:
         Limb ignored;
         return {w, divideByReciprocal(w << shift_, 0, normalised_, ignored)};
     }
+    // The factor of p - w for 0 < w < p, without a division: w b / p is no
+    // integer, so floor((p - w) b / p) = b - 1 - floor(w b / p).
+    Factor negated(const Factor& w) const noexcept { return {prime_ - w.value, ~w.quotient}; }
     // a w mod p, plus p or not, for any limb a: q = floor(a quotient / b) is
     // floor(a w / p) or one below it, so a w - q p lies below 2p and is
     // formed modulo b.
@@ -270,7 +273,7 @@ void fillRoots(Roots& roots, const Modulus& modulus, const TransformPrime& prime
     for (Word h = 1; h <= half; h *= 2) {
         roots.denseInverse[h] = roots.dense[h];
         for (Word j = 1; j < h; ++j)
-            roots.denseInverse[h + j] = modulus.factor(modulus.prime() - roots.dense[2 * h - j].value);
+            roots.denseInverse[h + j] = modulus.negated(roots.dense[2 * h - j]);
     }
 }
 
@@ -544,6 +547,19 @@ void choosePieces(Packing& packing) noexcept {
         const Word length = powerOfTwoAtMost(remaining);
         add(length);
         remaining -= length;
+    }
+    // Two last pieces of one length are siblings: one piece of twice the
+    // length has the same points, and one load and one join fewer. Not
+    // when the first piece is cut for memory: the longer last piece could
+    // lack the room behind it for the second operand's piece (see Memory).
+    if (packing.pieceLengths[0] < longest) return;
+    auto joinable = [&](int count) {
+        const Word last = packing.pieceLengths[count - 1];
+        return count >= 3 && last == packing.pieceLengths[count - 2] && packing.pieceLengths[count - 3] >= 2 * last;
+    };
+    while (joinable(packing.pieceCount)) {
+        --packing.pieceCount;
+        packing.pieceLengths[packing.pieceCount - 1] *= 2;
     }
 }
 

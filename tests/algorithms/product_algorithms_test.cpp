@@ -3,6 +3,7 @@
 #include "algorithms/algorithm_harness.hpp"
 #include "kernel/multiplication.hpp"
 #include "kernel/product_methods.hpp"
+#include "kernel/toom_steps.hpp"
 #include "kernel/transform_product.hpp"
 
 using namespace qt;
@@ -180,4 +181,27 @@ TEST(ProductAlgorithms, RandomShapesUpToThreeThousandLimbs) {
             return squareMatches(productCase.routine, random.limbs(shape.firstCount));
         }));
     }
+}
+
+// The Toom splits' exact divisions by 3 and 5, modulo the array's length as
+// the splits use them: a multiple q d formed by GMP and cut to `count`
+// limbs comes back as q cut alike, for every count up to past a few
+// hundred limbs and the carry-heavy patterns of q.
+TEST(ProductAlgorithms, ExactDivisionByThreeAndFive) {
+    Random random;
+    auto dividesBack = [&](auto divide, QuillonLimb divisor, size_t count) -> ::testing::AssertionResult {
+        const Limbs quotient = random.limbs(count);
+        Limbs multiple = referenceProduct(quotient, Limbs{divisor}, count);
+        divide(multiple.data(), static_cast<intptr_t>(count));
+        if (multiple != quotient)
+            return ::testing::AssertionFailure() << count << " limbs by " << divisor << ", " << random.trace();
+        return ::testing::AssertionSuccess();
+    };
+    auto byThree = [](QuillonLimb* array, intptr_t count) { quillon::divideExactly<3>(array, count); };
+    auto byFive = [](QuillonLimb* array, intptr_t count) { quillon::divideExactly<5>(array, count); };
+    for (size_t count = 1; count <= 300; count += count < 40 ? 1 : 37)
+        for (int trial = 0; trial < 4; ++trial) {
+            ASSERT_TRUE(dividesBack(byThree, 3, count));
+            ASSERT_TRUE(dividesBack(byFive, 5, count));
+        }
 }

@@ -1,6 +1,8 @@
 // The Newton reciprocal and the division through it, against GMP: divisor
 // lengths on both sides of the long-division threshold and several Newton
 // levels above it, numbers from the divisor's length to several windows.
+#include <algorithm>
+
 #include "algorithms/algorithm_harness.hpp"
 #include "kernel/reciprocal.hpp"
 #include "kernel/tuning.hpp"
@@ -192,4 +194,44 @@ TEST(NewtonReciprocal, DivisionOfShiftedNumbersAtEveryPrecision) {
             << numberCount << " / " << count << " at precision " << precision << ", shift " << shift << ", "
             << random.trace();
     }
+}
+
+namespace {
+
+// multiplyLowLimbs of the operands to `count` limbs against GMP's product
+// taken modulo B^count.
+::testing::AssertionResult lowProductMatches(const Limbs& first, const Limbs& second, size_t count) {
+    GuardedLimbs low(count, 0x5a);
+    quillon::multiplyLowLimbs(low.data(), first.data(), wordCount(first), second.data(), wordCount(second),
+                              static_cast<Word>(count));
+    if (!low.guardsIntact()) return ::testing::AssertionFailure() << "guards overwritten";
+    const Limbs expected = referenceProduct(first, second, first.size() + second.size());
+    Limbs expectedLow(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(
+                                                              std::min(count, expected.size())));
+    expectedLow.resize(count, 0);
+    if (low.contents() == expectedLow) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << first.size() << " x " << second.size() << " to " << count << " limbs";
+}
+
+}  // namespace
+
+// The short product over random shapes: each operand from one limb to past
+// the transform threshold, the kept limbs from one to past the full product,
+// so that every split (full, one operand cut, Mulders' both cut) and the
+// full product at either end are reached; then all-ones operands, whose
+// parts carry the furthest.
+TEST(LowProduct, MatchesGmpOverRandomShapesAndAllOnes) {
+    Random random;
+    const size_t longest = static_cast<size_t>(quillon::Tuned::TransformThreshold) + 400;
+    EXPECT_TRUE(forRandomShapes(random, 80, {1, 1}, {longest, longest}, [](Shape) { return true; }, [&](Shape shape) {
+        const size_t total = shape.firstCount + shape.secondCount;
+        const size_t count = 1 + random.below(total + 2);
+        return lowProductMatches(random.limbs(shape.firstCount), random.limbs(shape.secondCount), count);
+    }));
+    for (size_t firstCount : {size_t{1}, size_t{40}, size_t{300}, size_t{1700}})
+        for (size_t secondCount : {size_t{1}, size_t{35}, size_t{250}, size_t{1200}})
+            for (size_t count : {firstCount, (firstCount + secondCount) * 7 / 10, firstCount + secondCount - 1})
+                if (count > 0) {
+                    EXPECT_TRUE(lowProductMatches(Limbs(firstCount, AllOnes), Limbs(secondCount, AllOnes), count));
+                }
 }
