@@ -10,6 +10,7 @@ import select
 import signal
 import sys
 import tempfile
+import termios
 import time
 
 ZCALC = sys.argv[1]
@@ -64,9 +65,23 @@ class Session:
 
     def enter(self, keys):
         """Waits for the next prompt, then types keys."""
-        prompted = self.expect(PROMPT)
+        prompted = self.expect(PROMPT) and self.await_line_editing()
         os.write(self.terminal, keys)
         return prompted
+
+    def await_line_editing(self):
+        """With line editing, waits until the terminal has left canonical mode:
+        the prompt can appear just before, and keys that arrive in canonical
+        mode meet the terminal's line discipline (an arrow key is echoed as
+        text, a Ctrl-D becomes a byte the editor does not read as the end)."""
+        if not LINE_EDITING:
+            return True
+        ended = time.monotonic() + DEADLINE
+        while termios.tcgetattr(self.terminal)[3] & termios.ICANON:
+            if time.monotonic() > ended:
+                return False
+            time.sleep(0.01)
+        return True
 
     def finish(self):
         """Ends the input with Ctrl-D and returns the exit status (None if zcalc
