@@ -105,8 +105,6 @@ public:
     Word limit() const noexcept { return limit_; }
 
 private:
-    static int trailingZeros(Limb value) noexcept { return __builtin_ctzll(static_cast<unsigned long long>(value)); }
-
     Word limit_;
     ScratchLimbs composite_;
 };

@@ -36,14 +36,18 @@ namespace quillon {
 // plain reciprocal above.
 //
 // The division. For a window N < B^(m+p) with q = floor(N / D),
-//     q' = floor(floor(N / B^(m-1)) R / B^(p+G+1))
+//     floor(floor(N / B^(m-1)) R / B^(p+G+1))
 // lies in [q - 2, q + 1]: dropping N's low m - 1 limbs moves the estimate by
 // less than B^(m-1) / D <= 1, R's error of a few units by less than
-// 3 N / B^(m+p+G) < 3 B^-G, and the floor by less than one. N - q' D then
-// needs at most two additions or one subtraction of D to become the
-// remainder, the quotient following; the corrections make the result exact
-// whatever the estimate. q' D < N + 2D fits the window's limbs plus one, so
-// the window carries one spare limb for the two's-complement difference.
+// 3 N / B^(m+p+G) < 3 B^-G, and the floor by less than one. The estimate
+// q' is that quotient with the product formed as a high short product
+// (multiplyHighLimbs from limb p+G-1), short of the true one by less than
+// B^(p+G) (its operands are shorter than B limbs), which lowers it by at
+// most one more: q' lies in [q - 3, q + 1].
+// N - q' D then lies in [-D, 4D), well inside m + 1 limbs of two's
+// complement (4D < B^(m+1) / 2), so only the low m + 1 limbs of q' D are
+// formed (multiplyLowLimbs), and at most three subtractions or one
+// addition of D make the remainder, the quotient following.
 //
 // A longer number is divided in windows from the top: the first takes
 // between m + 1 and m + p limbs (all of them when the number is no longer),
@@ -57,7 +61,7 @@ namespace quillon {
 // estimate little: for N < D B^s and q = floor(N / D) < B^s,
 //     N / (D_p B^(m-p)) - N / D = N (D - D_p B^(m-p)) / (D D_p B^(m-p))
 // lies in [0, q / D_p), below B^s / B^(p-1) = 1 / B, and the other two
-// errors are as above: q' still lies in [q - 2, q + 1] with the same
+// errors are as above: q' still lies in [q - 3, q + 1] with the same
 // formula. The products shrink to about s limbs by s for the estimate and
 // s by m for the multiple of D, and the reciprocal to that of p limbs: a
 // long quotient in a few such windows costs less than through a reciprocal
@@ -108,6 +112,18 @@ void addLowProduct(Limb* low, const Limb* first, Word firstCount, const Limb* se
     ScratchLimbs part(static_cast<std::size_t>(count));
     multiplyLowLimbs(part.data(), first, firstCount, second, secondCount, count);
     addLimbs(low, count, part.data(), count);
+}
+
+// product[0 .. productCount) += the high short product of the operands
+// from `from` (multiplyHighLimbs).
+void addHighProduct(Limb* product, Word productCount, const Limb* first, Word firstCount, const Limb* second,
+                    Word secondCount, Word from) {
+    if (firstCount == 0 || secondCount == 0) return;
+    const Word partCount = firstCount + secondCount;
+    ScratchLimbs part(static_cast<std::size_t>(partCount));
+    clearLimbs(part.data(), partCount);
+    multiplyHighLimbs(part.data(), first, firstCount, second, secondCount, from);
+    addLimbs(product, productCount, part.data(), partCount);
 }
 
 // The reciprocal of a short divisor by one long division of B^s.
@@ -188,16 +204,17 @@ void divideWindow(DivisionScratch& work, Word windowCount, const Limb* divisor, 
                   const ReciprocalLimbs& reciprocal, Limb* quotient, Word quotientCount) {
     const Word topCount = windowCount - (count - 1);
     const Word productCount = topCount + reciprocal.count;
-    clearLimbs(work.product, productCount);
-    multiplyInto(work.product, work.window + (count - 1), topCount, reciprocal.limbs, reciprocal.count);
     const Word scale = reciprocal.precision + GuardLimbs + 1;
+    clearLimbs(work.product, productCount);
+    multiplyHighLimbs(work.product, work.window + (count - 1), topCount, reciprocal.limbs, reciprocal.count,
+                      scale - 2);
     const Word estimateCapacity = reciprocal.precision + 2;
     clearLimbs(work.estimate, estimateCapacity);
     Word estimateCount = productCount > scale ? significantLimbs(work.product + scale, productCount - scale) : 0;
     if (estimateCount > estimateCapacity) estimateCount = estimateCapacity;  // q' <= q + 1 never needs more
     copyLimbs(work.estimate, work.product + scale, estimateCount);
 
-    // N - q' D lies in [-D, 3D), inside m + 1 limbs of two's complement:
+    // N - q' D lies in [-D, 4D), inside m + 1 limbs of two's complement:
     // only the low m + 1 limbs of q' D are needed.
     const Word kept = count + 1;
     bool negative = false;
@@ -264,6 +281,40 @@ void multiplyLowLimbs(Limb* low, const Limb* first, Word firstCount, const Limb*
     multiplyTruncated(low, first, split, second, split, count);
     addLowProduct(low + split, first + split, firstCount - split, second, split, count - split);
     addLowProduct(low + split, first, split, second + split, secondCount - split, count - split);
+}
+
+// The high short product. Limbs of one operand that meet none of the
+// other's at `from` or above are dropped first. Then, k limbs of the
+// product above B^from, both operands' top h = ceil(0.7 k) limbs (at most
+// the shorter's length) give the full product A1 B1, which holds every
+// pair from (a - h) + (b - h) <= from up; the pairs of A0 B1 and A1 B0
+// from `from` up are short products of their own, and A0 B0 lies below.
+void multiplyHighLimbs(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount,
+                       Word from) {
+    const Word firstSkip = from - (secondCount - 1) > 0 ? from - (secondCount - 1) : 0;
+    const Word secondSkip = from - (firstCount - 1) > 0 ? from - (firstCount - 1) : 0;
+    if (firstSkip >= firstCount || secondSkip >= secondCount) return;
+    first += firstSkip;
+    firstCount -= firstSkip;
+    second += secondSkip;
+    secondCount -= secondSkip;
+    product += firstSkip + secondSkip;
+    from -= firstSkip + secondSkip;
+    const Word shorter = firstCount < secondCount ? firstCount : secondCount;
+    if (from <= 0 || shorter < Tuned::KaratsubaThreshold || shorter >= Tuned::TransformThreshold) {
+        multiplyLimbsLongerFirst(product, first, firstCount, second, secondCount);
+        return;
+    }
+    const Word kept = firstCount + secondCount - from;
+    Word top = (7 * kept + 9) / 10;
+    if (top > shorter) top = shorter;
+    const Word firstLow = firstCount - top;
+    const Word secondLow = secondCount - top;
+    multiplyLimbsLongerFirst(product + firstLow + secondLow, first + firstLow, top, second + secondLow, top);
+    addHighProduct(product + secondLow, firstCount + secondCount - secondLow, first, firstLow, second + secondLow,
+                   top, from - secondLow);
+    addHighProduct(product + firstLow, firstCount + secondCount - firstLow, first + firstLow, top, second,
+                   secondLow, from - firstLow);
 }
 
 Word reciprocalCapacity(Word precision) noexcept { return precision + GuardLimbs + 2; }

@@ -49,6 +49,16 @@ Word reciprocalQuotientLimbs(Word divisorCount, Word precision) noexcept;
 void multiplyLowLimbs(Limb* low, const Limb* first, Word firstCount, const Limb* second, Word secondCount,
                       Word count);
 
+// product[0 .. firstCount + secondCount) (zero-filled on entry, separate
+// from the operands) := first * second less some of its partial products
+// first[i] second[j] B^(i + j) with i + j < from, never one above: so it
+// is at most the product and short of it by less than min(firstCount,
+// secondCount) B^(from + 1). Operands of at least one limb in either
+// order; Mulders' short product as multiplyLowLimbs, mirrored. Throws
+// AllocationFailure.
+void multiplyHighLimbs(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount,
+                       Word from);
+
 // A reciprocal as computeReciprocal left it: its limbs, their significant
 // count and the precision it was computed with.
 struct ReciprocalLimbs {

@@ -55,7 +55,8 @@ private:
 
 // A zero-filled block of limbs from the working heap that holds a magnitude
 // and can change hands: a chain of products (each power built on the one
-// before) replaces the value it builds on.
+// before) replaces the value it builds on, and a recursion hands its parts
+// down so that the level they go to can release them early.
 class MagnitudeBlock {
 public:
     MagnitudeBlock() noexcept = default;
@@ -77,6 +78,11 @@ public:
     // The significant limbs, once the block holds a value.
     Word count() const noexcept { return count_; }
     void setCount(Word count) noexcept { count_ = count; }
+    void release() noexcept {
+        workingHeap().release(limbs_);
+        limbs_ = nullptr;
+        count_ = 0;
+    }
 
 private:
     Limb* limbs_ = nullptr;

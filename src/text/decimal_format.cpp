@@ -227,28 +227,6 @@ bool convertsByDivision(Word count, std::size_t width) noexcept {
     return count < Tuned::SplitConversionThreshold || width <= static_cast<std::size_t>(ChunkDigits);
 }
 
-// A block of limbs from the working heap that the recursion hands down, so
-// that the level it goes to can release it early.
-class LimbBlock {
-public:
-    LimbBlock() noexcept : limbs_(nullptr) {}
-    explicit LimbBlock(Word count)
-        : limbs_(static_cast<Limb*>(workingHeap().allocate(static_cast<std::size_t>(count) * sizeof(Limb)))) {}
-    LimbBlock(LimbBlock&& other) noexcept : limbs_(other.limbs_) { other.limbs_ = nullptr; }
-    LimbBlock(const LimbBlock&) = delete;
-    LimbBlock& operator=(const LimbBlock&) = delete;
-    ~LimbBlock() { release(); }
-
-    Limb* data() noexcept { return limbs_; }
-    void release() noexcept {
-        workingHeap().release(limbs_);
-        limbs_ = nullptr;
-    }
-
-private:
-    Limb* limbs_;
-};
-
 // The number whose digits a level writes: the record's limbs (only read),
 // or a quotient or remainder of the level above, which this level may
 // overwrite, and which it owns when it came in a heap block.
@@ -256,7 +234,7 @@ struct Number {
     const Limb* limbs;
     Word count;      // significant limbs
     Limb* writable;  // the same limbs when they may be overwritten, else null
-    LimbBlock block;
+    MagnitudeBlock block;
 };
 
 // A split whose quotient and remainder take at most this many limbs keeps
@@ -297,7 +275,7 @@ void writeShortNumber(Number& number, TextUnit* out, std::size_t width) {
     writeChunksByDivision(copy.data(), number.count, out, width);
 }
 
-Number partOf(Limb* limbs, Word capacity, LimbBlock block) {
+Number partOf(Limb* limbs, Word capacity, MagnitudeBlock block) {
     return {limbs, significantLimbs(limbs, capacity), limbs, std::move(block)};
 }
 
@@ -334,12 +312,12 @@ void writeNumberDigits(Number number, TextUnit* out, std::size_t width, const De
         Limb* quotient = parts.data();
         Limb* remainder = quotient + quotientCount;
         powers.divide(level, quotient, remainder, number.limbs, number.count);
-        writeParts(partOf(quotient, quotientCount, LimbBlock()), partOf(remainder, powerCount, LimbBlock()), out,
-                   width, lowWidth, powers);
+        writeParts(partOf(quotient, quotientCount, MagnitudeBlock()),
+                   partOf(remainder, powerCount, MagnitudeBlock()), out, width, lowWidth, powers);
         return;
     }
-    LimbBlock quotientBlock(quotientCount);
-    LimbBlock remainderBlock(powerCount);
+    MagnitudeBlock quotientBlock(quotientCount);
+    MagnitudeBlock remainderBlock(powerCount);
     powers.divide(level, quotientBlock.data(), remainderBlock.data(), number.limbs, number.count);
     number.block.release();
     Limb* quotient = quotientBlock.data();
@@ -352,7 +330,7 @@ void writeNumberDigits(Number number, TextUnit* out, std::size_t width, const De
 
 void writePaddedDigits(const Limb* limbs, Word limbCount, TextUnit* out, std::size_t width) {
     const Word count = significantLimbs(limbs, limbCount);
-    Number number{limbs, count, nullptr, LimbBlock()};
+    Number number{limbs, count, nullptr, MagnitudeBlock()};
     if (convertsByDivision(count, width)) {
         writeShortNumber(number, out, width);
         return;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "arith/multiplication.hpp"
 #include "core/constructors.hpp"
@@ -131,6 +132,30 @@ bool spellsWord(const TextUnit* cursor, const char (&word)[4]) noexcept {
 
 bool startsRun(unsigned unit) noexcept { return unit - '1' < 9u; }
 
+// Exchanges the values of two records with library storage, limbs and all;
+// neither may hold a temporary's inline limb, which stays behind its record.
+void exchangeValues(Z* a, Z* b) noexcept {
+    std::swap(a->Sign, b->Sign);
+    std::swap(a->Kind, b->Kind);
+    std::swap(a->LastIndex, b->LastIndex);
+    std::swap(a->Limbs, b->Limbs);
+}
+
+// destination := destination x power, where the destination holds the
+// mantissa. A destination with library storage and a one-limb mantissa takes
+// the power's block instead and is multiplied by the mantissa in place (a
+// magnitude of 1 only gives the sign), so that the product needs no second
+// block as long as the power: no host sees how that storage changes. Host
+// storage takes the product the general way, which forms it straight into
+// the destination, so that its storage callbacks stay as they are.
+void scaleByPower(Z* destination, Z* power) {
+    if (hasLibraryStorage(destination) && destination->Limbs != nullptr && limbCountOf(destination) == 1 &&
+        power->Limbs != nullptr && !holdsInlineLimb(power)) {
+        exchangeValues(destination, power);
+    }
+    multiply(destination, power);
+}
+
 }  // namespace
 
 void convertDigitRun(Z* record, const TextUnit* digits, std::size_t digitCount, Word sign) {
@@ -176,7 +201,7 @@ Z* readDecimal(Z* destination, const TextUnit* text) {
                 convertDigitRun(exponent, cursor, length, 1);
                 set(powerOfTen, 10);
                 power(powerOfTen, exponent, nullptr);
-                multiply(destination, powerOfTen);
+                scaleByPower(destination, powerOfTen);
                 return simplify(destination);
             }
             runLength = length;

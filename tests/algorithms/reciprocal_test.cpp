@@ -235,3 +235,44 @@ TEST(LowProduct, MatchesGmpOverRandomShapesAndAllOnes) {
                     EXPECT_TRUE(lowProductMatches(Limbs(firstCount, AllOnes), Limbs(secondCount, AllOnes), count));
                 }
 }
+
+namespace {
+
+// multiplyHighLimbs from limb `from`: at most the product and short of it
+// by less than min(first, second) B^(from + 1), against GMP.
+::testing::AssertionResult highProductMatches(const Limbs& first, const Limbs& second, size_t from) {
+    const size_t productCount = first.size() + second.size();
+    GuardedLimbs high(productCount, 0);
+    quillon::multiplyHighLimbs(high.data(), first.data(), wordCount(first), second.data(), wordCount(second),
+                               static_cast<Word>(from));
+    if (!high.guardsIntact()) return ::testing::AssertionFailure() << "guards overwritten";
+    Mpz exact, computed, shortfall, bound;
+    toMpz(exact, referenceProduct(first, second, productCount));
+    toMpz(computed, high.contents());
+    mpz_sub(shortfall, exact, computed);
+    mpz_set_ui(bound, static_cast<unsigned long>(std::min(first.size(), second.size())));
+    mpz_mul_2exp(bound, bound, (from + 1) * LimbBits);
+    if (mpz_sgn(shortfall.value) >= 0 && mpz_cmp(shortfall, bound) < 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << first.size() << " x " << second.size() << " from limb " << from
+                                         << ": short by " << (mpz_sgn(shortfall.value) < 0 ? "minus " : "")
+                                         << "a number of " << mpz_sizeinbase(shortfall, 2) << " bits";
+}
+
+}  // namespace
+
+// The high short product over the same shapes, from any limb up to past
+// the product's top, and all-ones operands, whose dropped partial products
+// are the largest.
+TEST(HighProduct, WithinItsBoundOverRandomShapesAndAllOnes) {
+    Random random;
+    const size_t longest = static_cast<size_t>(quillon::Tuned::TransformThreshold) + 400;
+    EXPECT_TRUE(forRandomShapes(random, 80, {1, 1}, {longest, longest}, [](Shape) { return true; }, [&](Shape shape) {
+        const size_t from = random.below(shape.firstCount + shape.secondCount + 2);
+        return highProductMatches(random.limbs(shape.firstCount), random.limbs(shape.secondCount), from);
+    }));
+    for (size_t firstCount : {size_t{1}, size_t{40}, size_t{300}, size_t{1700}})
+        for (size_t secondCount : {size_t{1}, size_t{35}, size_t{250}, size_t{1200}})
+            for (size_t from : {size_t{0}, firstCount, (firstCount + secondCount) * 3 / 10, secondCount + 3}) {
+                EXPECT_TRUE(highProductMatches(Limbs(firstCount, AllOnes), Limbs(secondCount, AllOnes), from));
+            }
+}

@@ -1,5 +1,7 @@
 // Reading decimal text: the lenient scanner's table of texts, the storage
 // calls a host sees, and round trips of every text that formatting gives.
+#include <utility>
+
 #include "support/resilience_support.hpp"
 #include "support/text_support.hpp"
 
@@ -109,6 +111,73 @@ TEST(DecimalParse, HostSeesTheStorageCallsOfTheScan) {
     mpz_set_str(expected, "7000", 10);
     readNumber(&z, "7e3");
     EXPECT_TRUE(holdsValue(z, expected));
+}
+
+// Texts with an exponent: the mantissa times the power of ten, alike in both
+// storages and on a library record that held a longer value before. A host
+// record sees the scan's calls, then fresh storage for the product (both
+// limb counts; the power's alone for a mantissa of 1) and its trim.
+TEST(DecimalParse, ExponentTextsInBothStorages) {
+    installHostCallbacks();
+    struct Case {
+        const char* text;
+        const char* mantissa;
+        unsigned long exponent;
+    };
+    const Case cases[] = {
+        {"1e5", "1", 5}, {"-1e5", "-1", 5}, {"1e0", "1", 0}, {"-1e0", "-1", 0}, {"10e5", "10", 5},
+        {"1e19", "1", 19}, {"-1e20", "-1", 20}, {"1e1000", "1", 1000}, {"-1e1000", "-1", 1000},
+        {"10e1000", "10", 1000}, {"-7e1000", "-7", 1000}, {"4294967295e300", "4294967295", 300},
+        {"18446744073709551615e300", "18446744073709551615", 300},
+        {"123456789012345678901234567890e1000", "123456789012345678901234567890", 1000},
+    };
+    LibraryZ reused;
+    readNumber(&reused, "9e2000");
+    for (const Case& c : cases) {
+        Mpz expected, mantissa;
+        mpz_ui_pow_ui(expected, 10, c.exponent);
+        mpz_set_str(mantissa, c.mantissa, 10);
+        mpz_mul(expected, expected, mantissa);
+        LibraryZ fresh;
+        HostZ host;
+        readNumber(&fresh, c.text);
+        readNumber(&reused, c.text);
+        readNumber(&host, c.text);
+        EXPECT_TRUE(holdsValue(fresh, expected)) << c.text;
+        EXPECT_TRUE(holdsValue(reused, expected)) << c.text;
+        EXPECT_TRUE(holdsValue(host, expected)) << c.text;
+    }
+    for (const char* tooLong : {"1e99999999999999999999", "-7e999999999999999"}) {
+        HostZ host;
+        readNumber(&reused, tooLong);
+        readNumber(&host, tooLong);
+        EXPECT_TRUE(holdsKind(reused, ZKind_Error, 0)) << tooLong;
+        EXPECT_TRUE(holdsKind(host, ZKind_Error, 0)) << tooLong;
+    }
+    Mpz power, scaled;
+    mpz_ui_pow_ui(power, 10, 1000);
+    mpz_mul_ui(scaled, power, 10);
+    const auto powerTop = static_cast<intptr_t>(mpz_size(power)) - 1;
+    const auto scaledTop = static_cast<intptr_t>(mpz_size(scaled)) - 1;
+    HostZ z;
+    const std::vector<StorageCall> scan{{'D', &z, 0}, {'D', &z, 2}, {'R', &z, 0}};
+    auto scanThen = [&](std::vector<StorageCall> product) {
+        product.insert(product.begin(), scan.begin(), scan.end());
+        return product;
+    };
+    const std::pair<const char*, std::vector<StorageCall>> sequences[] = {
+        {"1e0", scan},
+        {"1e5", scanThen({{'D', &z, 0}})},
+        {"-1e5", scanThen({{'D', &z, 0}})},
+        {"10e5", scanThen({{'D', &z, 1}, {'R', &z, 0}})},
+        {"-1e1000", scanThen({{'D', &z, powerTop}})},
+        {"10e1000", scanThen({{'D', &z, powerTop + 1}, {'R', &z, scaledTop}})},
+    };
+    for (const auto& [text, calls] : sequences) {
+        clearStorageCalls();
+        readNumber(&z, text);
+        EXPECT_EQ(storageCalls(), calls) << text;
+    }
 }
 
 TEST(DecimalParse, EveryFormattedTextReadsBack) {

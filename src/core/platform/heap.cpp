@@ -20,7 +20,17 @@ namespace quillon {
 // thread and heap: a block released into the cache stays linked in the
 // heap's list (so unload still frees it) but is no longer live, and the next
 // allocation of its class on that thread takes it back without a lock.
-// Large blocks go straight to the C allocator under the heap's lock.
+// Large blocks come from the C allocator under the heap's lock.
+//
+// The working heap also keeps its most recently released large blocks up to
+// LargestKeptBlock, at most KeptBlockSlots of them and KeptBytesLimit bytes
+// in all: a call
+// allocates and releases its large scratch blocks in about the same sizes
+// each time, and a block handed back to the C allocator would often go back
+// to the system (the top of the C heap trimmed) and be faulted in again by
+// the next call. A kept block serves a request it holds with at most a
+// quarter of it to spare, cleared as a fresh block is; it stays linked in
+// the heap's list, so unload frees it.
 namespace {
 
 Heap::Header* headerOf(void* block) noexcept {
@@ -106,6 +116,13 @@ constexpr int NoSizeClass = -1;
 
 constexpr std::size_t LargestClass = SizeClasses[SizeClassCount - 1];
 
+constexpr std::size_t KeptBytesLimit = std::size_t{1} << 20;
+constexpr std::size_t LargestKeptBlock = KeptBytesLimit / 4;
+
+bool keptBlockServes(std::size_t capacity, std::size_t bytes) noexcept {
+    return capacity >= bytes && capacity - capacity / 4 <= bytes;
+}
+
 // The size class of each multiple of 16 bytes up to the largest class.
 struct SizeClassTable {
     signed char classOf[LargestClass / 16 + 1];
@@ -177,6 +194,8 @@ ThreadCache& Heap::cacheOfThisThread() noexcept {
 void Heap::create() {
     std::lock_guard<std::mutex> lock(mutex_);
     first_ = nullptr;
+    keptCount_ = 0;
+    keptBytes_ = 0;
     liveBlocks_.store(0);
     generation_.fetch_add(1, std::memory_order_release);
 }
@@ -191,6 +210,8 @@ void Heap::destroy() {
         header = next;
     }
     first_ = nullptr;
+    keptCount_ = 0;
+    keptBytes_ = 0;
     liveBlocks_.store(0);
 }
 
@@ -205,6 +226,48 @@ void Heap::unlink(Header* header) noexcept {
     if (header->previous != nullptr) header->previous->next = header->next;
     else first_ = header->next;
     if (header->next != nullptr) header->next->previous = header->previous;
+}
+
+// The smallest kept block that serves `bytes`, taken out of the kept ones
+// (null if none does). A request beyond the blocks kept sends them all back
+// to the C allocator first, which may make the fresh block of them: on the
+// operands where memory matters kept blocks do not raise the peak.
+void* Heap::takeKeptBlock(std::size_t bytes) noexcept {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (bytes > LargestKeptBlock) {
+        while (keptCount_ > 0) dropOldestKeptBlock();
+        return nullptr;
+    }
+    int best = -1;
+    for (int i = 0; i < keptCount_; ++i)
+        if (keptBlockServes(keptBlocks_[i]->capacity, bytes) &&
+            (best < 0 || keptBlocks_[i]->capacity < keptBlocks_[best]->capacity))
+            best = i;
+    if (best < 0) return nullptr;
+    Header* header = keptBlocks_[best];
+    keptBytes_ -= header->capacity;
+    --keptCount_;
+    for (int i = best; i < keptCount_; ++i) keptBlocks_[i] = keptBlocks_[i + 1];
+    return payloadOf(header);
+}
+
+// Keeps a released large block, making room by freeing the oldest kept
+// ones; false for a block this heap does not keep. Under the lock.
+bool Heap::keepBlock(Header* header) noexcept {
+    if (!keepsLargeBlocks_ || header->capacity > LargestKeptBlock) return false;
+    while (keptCount_ == KeptBlockSlots || keptBytes_ + header->capacity > KeptBytesLimit) dropOldestKeptBlock();
+    keptBlocks_[keptCount_++] = header;
+    keptBytes_ += header->capacity;
+    return true;
+}
+
+void Heap::dropOldestKeptBlock() noexcept {
+    Header* oldest = keptBlocks_[0];
+    keptBytes_ -= oldest->capacity;
+    --keptCount_;
+    for (int i = 0; i < keptCount_; ++i) keptBlocks_[i] = keptBlocks_[i + 1];
+    unlink(oldest);
+    std::free(oldest);
 }
 
 void* Heap::allocate(std::size_t bytes) { return allocateFor(bytes, __builtin_return_address(0)); }
@@ -222,6 +285,13 @@ void* Heap::allocateChecked(std::size_t bytes) {
             cache.first[sizeClass] = chainOf(payload);
             --cache.count[sizeClass];
             clearBytes(payload, bytes < sizeof(void*) ? sizeof(void*) : bytes);
+            headerOf(payload)->bytes = bytes;
+            countLive(liveBlocks_, 1);
+            return payload;
+        }
+    } else if (keepsLargeBlocks_) {
+        if (void* payload = takeKeptBlock(bytes)) {
+            std::memset(payload, 0, bytes);
             headerOf(payload)->bytes = bytes;
             countLive(liveBlocks_, 1);
             return payload;
@@ -314,6 +384,7 @@ void Heap::release(void* block) noexcept {
     }
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        if (header->capacity > LargestClass && keepBlock(header)) return;
         unlink(header);
     }
     std::free(header);
@@ -341,8 +412,8 @@ void Heap::flush(ThreadCache& cache) noexcept {
 std::size_t Heap::liveBlocks() const noexcept { return liveBlocks_.load(); }
 
 namespace {
-Heap privateHeapInstance;
-Heap workingHeapInstance;
+Heap privateHeapInstance{false};
+Heap workingHeapInstance{true};
 }  // namespace
 
 Heap& privateHeap() noexcept { return privateHeapInstance; }

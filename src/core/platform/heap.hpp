@@ -31,7 +31,10 @@ public:
         std::size_t capacity;  // the payload bytes the block really has
     };
 
-    constexpr Heap() = default;
+    // A heap that keeps large blocks keeps a few recently released blocks
+    // beyond the size classes for the next allocations of about their size
+    // (see heap.cpp).
+    constexpr explicit Heap(bool keepsLargeBlocks) : keepsLargeBlocks_(keepsLargeBlocks) {}
     Heap(const Heap&) = delete;
     Heap& operator=(const Heap&) = delete;
 
@@ -55,7 +58,7 @@ public:
     // The byte size the block was last allocated or resized to.
     static std::size_t sizeOf(const void* block) noexcept { return static_cast<const Header*>(block)[-1].bytes; }
     // The bytes the block really has, at least sizeOf: its size class, or
-    // its size for a block beyond the classes.
+    // for a block beyond the classes the size it was made or resized with.
     static std::size_t capacityOf(const void* block) noexcept { return static_cast<const Header*>(block)[-1].capacity; }
     // Gives the block the size `bytes` (at most its capacity), which sizeOf
     // reports from then on, without moving it. Clears nothing: the bytes
@@ -86,9 +89,20 @@ private:
     static void watchThreadExit() noexcept;
     void link(Header* header) noexcept;
     void unlink(Header* header) noexcept;
+    // The kept large blocks, under the lock.
+    void* takeKeptBlock(std::size_t bytes) noexcept;
+    bool keepBlock(Header* header) noexcept;
+    void dropOldestKeptBlock() noexcept;
+
+    static constexpr int KeptBlockSlots = 32;
 
     std::mutex mutex_;
     Header* first_ = nullptr;
+    const bool keepsLargeBlocks_;
+    // Oldest first; they stay linked in the list but are not live.
+    Header* keptBlocks_[KeptBlockSlots] = {};
+    int keptCount_ = 0;
+    std::size_t keptBytes_ = 0;
     std::atomic<std::size_t> liveBlocks_{0};
     std::atomic<unsigned long> generation_{0};
 };
