@@ -340,6 +340,59 @@ inline Limb productRowBlocks(Limb* row, const Limb* operand, Word blocks, Limb f
     return carry;
 }
 
+// product[0 .. 8) := first[0 .. 4) * second[0 .. 4), straight-line, the
+// product's limbs in registers: a window of five registers holds the limbs
+// that rows still add to. The first row is stored on the carry chain; every
+// later row adds its products' low limbs on the overflow chain and their
+// high limbs, one limb up, on the carry chain into the window's new top
+// register, then stores the window's bottom limb, which no later row
+// reaches, and the register becomes the next row's top.
+#define QUILLON_FOUR_ROW(offset, x0, x1, x2, x3, x4)  \
+    "mov " #offset "(%[second]), %%rdx\n\t"         \
+    "xor %[" #x4 "], %[" #x4 "]\n\t"               \
+    "mulx (%[first]), %[low], %[high]\n\t"          \
+    "adox %[low], %[" #x0 "]\n\t"                   \
+    "adcx %[high], %[" #x1 "]\n\t"                  \
+    "mulx 8(%[first]), %[low], %[high]\n\t"         \
+    "adox %[low], %[" #x1 "]\n\t"                   \
+    "adcx %[high], %[" #x2 "]\n\t"                  \
+    "mulx 16(%[first]), %[low], %[high]\n\t"        \
+    "adox %[low], %[" #x2 "]\n\t"                   \
+    "adcx %[high], %[" #x3 "]\n\t"                  \
+    "mulx 24(%[first]), %[low], %[high]\n\t"        \
+    "adox %[low], %[" #x3 "]\n\t"                   \
+    "adcx %[high], %[" #x4 "]\n\t"                  \
+    "mov $0, %[low]\n\t" /* mov leaves the flags alone */ \
+    "adox %[low], %[" #x4 "]\n\t"                   \
+    "mov %[" #x0 "], " #offset "(%[product])\n\t"
+
+inline void productOfFours(Limb* product, const Limb* first, const Limb* second) noexcept {
+    Limb t0, t1, t2, t3, t4, low, high;
+    asm volatile(
+        "mov (%[second]), %%rdx\n\t"
+        "mulx (%[first]), %[t0], %[t1]\n\t"
+        "mulx 8(%[first]), %[low], %[t2]\n\t"
+        "add %[low], %[t1]\n\t"
+        "mulx 16(%[first]), %[low], %[t3]\n\t"
+        "adc %[low], %[t2]\n\t"
+        "mulx 24(%[first]), %[low], %[t4]\n\t"
+        "adc %[low], %[t3]\n\t"
+        "adc $0, %[t4]\n\t"
+        "mov %[t0], (%[product])\n\t"
+        QUILLON_FOUR_ROW(8, t1, t2, t3, t4, t0)
+        QUILLON_FOUR_ROW(16, t2, t3, t4, t0, t1)
+        QUILLON_FOUR_ROW(24, t3, t4, t0, t1, t2)
+        "mov %[t4], 32(%[product])\n\t"
+        "mov %[t0], 40(%[product])\n\t"
+        "mov %[t1], 48(%[product])\n\t"
+        "mov %[t2], 56(%[product])\n\t"
+        : [t0] "=&r"(t0), [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), [t4] "=&r"(t4), [low] "=&r"(low),
+          [high] "=&r"(high)
+        : [product] "r"(product), [first] "r"(first), [second] "r"(second)
+        : "rdx", "cc", "memory");
+}
+#undef QUILLON_FOUR_ROW
+
 // The division's row row[0 .. 4 blocks) -= operand[0 .. 4 blocks) * factor +
 // carry, returning the limb still to be subtracted above the row. One chain
 // adds the high limbs of the products; the other adds the complement of
@@ -390,6 +443,7 @@ inline bool quotientRowsAvailable() noexcept { return productRowsAvailable(); }
 #else
 inline bool productRowsAvailable() noexcept { return false; }
 inline Limb productRowBlocks(Limb*, const Limb*, Word, Limb, Limb carry) noexcept { return carry; }
+inline void productOfFours(Limb*, const Limb*, const Limb*) noexcept {}
 #endif
 
 // The division's row in 32-bit processes, on processors with the

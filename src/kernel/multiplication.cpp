@@ -102,12 +102,84 @@ void crossProducts(Limb* product, const Limb* operand, Word count) noexcept {
         product[i + count] = addProductRow(product + 2 * i + 1, operand + i + 1, count - i - 1, operand[i]);
 }
 
+// The shortest products of the portable loop, both operands at most
+// FixedProductLimbs limbs (a fixed count of instances, not a tuned
+// threshold), in code made for each pair of counts: the operands and the
+// product are held in locals that the compiler keeps in registers, every
+// row unrolled, so
+// that nothing is spent on loops, row calls or product limbs read back from
+// memory. Each row's limb products are formed first; their low limbs are
+// added at the row's place on one carry chain and their high limbs one limb
+// higher on another. The row's top limb is new, so the first chain's carry
+// is stored there; the second chain's last carry is 0, the partial product
+// fitting its limbs.
+constexpr Word FixedProductLimbs = 4;
+
+template <Word LongerCount, Word ShorterCount>
+void fixedProduct(Limb* product, const Limb* longer, const Limb* shorter) noexcept {
+    Limb a[LongerCount];
+    Limb sum[LongerCount + ShorterCount];
+#pragma GCC unroll 8
+    for (Word j = 0; j < LongerCount; ++j) a[j] = longer[j];
+#pragma GCC unroll 8
+    for (Word i = 0; i < ShorterCount; ++i) {
+        const Limb factor = shorter[i];
+        Limb low[LongerCount];
+        Limb high[LongerCount];
+#pragma GCC unroll 8
+        for (Word j = 0; j < LongerCount; ++j) low[j] = multiplyFull(a[j], factor, high[j]);
+        if (i == 0) {
+            sum[0] = low[0];
+            unsigned char carry = 0;
+#pragma GCC unroll 8
+            for (Word j = 1; j < LongerCount; ++j) carry = fast::addCarry(carry, low[j], high[j - 1], sum[j]);
+            sum[LongerCount] = high[LongerCount - 1] + carry;
+            continue;
+        }
+        unsigned char lowCarry = 0;
+#pragma GCC unroll 8
+        for (Word j = 0; j < LongerCount; ++j) lowCarry = fast::addCarry(lowCarry, sum[i + j], low[j], sum[i + j]);
+        sum[i + LongerCount] = lowCarry;
+        unsigned char highCarry = 0;
+#pragma GCC unroll 8
+        for (Word j = 0; j < LongerCount; ++j)
+            highCarry = fast::addCarry(highCarry, sum[i + j + 1], high[j], sum[i + j + 1]);
+    }
+#pragma GCC unroll 16
+    for (Word k = 0; k < LongerCount + ShorterCount; ++k) product[k] = sum[k];
+}
+
+// The fixed product for the shorter count, 1 .. LongerCount.
+template <Word LongerCount, Word ShorterCount = 1>
+void fixedProductOfShorter(Limb* product, const Limb* longer, const Limb* shorter, Word shorterCount) noexcept {
+    if constexpr (ShorterCount < LongerCount) {
+        if (shorterCount != ShorterCount) {
+            fixedProductOfShorter<LongerCount, ShorterCount + 1>(product, longer, shorter, shorterCount);
+            return;
+        }
+    }
+    fixedProduct<LongerCount, ShorterCount>(product, longer, shorter);
+}
+
+void shortProduct(Limb* product, const Limb* longer, Word longerCount, const Limb* shorter,
+                  Word shorterCount) noexcept {
+    static_assert(FixedProductLimbs == 4, "one case for each longer count");
+    switch (longerCount) {
+        case 1: fixedProductOfShorter<1>(product, longer, shorter, shorterCount); return;
+        case 2: fixedProductOfShorter<2>(product, longer, shorter, shorterCount); return;
+        case 3: fixedProductOfShorter<3>(product, longer, shorter, shorterCount); return;
+        default: fixedProductOfShorter<4>(product, longer, shorter, shorterCount); return;
+    }
+}
+
 }  // namespace
 
 // Schoolbook product, rows as long as possible (the longer operand times
 // one limb of the shorter). The fast path stores the first row and adds
-// the others through the two-carry-chain row, each row one piece of code.
-// The portable loop takes two limbs of the shorter operand per pass: the
+// the others through the two-carry-chain row, each row one piece of code;
+// a 64-bit four by four product is one straight-line piece. The portable
+// loop takes the shortest products (at most FixedProductLimbs a side) in
+// code made for their counts, and otherwise two limbs of the shorter operand per pass: the
 // pass for limbs i and i + 1 adds into product limbs i to i + longerCount - 1
 // and stores the two limbs above, which no earlier pass has reached, so on
 // a zero-filled product the stores and additions agree.
@@ -119,9 +191,17 @@ void schoolbookProduct(Limb* product, const Limb* first, Word firstCount, const 
     const Word longerCount = firstIsLonger ? firstCount : secondCount;
     const Word shorterCount = firstIsLonger ? secondCount : firstCount;
     if (fast::wholeRowsAvailable()) {
+        if (longerCount == 4 && shorterCount == 4 && fast::productRowsAvailable()) {
+            fast::productOfFours(product, longer, shorter);
+            return;
+        }
         product[longerCount] = fast::productRowStored(product, longer, longerCount, shorter[0]);
         for (Word i = 1; i < shorterCount; ++i)
             product[i + longerCount] = fast::productRow(product + i, longer, longerCount, shorter[i]);
+        return;
+    }
+    if (longerCount <= FixedProductLimbs && shorterCount >= 1) {
+        shortProduct(product, longer, longerCount, shorter, shorterCount);
         return;
     }
     Word i = 0;

@@ -119,6 +119,38 @@ TEST(ProductAlgorithms, EachAlgorithmOverItsDomain) {
     }
 }
 
+// Every shape of at most eight limbs a side, where the products of the
+// shortest operands take code made for their counts: all-ones limbs (every
+// column's carries at their largest), limbs of only the top bit, a top bit
+// above zeros, and random operands, in both orders and as squares.
+TEST(ProductAlgorithms, ShortProductsOfEveryShape) {
+    Random random;
+    const QuillonLimb topBit = static_cast<QuillonLimb>(1) << (sizeof(QuillonLimb) * 8 - 1);
+    auto patterns = [&](size_t count) {
+        Limbs topAboveZeros(count, 0);
+        topAboveZeros.back() = topBit;
+        return std::vector<Limbs>{Limbs(count, static_cast<QuillonLimb>(~0ull)), Limbs(count, topBit), topAboveZeros,
+                                  random.limbs(count), random.limbs(count), random.limbs(count)};
+    };
+    const ProductCase routines[] = {{"schoolbook", quillon::schoolbookProduct},
+                                    {"documented", quillon::multiplyLimbs},
+                                    {"tuned", quillon::multiplyLimbsTuned}};
+    for (const ProductCase& routine : routines) {
+        SCOPED_TRACE(routine.name);
+        for (size_t firstCount = 1; firstCount <= 8; ++firstCount)
+            for (size_t secondCount = 1; secondCount <= 8; ++secondCount) {
+                const std::vector<Limbs> firsts = patterns(firstCount);
+                const std::vector<Limbs> seconds = patterns(secondCount);
+                for (const Limbs& first : firsts)
+                    for (const Limbs& second : seconds)
+                        ASSERT_TRUE(productMatches(routine.routine, first, second))
+                            << firstCount << " x " << secondCount << ", " << random.trace();
+                for (const Limbs& operand : firsts)
+                    ASSERT_TRUE(squareMatches(routine.routine, operand)) << firstCount << " limbs squared";
+            }
+    }
+}
+
 // The schoolbook square over every count up to past the unrolled rows'
 // blocks several times over (each row of the cross products is one limb
 // shorter than the last, so every remainder of the blocks is reached),
