@@ -17,8 +17,9 @@ namespace {
 // row[0 .. count) -= operand[0 .. count) * factor; returns the limb still to
 // be subtracted from row[count]. The returned limb is at most AllOnes - 1
 // plus a borrow, so it never wraps. Four limbs per round, as in the rows of
-// the product.
-Limb multiplySubtractRow(Limb* row, const Limb* operand, Word count, Limb factor) noexcept {
+// the product; a row shorter than a round (the 3/2 step leaves the divisor's
+// low limbs, two of a four-limb divisor) limb by limb, with nothing around.
+inline Limb multiplySubtractRow(Limb* row, const Limb* operand, Word count, Limb factor) noexcept {
     Limb carry = 0;
     auto step = [&](Word i) {
         DoubleLimb product = static_cast<DoubleLimb>(operand[i]) * factor + carry;
@@ -27,7 +28,11 @@ Limb multiplySubtractRow(Limb* row, const Limb* operand, Word count, Limb factor
         row[i] = before - low;
         carry = static_cast<Limb>(product >> LimbBits) + (before < low);
     };
-    if (fast::quotientRowsAvailable() && count >= 4) {
+    if (count < 4) {
+        for (Word i = 0; i < count; ++i) step(i);
+        return carry;
+    }
+    if (fast::quotientRowsAvailable()) {
         const Word head = count % 4;
         for (Word i = 0; i < head; ++i) step(i);
         return fast::quotientRowBlocks(row + head, operand + head, count / 4, factor, carry);

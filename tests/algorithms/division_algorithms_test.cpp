@@ -144,3 +144,27 @@ TEST(DivisionAlgorithms, SpecialDivisors) {
         }
     }
 }
+
+// Every short shape (divisors of two to eight limbs, where the rows beside
+// the 3/2 step are shorter than a round of four or just reach one, and
+// dividends up to twice as long): the special divisors and random ones
+// against dividends of all ones, of a lone top bit and random ones.
+TEST(DivisionAlgorithms, ShortDivisionsOfEveryShape) {
+    Random random;
+    for (const DivisionCase& division : DivisionCases) {
+        if (division.shortestDivisor > 2) continue;
+        SCOPED_TRACE(division.name);
+        for (size_t count = 2; count <= 8; ++count)
+            for (int shape = 0; shape < 5; ++shape) {
+                const Limbs divisor = shape < 4 ? specialDivisor(shape, count) : randomDivisor(random, count);
+                for (size_t dividendCount = count; dividendCount <= 2 * count; ++dividendCount) {
+                    Limbs ones(dividendCount, AllOnes);
+                    Limbs topBit(dividendCount, 0);
+                    topBit.back() = TopBit;
+                    for (const Limbs& dividend : {ones, topBit, randomDividend(random, dividendCount, divisor)})
+                        ASSERT_TRUE(divisionMatches(division.routine, dividend, divisor))
+                            << "shape " << shape << ", " << dividendCount << " / " << count << ", " << random.trace();
+                }
+            }
+    }
+}
