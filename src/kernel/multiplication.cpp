@@ -190,6 +190,9 @@ void schoolbookProduct(Limb* product, const Limb* first, Word firstCount, const 
     const Limb* shorter = firstIsLonger ? second : first;
     const Word longerCount = firstIsLonger ? firstCount : secondCount;
     const Word shorterCount = firstIsLonger ? secondCount : firstCount;
+    // An operand of no limbs: the zero-filled product is already the answer
+    // (the rows below read the shorter operand's first limb).
+    if (shorterCount == 0) return;
     if (fast::wholeRowsAvailable()) {
         if (longerCount == 4 && shorterCount == 4 && fast::productRowsAvailable()) {
             fast::productOfFours(product, longer, shorter);

@@ -151,6 +151,21 @@ TEST(ProductAlgorithms, ShortProductsOfEveryShape) {
     }
 }
 
+// An operand of no limbs (a caller may pass the significant count of a zero
+// value) leaves the zero-filled product as it is, and reads no limb of it.
+TEST(ProductAlgorithms, OperandOfNoLimbsGivesZero) {
+    Random random;
+    const ProductCase routines[] = {{"schoolbook", quillon::schoolbookProduct},
+                                    {"documented", quillon::multiplyLimbs},
+                                    {"tuned", quillon::multiplyLimbsTuned}};
+    for (const ProductCase& routine : routines)
+        for (size_t count : {1, 4, 8, 100, 5000}) {
+            const Limbs operand = random.limbs(count);
+            ASSERT_TRUE(productMatches(routine.routine, operand, Limbs{})) << routine.name << ", " << count << " x 0";
+            ASSERT_TRUE(productMatches(routine.routine, Limbs{}, operand)) << routine.name << ", 0 x " << count;
+        }
+}
+
 // The schoolbook square over every count up to past the unrolled rows'
 // blocks several times over (each row of the cross products is one limb
 // shorter than the last, so every remainder of the blocks is reached),
