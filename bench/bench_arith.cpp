@@ -21,7 +21,7 @@ void sizes(benchmark::internal::Benchmark* benchmark) {
 // square multiplies the copy by itself.
 void productQuillon(benchmark::State& state, bool square) {
     const auto count = static_cast<std::size_t>(state.range(0));
-    qb::BenchZ x, y, a;
+    qb::Record x, y, a;
     qb::assign(&x, qb::randomLimbs(count, 1));
     qb::assign(&y, qb::randomLimbs(count, 2));
     Z* factor = square ? &a : &y;
@@ -54,7 +54,7 @@ void squareGmp(benchmark::State& state) { productGmp(state, true); }
 
 void divideQuillon(benchmark::State& state) {
     const auto count = static_cast<std::size_t>(state.range(0));
-    qb::BenchZ x, y, a, r;
+    qb::Record x, y, a, r;
     qb::assign(&x, qb::randomLimbs(2 * count, 3));
     qb::assign(&y, qb::randomLimbs(count, 4));
     for (auto _ : state) {
@@ -82,7 +82,7 @@ void divideGmp(benchmark::State& state) {
 // most, so both sides keep adding n limbs to n limbs.
 void addQuillon(benchmark::State& state) {
     const auto count = static_cast<std::size_t>(state.range(0));
-    qb::BenchZ a, y;
+    qb::Record a, y;
     qb::assign(&a, qb::randomLimbs(count, 5));
     qb::assign(&y, qb::randomLimbs(count, 6));
     for (auto _ : state) {
@@ -122,7 +122,7 @@ constexpr ProductShape ProductShapes[] = {
 };
 
 void shapedProductQuillon(benchmark::State& state, ProductShape shape) {
-    qb::BenchZ x, y, a;
+    qb::Record x, y, a;
     qb::assign(&x, qb::randomLimbs(shape.firstCount, 11));
     qb::assign(&y, qb::randomLimbs(shape.secondCount, 12));
     for (auto _ : state) {
@@ -184,7 +184,7 @@ double operandBytes(std::size_t count) { return 2.0 * static_cast<double>(count)
 // A fresh VmHWM baseline needs the operands resident first; the growth is
 // measured from there.
 double quillonPeakGrowth(std::size_t count) {
-    qb::BenchZ x, y, a;
+    qb::Record x, y, a;
     qb::assign(&x, qb::randomLimbs(count, 13));
     qb::assign(&y, qb::randomLimbs(count, 14));
     Z_Copy(&a, &x);

@@ -11,21 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "bench_records.hpp"
 #include "quillon.h"
 
 namespace {
 
-struct Record : Z {
-    Record() : Z{0, 0, 1, 0, nullptr} { Z_Zero(this); }
-    Record(const Record&) = delete;
-};
-
-struct Gmp {
-    mpz_t value;
-    Gmp() { mpz_init(value); }
-    ~Gmp() { mpz_clear(value); }
-    Gmp(const Gmp&) = delete;
-};
+using qb::Gmp;
+using qb::Record;
 
 constexpr int LimbBits = static_cast<int>(sizeof(QuillonLimb) * 8);
 

@@ -16,17 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "bench_records.hpp"
 #include "quillon.h"
 
 namespace qb {
 
 using Limbs = std::vector<QuillonLimb>;
-
-// A record with library storage; its limbs go with the library at unload.
-struct BenchZ : Z {
-    BenchZ() : Z{0, 0, 1, 0, nullptr} { Z_Zero(this); }
-    BenchZ(const BenchZ&) = delete;
-};
 
 // Uniform limbs with the top limb non-zero, the same for a given seed.
 inline Limbs randomLimbs(std::size_t count, std::uint64_t seed) {

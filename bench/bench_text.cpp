@@ -22,7 +22,7 @@ std::string randomDigits(long digits) {
 
 void quillonFormat(benchmark::State& state) {
     const std::string text = randomDigits(state.range(0));
-    qb::BenchZ z;
+    qb::Record z;
     Z_Number(&z, text.c_str());
     for (auto _ : state) benchmark::DoNotOptimize(Z_String_DLL(&z));
 }
@@ -37,7 +37,7 @@ void gmpFormat(benchmark::State& state) {
 
 void quillonParse(benchmark::State& state) {
     const std::string text = randomDigits(state.range(0));
-    qb::BenchZ z;
+    qb::Record z;
     for (auto _ : state) benchmark::DoNotOptimize(Z_Number(&z, text.c_str()));
 }
 

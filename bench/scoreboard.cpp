@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_records.hpp"
 #include "quillon.h"
 
 namespace {
@@ -44,18 +45,8 @@ constexpr double BatchSeconds = 0.02;
 constexpr int Rounds = 5;
 constexpr int PassesPerRound = 2;
 
-// A record with library storage; its limbs go with the library at unload.
-struct Record : Z {
-    Record() : Z{0, 0, 1, 0, nullptr} { Z_Zero(this); }
-    Record(const Record&) = delete;
-};
-
-struct Gmp {
-    mpz_t value;
-    Gmp() { mpz_init(value); }
-    ~Gmp() { mpz_clear(value); }
-    Gmp(const Gmp&) = delete;
-};
+using qb::Gmp;
+using qb::Record;
 
 std::mt19937_64 engine(20261222);
 
@@ -79,6 +70,16 @@ void load(Z* record, const mpz_t value) {
     Z_Copy(record, &source);
     Z_Simplify(record);
 }
+
+// The same random value as an mpz and as a record.
+struct Operand {
+    Gmp gmp;
+    Record record;
+    explicit Operand(std::size_t limbCount) {
+        randomLimbs(gmp.value, limbCount);
+        load(&record, gmp.value);
+    }
+};
 
 std::basic_string<QuillonText> textOf(const std::string& ascii) {
     return std::basic_string<QuillonText>(ascii.begin(), ascii.end());
@@ -223,40 +224,33 @@ std::string limbLabel(std::size_t limbCount) { return std::to_string(limbCount) 
 
 // c = a * b with a of firstCount and b of secondCount limbs.
 void productRow(const std::string& operation, std::size_t firstCount, std::size_t secondCount) {
-    Gmp a, b, c;
-    randomLimbs(a.value, firstCount);
-    randomLimbs(b.value, secondCount);
-    Record x, y, z;
-    load(&x, a.value);
-    load(&y, b.value);
+    Operand a(firstCount), b(secondCount);
+    Gmp c;
+    Record z;
     const std::string size =
         firstCount == secondCount ? limbLabel(firstCount) : std::to_string(firstCount) + " x " + limbLabel(secondCount);
     timeRow(operation, size, static_cast<double>(std::max(firstCount, secondCount)) * LimbBits,
-            [&] { Z_Copy(&z, &x), Z_Multiply(&z, &y); }, [&] { mpz_mul(c.value, a.value, b.value); });
+            [&] { Z_Copy(&z, &a.record), Z_Multiply(&z, &b.record); },
+            [&] { mpz_mul(c.value, a.gmp.value, b.gmp.value); });
 }
 
 void additionRow(std::size_t limbCount) {
-    Gmp a, b, c;
-    randomLimbs(a.value, limbCount);
-    randomLimbs(b.value, limbCount);
-    Record x, y, z;
-    load(&x, a.value);
-    load(&y, b.value);
+    Operand a(limbCount), b(limbCount);
+    Gmp c;
+    Record z;
     timeRow("add", limbLabel(limbCount), static_cast<double>(limbCount) * LimbBits,
-            [&] { Z_Copy(&z, &x), Z_Add(&z, &y); }, [&] { mpz_add(c.value, a.value, b.value); });
+            [&] { Z_Copy(&z, &a.record), Z_Add(&z, &b.record); },
+            [&] { mpz_add(c.value, a.gmp.value, b.gmp.value); });
 }
 
 // 2n / n limbs, quotient and remainder.
 void divisionRow(const std::string& operation, std::size_t limbCount) {
-    Gmp a, b, q, r;
-    randomLimbs(a.value, 2 * limbCount);
-    randomLimbs(b.value, limbCount);
-    Record x, y, quotient, remainder;
-    load(&x, a.value);
-    load(&y, b.value);
+    Operand a(2 * limbCount), b(limbCount);
+    Gmp q, r;
+    Record quotient, remainder;
     timeRow(operation, "2n / n, n = " + limbLabel(limbCount), static_cast<double>(2 * limbCount) * LimbBits,
-            [&] { Z_Copy(&quotient, &x), Z_Divide(&quotient, &y, &remainder); },
-            [&] { mpz_tdiv_qr(q.value, r.value, a.value, b.value); });
+            [&] { Z_Copy(&quotient, &a.record), Z_Divide(&quotient, &b.record, &remainder); },
+            [&] { mpz_tdiv_qr(q.value, r.value, a.gmp.value, b.gmp.value); });
 }
 
 std::string digitsLabel(long digits) { return std::to_string(digits) + " digits"; }
@@ -304,14 +298,12 @@ void modularPowerRow(int bits) {
 }
 
 void gcdRow(std::size_t limbCount) {
-    Gmp a, b, c;
-    randomLimbs(a.value, limbCount);
-    randomLimbs(b.value, limbCount);
-    Record x, y, z;
-    load(&x, a.value);
-    load(&y, b.value);
+    Operand a(limbCount), b(limbCount);
+    Gmp c;
+    Record z;
     timeRow("gcd", std::to_string(limbCount * LimbBits) + " bits", static_cast<double>(limbCount) * LimbBits,
-            [&] { Z_GreatestCommonDivisor(&z, &x, &y); }, [&] { mpz_gcd(c.value, a.value, b.value); });
+            [&] { Z_GreatestCommonDivisor(&z, &a.record, &b.record); },
+            [&] { mpz_gcd(c.value, a.gmp.value, b.gmp.value); });
 }
 
 void tenRow(long exponent) {
@@ -322,6 +314,9 @@ void tenRow(long exponent) {
 }
 
 void productMemoryRow(std::size_t limbCount) {
+    // Both values are made before either is loaded (not as Operands): a
+    // load's short-lived buffer made between them moves GMP's measured peak
+    // (3.63x of the operands becomes 3.90x).
     Gmp a, b, c;
     randomLimbs(a.value, limbCount);
     randomLimbs(b.value, limbCount);
@@ -330,8 +325,8 @@ void productMemoryRow(std::size_t limbCount) {
     load(&y, b.value);
     const double operandBytes = 2.0 * static_cast<double>(limbCount) * sizeof(QuillonLimb);
     memoryRow("peak memory: multiply", limbLabel(limbCount) + " x " + limbLabel(limbCount),
-              static_cast<double>(limbCount) * LimbBits, operandBytes, [&] { Z_Copy(&z, &x), Z_Multiply(&z, &y); },
-              [&] { mpz_mul(c.value, a.value, b.value); });
+              static_cast<double>(limbCount) * LimbBits, operandBytes,
+              [&] { Z_Copy(&z, &x), Z_Multiply(&z, &y); }, [&] { mpz_mul(c.value, a.value, b.value); });
 }
 
 void factorialMemoryRow(long n) {
