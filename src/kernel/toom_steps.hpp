@@ -60,29 +60,27 @@ inline Limb differenceOf(Limb* destination, const Limb* first, Word firstCount, 
 // limb is formed on the way from the operand limb and the one below it.
 // Returns what belongs above the top: the bits shifted out plus the carry
 // (minus the borrow, as the amount still owed). Same aliasing as sumOf.
-inline Limb sumShifted(Limb* destination, const Limb* first, const Limb* second, Word count, int bits) noexcept {
+template <bool Subtract>
+inline Limb combineShifted(Limb* destination, const Limb* first, const Limb* second, Word count, int bits) noexcept {
     unsigned char carry = 0;
     Limb below = 0;
     for (Word i = 0; i < count; ++i) {
         const Limb limb = second[i];
         const Limb shifted = (limb << bits) | (below >> (LimbBits - bits));
         below = limb;
-        carry = fast::addCarry(carry, first[i], shifted, destination[i]);
+        carry = Subtract ? fast::subtractBorrow(carry, first[i], shifted, destination[i])
+                         : fast::addCarry(carry, first[i], shifted, destination[i]);
     }
     return (below >> (LimbBits - bits)) + carry;
 }
 
+inline Limb sumShifted(Limb* destination, const Limb* first, const Limb* second, Word count, int bits) noexcept {
+    return combineShifted<false>(destination, first, second, count, bits);
+}
+
 inline Limb differenceShifted(Limb* destination, const Limb* first, const Limb* second, Word count,
                               int bits) noexcept {
-    unsigned char borrow = 0;
-    Limb below = 0;
-    for (Word i = 0; i < count; ++i) {
-        const Limb limb = second[i];
-        const Limb shifted = (limb << bits) | (below >> (LimbBits - bits));
-        below = limb;
-        borrow = fast::subtractBorrow(borrow, first[i], shifted, destination[i]);
-    }
-    return (below >> (LimbBits - bits)) + borrow;
+    return combineShifted<true>(destination, first, second, count, bits);
 }
 
 // destination[0 .. count) := |first - second|, first of `count` limbs and
