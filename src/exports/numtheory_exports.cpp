@@ -29,26 +29,29 @@ Z* QUILLON_CALL Z_Ten(Z* destination, int64_t exponent) {
     return writingRecords([&] { return ten(destination, exponent); }, destination);
 }
 
-Z* QUILLON_CALL Z_GreatestCommonDivisor(Z* destination, const Z* a, const Z* b) {
+namespace {
+
+// operation(destination, a, b) on the values of a and b; a destination that
+// is also an operand is trimmed first.
+Z* ofTwoValues(Z* (*operation)(Z*, const Z*, const Z*), Z* destination, const Z* a, const Z* b) {
     return writingRecords(
         [&] {
             if (destination == a || destination == b) trimInPlace(destination);
             const OperandValue first(a);
             const OperandValue second(b);
-            return greatestCommonDivisor(destination, first, second);
+            return operation(destination, first, second);
         },
         destination);
 }
 
+}  // namespace
+
+Z* QUILLON_CALL Z_GreatestCommonDivisor(Z* destination, const Z* a, const Z* b) {
+    return ofTwoValues(greatestCommonDivisor, destination, a, b);
+}
+
 Z* QUILLON_CALL Z_LeastCommonMultiple(Z* destination, const Z* a, const Z* b) {
-    return writingRecords(
-        [&] {
-            if (destination == a || destination == b) trimInPlace(destination);
-            const OperandValue first(a);
-            const OperandValue second(b);
-            return leastCommonMultiple(destination, first, second);
-        },
-        destination);
+    return ofTwoValues(leastCommonMultiple, destination, a, b);
 }
 
 Z* QUILLON_CALL Z_Pochhammer(Z* x, intptr_t count) {
