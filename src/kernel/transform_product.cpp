@@ -227,6 +227,25 @@ private:
 using Factor = Modulus::Factor;
 static_assert(sizeof(Factor) == 2 * sizeof(Limb), "a factor is two limbs");
 
+// Calls visit(r, start x^r) for r < count, in order, for start and x given
+// times b (and passed times b): four chains of products by x^4, so that no
+// product waits for the one before it.
+template <typename Visit>
+void forPowers(const Modulus& modulus, Limb scaledStart, Limb scaledBase, Word count, Visit visit) noexcept {
+    constexpr int Chains = 4;
+    Limb powers[Chains];
+    powers[0] = scaledStart;
+    for (int i = 1; i < Chains; ++i) powers[i] = modulus.multiply(powers[i - 1], scaledBase);
+    const Limb step = modulus.power(scaledBase, Chains);
+    Word r = 0;
+    for (; r + Chains <= count; r += Chains)
+        for (int i = 0; i < Chains; ++i) {
+            visit(r + i, powers[i]);
+            powers[i] = modulus.multiply(powers[i], step);
+        }
+    for (int i = 0; r < count; ++r, ++i) visit(r, powers[i]);
+}
+
 // The roots of unity of one prime for cyclic transforms of length up to
 // `length`, in the tables described above; the dense levels also have their
 // inverse roots.
@@ -256,11 +275,8 @@ void fillRoots(Roots& roots, const Modulus& modulus, const TransformPrime& prime
     const Limb principal = scaledRootOfOrder(modulus, prime, length);
     Word half = length / 2;
     Factor* level = roots.top != nullptr ? roots.top : roots.dense + half;
-    Limb root = modulus.scaled(1);
-    for (Word j = 0; j < half; ++j) {
-        level[j] = modulus.factor(modulus.unscaled(root));
-        root = modulus.multiply(root, principal);
-    }
+    forPowers(modulus, modulus.scaled(1), principal, half,
+              [&](Word j, Limb root) { level[j] = modulus.factor(modulus.unscaled(root)); });
     // The dense levels from the widest one it holds down, every other root.
     if (roots.top != nullptr) {
         const Word stride = half / roots.denseHalf;
@@ -677,12 +693,8 @@ void foldPiece(Limb* data, Word length, Word fields, Next next, const Modulus& m
         for (Word r = 0; r < run; ++r) data[r] = modulus.add(data[r], modulus.multiply(next(), factor));
     }
     if (plain) return;
-    const Factor step = modulus.factor(modulus.unscaled(twist.twist));
-    Limb power = modulus.scaled(1);  // theta^r b
-    for (Word r = 1; r < direct; ++r) {
-        power = modulus.multiply(power, step);
-        data[r] = modulus.multiply(data[r], power);
-    }
+    forPowers(modulus, modulus.scaled(1), twist.twist, direct,
+              [&](Word r, Limb power) { data[r] = modulus.multiply(data[r], power); });  // theta^r b
 }
 
 // One operand's piece k of one prime at data, its fields read from the
@@ -753,25 +765,21 @@ void addPiece(Limb* data, const Packing& packing, int piece, const ModulusProduc
     const Word length = packing.pieceLengths[piece];
     const PieceTwist& twist = twists[piece];
     Limb* quotient = data + known;
-    const Factor step = modulus.factor(modulus.unscaled(twist.inverseTwist));
-    Limb power = modulus.scaled(1);  // theta^-r b
-    for (Word r = 0; r < length; ++r) {
+    Limb constant = modulus.scaled(1);  // g_k b
+    for (int j = 0; j < piece; ++j)
+        constant = modulus.multiply(
+            constant, modulus.subtract(modulus.power(twist.twist, packing.pieceLengths[j]), twists[j].wrap));
+    const Limb inverse = modulus.inverse(constant);  // 1 / g_k, times b
+    forPowers(modulus, inverse, twist.inverseTwist, length, [&](Word r, Limb power) {  // theta^-r / g_k, times b
         quotient[r] = modulus.multiply(modulus.normal(quotient[r]), power);
-        power = modulus.multiply(power, step);
-    }
-    Limb wrap = modulus.scaled(1);  // z^t b
+    });
+    Limb wrap = inverse;  // z^t / g_k, times b
     for (Word start = 0; start < known; start += length) {
         const Factor factor = modulus.factor(modulus.unscaled(wrap));
         for (Word r = 0; r < length; ++r)
             quotient[r] = modulus.subtract(quotient[r], modulus.multiply(data[start + r], factor));
         wrap = modulus.multiply(wrap, twist.wrap);
     }
-    Limb constant = modulus.scaled(1);  // g_k b
-    for (int j = 0; j < piece; ++j)
-        constant = modulus.multiply(
-            constant, modulus.subtract(modulus.power(twist.twist, packing.pieceLengths[j]), twists[j].wrap));
-    const Factor inverse = modulus.factor(modulus.unscaled(modulus.inverse(constant)));
-    for (Word r = 0; r < length; ++r) quotient[r] = modulus.multiply(quotient[r], inverse);
     for (int t = 0; t < moduli.termCount; ++t) {
         if (moduli.terms[t].exponent == known) continue;
         const Factor factor = modulus.factor(modulus.unscaled(moduli.terms[t].coefficient));
