@@ -227,6 +227,25 @@ private:
 using Factor = Modulus::Factor;
 static_assert(sizeof(Factor) == 2 * sizeof(Limb), "a factor is two limbs");
 
+// Calls visit(r, start x^r) for r < count, in order, for start and x given
+// times b (and passed times b): four chains of products by x^4, so that no
+// product waits for the one before it.
+template <typename Visit>
+void forPowers(const Modulus& modulus, Limb scaledStart, Limb scaledBase, Word count, Visit visit) noexcept {
+    constexpr int Chains = 4;
+    Limb powers[Chains];
+    powers[0] = scaledStart;
+    for (int i = 1; i < Chains; ++i) powers[i] = modulus.multiply(powers[i - 1], scaledBase);
+    const Limb step = modulus.power(scaledBase, Chains);
+    Word r = 0;
+    for (; r + Chains <= count; r += Chains)
+        for (int i = 0; i < Chains; ++i) {
+            visit(r + i, powers[i]);
+            powers[i] = modulus.multiply(powers[i], step);
+        }
+    for (int i = 0; r < count; ++r, ++i) visit(r, powers[i]);
+}
+
 // The roots of unity of one prime for cyclic transforms of length up to
 // `length`, in the tables described above; the dense levels also have their
 // inverse roots.
@@ -256,11 +275,8 @@ void fillRoots(Roots& roots, const Modulus& modulus, const TransformPrime& prime
     const Limb principal = scaledRootOfOrder(modulus, prime, length);
     Word half = length / 2;
     Factor* level = roots.top != nullptr ? roots.top : roots.dense + half;
-    Limb root = modulus.scaled(1);
-    for (Word j = 0; j < half; ++j) {
-        level[j] = modulus.factor(modulus.unscaled(root));
-        root = modulus.multiply(root, principal);
-    }
+    forPowers(modulus, modulus.scaled(1), principal, half,
+              [&](Word j, Limb root) { level[j] = modulus.factor(modulus.unscaled(root)); });
     // The dense levels from the widest one it holds down, every other root.
     if (roots.top != nullptr) {
         const Word stride = half / roots.denseHalf;
@@ -677,12 +693,8 @@ void foldPiece(Limb* data, Word length, Word fields, Next next, const Modulus& m
         for (Word r = 0; r < run; ++r) data[r] = modulus.add(data[r], modulus.multiply(next(), factor));
     }
     if (plain) return;
-    const Factor step = modulus.factor(modulus.unscaled(twist.twist));
-    Limb power = modulus.scaled(1);  // theta^r b
-    for (Word r = 1; r < direct; ++r) {
-        power = modulus.multiply(power, step);
-        data[r] = modulus.multiply(data[r], power);
-    }
+    forPowers(modulus, modulus.scaled(1), twist.twist, direct,
+              [&](Word r, Limb power) { data[r] = modulus.multiply(data[r], power); });  // theta^r b
 }
 
 // One operand's piece k of one prime at data, its fields read from the
@@ -753,25 +765,21 @@ void addPiece(Limb* data, const Packing& packing, int piece, const ModulusProduc
     const Word length = packing.pieceLengths[piece];
     const PieceTwist& twist = twists[piece];
     Limb* quotient = data + known;
-    const Factor step = modulus.factor(modulus.unscaled(twist.inverseTwist));
-    Limb power = modulus.scaled(1);  // theta^-r b
-    for (Word r = 0; r < length; ++r) {
+    Limb constant = modulus.scaled(1);  // g_k b
+    for (int j = 0; j < piece; ++j)
+        constant = modulus.multiply(
+            constant, modulus.subtract(modulus.power(twist.twist, packing.pieceLengths[j]), twists[j].wrap));
+    const Limb inverse = modulus.inverse(constant);  // 1 / g_k, times b
+    forPowers(modulus, inverse, twist.inverseTwist, length, [&](Word r, Limb power) {  // theta^-r / g_k, times b
         quotient[r] = modulus.multiply(modulus.normal(quotient[r]), power);
-        power = modulus.multiply(power, step);
-    }
-    Limb wrap = modulus.scaled(1);  // z^t b
+    });
+    Limb wrap = inverse;  // z^t / g_k, times b
     for (Word start = 0; start < known; start += length) {
         const Factor factor = modulus.factor(modulus.unscaled(wrap));
         for (Word r = 0; r < length; ++r)
             quotient[r] = modulus.subtract(quotient[r], modulus.multiply(data[start + r], factor));
         wrap = modulus.multiply(wrap, twist.wrap);
     }
-    Limb constant = modulus.scaled(1);  // g_k b
-    for (int j = 0; j < piece; ++j)
-        constant = modulus.multiply(
-            constant, modulus.subtract(modulus.power(twist.twist, packing.pieceLengths[j]), twists[j].wrap));
-    const Factor inverse = modulus.factor(modulus.unscaled(modulus.inverse(constant)));
-    for (Word r = 0; r < length; ++r) quotient[r] = modulus.multiply(quotient[r], inverse);
     for (int t = 0; t < moduli.termCount; ++t) {
         if (moduli.terms[t].exponent == known) continue;
         const Factor factor = modulus.factor(modulus.unscaled(moduli.terms[t].coefficient));
@@ -928,6 +936,17 @@ double transformCost(Word firstCount, Word secondCount) noexcept {
 
 namespace {
 
+// The root tables of transforms of up to `longest` points, in
+// rootLimbs(longest) limbs at area.
+Word rootLimbs(Word longest) noexcept { return 2 * rootFactors(longest); }
+
+Roots rootTablesAt(Limb* area, Word longest) noexcept {
+    Factor* factors = reinterpret_cast<Factor*>(area);
+    const Word dense = denseFactors(longest);
+    return {factors, factors + dense, topFactors(longest) > 0 ? factors + 2 * dense : nullptr, longest,
+            denseHalfFor(longest)};
+}
+
 // Where the second operand's pieces are loaded, for residues formed at
 // `residues` (the product's start or a scratch array of D_K): the product
 // while the residues are elsewhere (each piece at its D_k when D_K fits
@@ -968,17 +987,13 @@ void transformProduct(Limb* product, const Limb* first, Word firstCount, const L
         spareNeeded |= !placeWorks(works[i], packing, product, productCount, inProduct ? product : nullptr, nullptr);
     }
     spareNeeded &= !square;
-    const Word roots = 2 * rootFactors(longest);
     const Word arrays = 2 + (firstResiduesInProduct ? 0 : 1);
-    ScratchLimbs scratch(static_cast<std::size_t>(arrays * points + (spareNeeded ? longest : 0) + roots));
+    ScratchLimbs scratch(static_cast<std::size_t>(arrays * points + (spareNeeded ? longest : 0) + rootLimbs(longest)));
     Limb* residues1 = scratch.data();
     Limb* residues2 = residues1 + points;
     Limb* residues0 = firstResiduesInProduct ? product : residues2 + points;
     Limb* spare = spareNeeded ? scratch.data() + arrays * points : nullptr;
-    Factor* rootArea = reinterpret_cast<Factor*>(scratch.data() + arrays * points + (spareNeeded ? longest : 0));
-    const Word dense = denseFactors(longest);
-    Roots rootTables{rootArea, rootArea + dense, topFactors(longest) > 0 ? rootArea + 2 * dense : nullptr, longest,
-                     denseHalfFor(longest)};
+    Roots rootTables = rootTablesAt(scratch.data() + arrays * points + (spareNeeded ? longest : 0), longest);
 
     Limb* residues[3] = {residues0, residues1, residues2};
     for (int i = 2; i >= 0; --i) {
@@ -994,6 +1009,81 @@ void transformProduct(Limb* product, const Limb* first, Word firstCount, const L
         residues0 = product + productCount - coefficients;
     }
     recombine(product, productCount, packing, residues0, residues1, residues2);
+}
+
+// The transformed operand. Its packing is that of a product with an
+// operand of otherLimit limbs; a shorter other operand has fewer fields, so
+// its coefficients are fewer, the pieces still cover them, and its field
+// count, the shorter of the two, still bounds each coefficient as the
+// packing requires. Each prime's transformed pieces are kept with the
+// prime's roots. Each product loads and transforms the other operand's
+// pieces, multiplies them pointwise by the kept ones and goes on as
+// transformProduct does, each prime's residues in an array of their own.
+namespace {
+
+// The twists of every piece for one prime, its roots filled once.
+struct PrimeContext {
+    Modulus modulus;
+    PieceTwist twists[MostPieces];
+
+    PrimeContext(const TransformPrime& prime, const Packing& packing) noexcept : modulus(prime.value) {
+        for (int k = 0; k < packing.pieceCount; ++k) twists[k] = pieceTwist(modulus, prime, packing, k);
+    }
+};
+
+// data[0 .. D_K) := the operand's pieces modulo the prime, each transformed.
+void transformPieces(Limb* data, const OperandPieces& operand, const Packing& packing, const Roots& roots,
+                     const PrimeContext& prime) noexcept {
+    const Butterflies butterflies(prime.modulus);
+    for (int k = 0; k < packing.pieceCount; ++k) {
+        Limb* piece = data + packing.pieceStart(k);
+        operand.load(piece, packing, k, prime.modulus, prime.twists[k]);
+        forwardTransform(piece, packing.pieceLengths[k], roots, butterflies);
+    }
+}
+
+// Each prime's share of a transformed operand: its points, then its roots.
+Word primeShareLimbs(const Packing& packing) noexcept {
+    return packing.points() + rootLimbs(packing.longestPiece());
+}
+
+}  // namespace
+
+TransformedOperand::TransformedOperand(const Limb* operand, Word count, Word otherLimit)
+    : count_(count), otherLimit_(otherLimit),
+      transforms_(static_cast<std::size_t>(3 * primeShareLimbs(packingFor(count, otherLimit)))) {
+    const Packing packing = packingFor(count, otherLimit);
+    const OperandPieces pieces{operand, count, packing.firstFields, nullptr};
+    for (int i = 0; i < 3; ++i) {
+        Limb* share = transforms_.data() + i * primeShareLimbs(packing);
+        Roots roots = rootTablesAt(share + packing.points(), packing.longestPiece());
+        const PrimeContext prime(Primes[i], packing);
+        fillRoots(roots, prime.modulus, Primes[i]);
+        transformPieces(share, pieces, packing, roots, prime);
+    }
+}
+
+void TransformedOperand::multiply(Limb* product, const Limb* other, Word otherCount) const {
+    Packing packing = packingFor(count_, otherLimit_);
+    packing.secondFields = fieldsOf(otherCount, packing.fieldBits);
+    const Word points = packing.points();
+    ScratchLimbs residues(static_cast<std::size_t>(3 * points));
+    const OperandPieces pieces{other, otherCount, packing.secondFields, nullptr};
+    for (int i = 0; i < 3; ++i) {
+        const Limb* kept = transforms_.data() + i * primeShareLimbs(packing);
+        // The roots are only read: the tables are the kept ones.
+        const Roots roots = rootTablesAt(const_cast<Limb*>(kept) + points, packing.longestPiece());
+        const PrimeContext prime(Primes[i], packing);
+        Limb* data = residues.data() + i * points;
+        transformPieces(data, pieces, packing, roots, prime);
+        for (int k = 0; k < packing.pieceCount; ++k) {
+            const Word start = packing.pieceStart(k);
+            convolve(data + start, kept + start, packing.pieceLengths[k], roots, prime.modulus);
+        }
+        combinePieces(data, packing, prime.twists, prime.modulus);
+    }
+    recombine(product, count_ + otherCount, packing, residues.data(), residues.data() + points,
+              residues.data() + 2 * points);
 }
 
 }  // namespace quillon
