@@ -28,6 +28,17 @@ inline Z* multiply(Z* a, const Z* b) {
                                  sign);
 }
 
+// a := a * b for two numbers of one limb whose product a's kept block
+// holds, which cannot fail; false, touching nothing, otherwise (the export
+// then runs multiply behind its failure guard).
+inline bool multiplyInKeptBlock(Z* a, const Z* b) noexcept {
+    Limb x, y;
+    if (!takesShortResult(a) || !readSingleLimbNumber(a, x) || !readSingleLimbNumber(b, y)) return false;
+    const DoubleLimb product = static_cast<DoubleLimb>(x) * y;
+    return storeDoubleLimbResultInKeptBlock(a, static_cast<Limb>(product), static_cast<Limb>(product >> LimbBits),
+                                            a->Sign * b->Sign);
+}
+
 Z* shift(Z* z, Word bitCount);  // |z| := |z| * 2^bitCount, toward zero for bitCount < 0
 
 }  // namespace quillon
