@@ -21,6 +21,7 @@ namespace {
 }
 
 [[gnu::noinline]] Z* multiplyAtBoundary(Z* a, const Z* b) noexcept {
+    if (Z* product = fourByFourInKeptBlock(a, b)) return product;
     return writingRecords([&] { return multiply(a, b); }, a);
 }
 
@@ -37,7 +38,7 @@ Z* QUILLON_CALL Z_Subtract(Z* a, const Z* b) {
 }
 
 Z* QUILLON_CALL Z_Multiply(Z* a, const Z* b) {
-    if (multiplyInKeptBlock(a, b)) return a;
+    if (Z* product = multiplyInKeptBlock(a, b)) return product;
     return multiplyAtBoundary(a, b);
 }
 
