@@ -470,6 +470,8 @@ void adoptMethods(const ProductMethods& methods) {
     Tuned::KaratsubaSquareThreshold = methods.karatsubaSquareThreshold;
     Tuned::Toom3Threshold = methods.toom3Threshold;
     Tuned::Toom4Threshold = methods.toom4Threshold;
+    Tuned::Toom6Threshold = methods.toom6Threshold;
+    Tuned::Toom8Threshold = methods.toom8Threshold;
     Tuned::TransformThreshold = methods.transformThreshold;
 }
 
@@ -545,14 +547,19 @@ void tuneSplit(const char* name, const char* methods, Word ProductMethods::*fiel
 
 void tuneProducts() {
     using M = ProductMethods;
-    const std::vector<Word M::*> aboveKaratsuba{&M::toom3Threshold, &M::toom4Threshold, &M::transformThreshold};
+    const std::vector<Word M::*> aboveKaratsuba{&M::toom3Threshold, &M::toom4Threshold, &M::toom6Threshold,
+                                                &M::toom8Threshold, &M::transformThreshold};
     tuneSplit("KaratsubaThreshold", "schoolbook -> Karatsuba", &M::karatsubaThreshold, 8, 200, Shapes::Products,
               aboveKaratsuba);
     tuneSplit("KaratsubaSquareThreshold", "schoolbook square -> Karatsuba", &M::karatsubaSquareThreshold, 8, 250,
               Shapes::Squares, aboveKaratsuba);
     tuneSplit("Toom3Threshold", "Karatsuba -> Toom-3", &M::toom3Threshold, 30, 1600, Shapes::Both,
-              {&M::toom4Threshold, &M::transformThreshold});
+              {&M::toom4Threshold, &M::toom6Threshold, &M::toom8Threshold, &M::transformThreshold});
     tuneSplit("Toom4Threshold", "Toom-3 -> Toom-4", &M::toom4Threshold, 100, 3000, Shapes::Both,
+              {&M::toom6Threshold, &M::toom8Threshold, &M::transformThreshold});
+    tuneSplit("Toom6Threshold", "Toom-4 -> Toom-6", &M::toom6Threshold, 150, 6000, Shapes::Both,
+              {&M::toom8Threshold, &M::transformThreshold});
+    tuneSplit("Toom8Threshold", "Toom-6 -> Toom-8", &M::toom8Threshold, 200, 12000, Shapes::Both,
               {&M::transformThreshold});
 }
 

@@ -246,9 +246,10 @@ constexpr Word Never = static_cast<Word>(~static_cast<std::size_t>(0) >> 1);
 
 }  // namespace
 
-const ProductMethods DocumentedMethods{SplitThreshold, SplitThreshold, Never, Never, Never, false};
+const ProductMethods DocumentedMethods{SplitThreshold, SplitThreshold, Never, Never, Never, Never, Never, false};
 TunedConstant<ProductMethods> TunedMethods{Tuned::KaratsubaThreshold, Tuned::KaratsubaSquareThreshold,
                                            Tuned::Toom3Threshold,     Tuned::Toom4Threshold,
+                                           Tuned::Toom6Threshold,     Tuned::Toom8Threshold,
                                            Tuned::TransformThreshold, true};
 
 namespace {
@@ -292,6 +293,10 @@ void productOf(Limb* product, const Limb* first, Word firstCount, const Limb* se
     else if (methods.cutUnbalanced && longerCount >= 2 * shorterCount)
         piecewiseProduct(product, firstIsLonger ? first : second, longerCount, firstIsLonger ? second : first,
                          shorterCount, methods);
+    else if (shorterCount >= methods.toom8Threshold && toom8Takes(firstCount, secondCount))
+        toom8Product(product, first, firstCount, second, secondCount, methods);
+    else if (shorterCount >= methods.toom6Threshold && toom6Takes(firstCount, secondCount))
+        toom6Product(product, first, firstCount, second, secondCount, methods);
     else if (shorterCount >= methods.toom4Threshold && toom4Takes(firstCount, secondCount))
         toom4Product(product, first, firstCount, second, secondCount, methods);
     else if (shorterCount >= methods.toom3Threshold && toom3Takes(firstCount, secondCount))

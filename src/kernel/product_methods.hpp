@@ -24,6 +24,8 @@ struct ProductMethods {
     Word karatsubaSquareThreshold;  // the same for a square
     Word toom3Threshold;      // both operands, roughly balanced: Toom-3
     Word toom4Threshold;      // both operands, roughly balanced: Toom-4
+    Word toom6Threshold;      // both operands, roughly balanced: Toom-6
+    Word toom8Threshold;      // both operands, roughly balanced: Toom-8
     Word transformThreshold;  // shorter operand: transform product, when it pays
     bool cutUnbalanced;       // longer at least twice the shorter: pieces
 };
@@ -63,6 +65,16 @@ void toom3Product(Limb* product, const Limb* first, Word firstCount, const Limb*
 // three quarters of the longer's quarter-parts: see toom4_product.cpp.
 bool toom4Takes(Word firstCount, Word secondCount) noexcept;
 void toom4Product(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount,
+                  const ProductMethods& methods);
+
+// Toom-6 and Toom-8 (eleven and fifteen products), for operands whose
+// shorter one has more than five of the longer's sixth-parts (seven of its
+// eighth-parts): see toom68_product.cpp.
+bool toom6Takes(Word firstCount, Word secondCount) noexcept;
+void toom6Product(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount,
+                  const ProductMethods& methods);
+bool toom8Takes(Word firstCount, Word secondCount) noexcept;
+void toom8Product(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount,
                   const ProductMethods& methods);
 
 }  // namespace quillon

@@ -132,4 +132,95 @@ void divideExactly(Limb* array, Word count) noexcept {
     }
 }
 
+// array[0 .. count) := array / divisor for any odd divisor, the array known
+// to be a multiple of it (as a two's-complement value modulo 2^(LimbBits
+// count), so negative multiples divide as well): Hensel's exact division,
+// each quotient limb the limb owed times the divisor's inverse modulo
+// 2^LimbBits. Its steps wait on one another, so the divisors that divide
+// 2^LimbBits - 1 take divideExactly above, whose products do not.
+inline void divideExactlyByOdd(Limb* array, Word count, Limb divisor) noexcept {
+    switch (divisor) {
+        case 3: divideExactly<3>(array, count); return;
+        case 5: divideExactly<5>(array, count); return;
+        case 15: divideExactly<15>(array, count); return;
+        case 255: divideExactly<255>(array, count); return;
+        default: break;
+    }
+    Limb inverse = divisor;  // right to 3 bits; each step doubles them
+    for (int bits = 3; bits < LimbBits; bits *= 2) inverse *= 2 - divisor * inverse;
+    Limb owed = 0;
+    for (Word i = 0; i < count; ++i) {
+        const Limb limb = array[i];
+        const Limb borrow = static_cast<Limb>(limb < owed);
+        const Limb quotient = (limb - owed) * inverse;
+        array[i] = quotient;
+        Limb high;
+        multiplyFull(quotient, divisor, high);
+        owed = high + borrow;
+    }
+}
+
+// array[0 .. count) := array * 2^bits for bits > 0 and array / 2^-bits (the
+// array read as a two's-complement value, exactly divisible) for bits < 0,
+// modulo 2^(LimbBits count), any number of bits, in one pass.
+inline void shiftBy(Limb* array, Word count, Word bits) noexcept {
+    if (bits == 0 || count <= 0) return;
+    const Word magnitude = bits > 0 ? bits : -bits;
+    const Word limbs = magnitude / LimbBits;
+    const int rest = static_cast<int>(magnitude % LimbBits);
+    if (bits > 0) {
+        for (Word i = count - 1; i >= limbs; --i) {
+            const Limb high = array[i - limbs];
+            const Limb low = i - limbs >= 1 ? array[i - limbs - 1] : 0;
+            array[i] = rest == 0 ? high : (high << rest) | (low >> (LimbBits - rest));
+        }
+        clearLimbs(array, limbs < count ? limbs : count);
+        return;
+    }
+    const Limb fill = static_cast<Limb>(0) - (array[count - 1] >> (LimbBits - 1));
+    for (Word i = 0; i < count; ++i) {
+        const Limb low = i + limbs < count ? array[i + limbs] : fill;
+        const Limb high = i + limbs + 1 < count ? array[i + limbs + 1] : fill;
+        array[i] = rest == 0 ? low : (low >> rest) | (high << (LimbBits - rest));
+    }
+}
+
+// destination[0 .. count) -= operand[0 .. operandCount) * 2^bits modulo
+// 2^(LimbBits count), bits >= 0 any number. Aliasing: separate.
+inline void subtractShiftedBy(Limb* destination, Word count, const Limb* operand, Word operandCount,
+                              Word bits) noexcept {
+    const Word limbs = bits / LimbBits;
+    const int rest = static_cast<int>(bits % LimbBits);
+    if (limbs >= count) return;
+    Limb* target = destination + limbs;
+    const Word room = count - limbs;
+    const Word length = operandCount < room ? operandCount : room;
+    if (rest == 0) {
+        subtractLimbs(target, room, operand, length);
+        return;
+    }
+    const Limb owed = differenceShifted(target, target, operand, length, rest);
+    if (length < room) subtractLimb(target + length, room - length, owed);
+}
+
+// destination[0 .. count) := (first - second) / 2^bits (0 <= bits <
+// LimbBits), the difference read as a two's-complement value modulo
+// 2^(LimbBits count) and exactly divisible, in one pass: the difference is
+// formed one limb ahead of the shift. Aliasing: destination may be first.
+inline void differenceShiftedDown(Limb* destination, const Limb* first, const Limb* second, Word count,
+                                  int bits) noexcept {
+    if (count <= 0) return;
+    unsigned char borrow = 0;
+    Limb current;
+    borrow = fast::subtractBorrow(borrow, first[0], second[0], current);
+    for (Word i = 0; i + 1 < count; ++i) {
+        Limb next;
+        borrow = fast::subtractBorrow(borrow, first[i + 1], second[i + 1], next);
+        destination[i] = bits == 0 ? current : (current >> bits) | (next << (LimbBits - bits));
+        current = next;
+    }
+    const Limb fill = static_cast<Limb>(0) - (current >> (LimbBits - 1));
+    destination[count - 1] = bits == 0 ? current : (current >> bits) | (fill << (LimbBits - bits));
+}
+
 }  // namespace quillon
