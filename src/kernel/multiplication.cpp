@@ -246,10 +246,11 @@ constexpr Word Never = static_cast<Word>(~static_cast<std::size_t>(0) >> 1);
 
 }  // namespace
 
-const ProductMethods DocumentedMethods{SplitThreshold, SplitThreshold, Never, Never, Never, Never, Never, false};
+const ProductMethods DocumentedMethods{SplitThreshold, SplitThreshold, Never, Never, Never, Never, Never, Never, false};
 TunedConstant<ProductMethods> TunedMethods{Tuned::KaratsubaThreshold, Tuned::KaratsubaSquareThreshold,
                                            Tuned::Toom3Threshold,     Tuned::Toom4Threshold,
                                            Tuned::Toom6Threshold,     Tuned::Toom8Threshold,
+                                           Tuned::Toom62Threshold,
                                            Tuned::TransformThreshold, true};
 
 namespace {
@@ -310,12 +311,24 @@ namespace {
 // An unbalanced product: the longer operand is cut into pieces of the
 // shorter one's length and each piece times the shorter operand (a balanced
 // product, or a smaller one for the top piece) is added in at the piece's
-// place. One scratch block of twice the shorter length serves every piece.
+// place. From methods.toom62Threshold limbs of the shorter operand the
+// pieces are three times its length, each one Toom-6/2 product (seven
+// products of half its length instead of three balanced ones), and what is
+// left below three lengths goes in pieces of one. One scratch block serves
+// every piece.
 void piecewiseProduct(Limb* product, const Limb* longer, Word longerCount, const Limb* shorter, Word shorterCount,
                       const ProductMethods& methods) {
     const Word productCount = longerCount + shorterCount;
-    ScratchLimbs piece(static_cast<std::size_t>(2 * shorterCount));
-    for (Word start = 0; start < longerCount; start += shorterCount) {
+    const Word longPiece = 3 * shorterCount;
+    const bool longPieces = shorterCount >= methods.toom62Threshold && toom62Takes(longPiece, shorterCount);
+    ScratchLimbs piece(static_cast<std::size_t>((longPieces ? longPiece : shorterCount) + shorterCount));
+    Word start = 0;
+    for (; longPieces && longerCount - start >= longPiece; start += longPiece) {
+        clearLimbs(piece.data(), longPiece + shorterCount);
+        toom62Product(piece.data(), longer + start, longPiece, shorter, shorterCount, methods);
+        addLimbs(product + start, productCount - start, piece.data(), longPiece + shorterCount);
+    }
+    for (; start < longerCount; start += shorterCount) {
         const Word pieceCount = longerCount - start < shorterCount ? longerCount - start : shorterCount;
         clearLimbs(piece.data(), pieceCount + shorterCount);
         productOf(piece.data(), shorter, shorterCount, longer + start, pieceCount, methods);

@@ -26,6 +26,7 @@ struct ProductMethods {
     Word toom4Threshold;      // both operands, roughly balanced: Toom-4
     Word toom6Threshold;      // both operands, roughly balanced: Toom-6
     Word toom8Threshold;      // both operands, roughly balanced: Toom-8
+    Word toom62Threshold;     // shorter operand, pieces three times its length: Toom-6/2
     Word transformThreshold;  // shorter operand: transform product, when it pays
     bool cutUnbalanced;       // longer at least twice the shorter: pieces
 };
@@ -76,5 +77,12 @@ void toom6Product(Limb* product, const Limb* first, Word firstCount, const Limb*
 bool toom8Takes(Word firstCount, Word secondCount) noexcept;
 void toom8Product(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount,
                   const ProductMethods& methods);
+
+// Toom-6/2 (seven products): the longer operand in six parts, the shorter
+// in two of the same length, for shapes of about three to one (both top
+// parts non-empty); either operand may be the longer. See toom68_product.cpp.
+bool toom62Takes(Word firstCount, Word secondCount) noexcept;
+void toom62Product(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount,
+                   const ProductMethods& methods);
 
 }  // namespace quillon

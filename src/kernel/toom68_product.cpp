@@ -1,15 +1,18 @@
 // Toom-6 and Toom-8: eleven products of a sixth's size and fifteen of an
-// eighth's, one routine for k = 6 or 8 parts.
+// eighth's; and Toom-6/2, seven products for a longer operand in six parts
+// and a shorter one in two: one routine for a first operand in K parts and
+// a second in L, K + L = 2k even.
 //
-//   first  = a(k-1) X^(k-1) + ... + a1 X + a0     X = 2^(LimbBits part),
-//   second = b(k-1) X^(k-1) + ... + b1 X + b0     part = ceil(longer / k),
+//   first  = a(K-1) X^(K-1) + ... + a1 X + a0     X = 2^(LimbBits part),
+//   second = b(L-1) X^(L-1) + ... + b1 X + b0     part = max(ceil(first / K),
+//                                                            ceil(second / L)),
 //
-// the top parts shorter but not empty (the shorter operand exceeds k - 1
-// parts). The product c(X) = c(2k-2) X^(2k-2) + ... + c0 is evaluated at 0,
-// infinity, the k - 2 pairs +-2^s for s = 0, 1, -1, 2, -2, (3) and one more
-// point 2^-(k-2)/2 (1/4 for Toom-6, 1/8 for Toom-8). A point 2^-r is taken
-// scaled, 2^(r(k-1)) a(2^-r), so that every evaluation is an integer (below
-// 2^22 X, part + 1 limbs), and its product 2^(r(2k-2)) c(2^-r) likewise.
+// the top parts shorter but not empty. The product c(X) = c(2k-2) X^(2k-2)
+// + ... + c0 is evaluated at 0, infinity, the k - 2 pairs +-2^s for s = 0,
+// 1, -1, 2, -2, (3) and one more point 2^-(k-2)/2 (1/2 for Toom-6/2, 1/4
+// for Toom-6, 1/8 for Toom-8). A point 2^-r is taken scaled, 2^(r(K-1))
+// a(2^-r) and 2^(r(L-1)) b(2^-r), so that every evaluation is an integer
+// (below 2^22 X, part + 1 limbs), and their product 2^(r(2k-2)) c(2^-r).
 //
 // Interpolation. With y = x^2, c(x) = E(y) + x O(y): E holds the even
 // coefficients c0, c2, ..., O the odd ones. A pair +-x gives
@@ -41,6 +44,8 @@
 #include "kernel/product_methods.hpp"
 #include "kernel/scratch.hpp"
 #include "kernel/toom_steps.hpp"
+
+#include <utility>
 
 namespace quillon {
 
@@ -78,50 +83,47 @@ struct Evaluations {
     Limb* atExtra;
 };
 
-// The evaluations of an operand of `count` limbs in k parts, with `work`
-// (2 (part + 1) limbs) and `paddedTop` (part limbs: the top part
-// zero-filled to a whole part). At 2^s, s >= 0, the even-indexed parts
-// weigh 2^(s i), at 2^-r 2^(r (k - 1 - i)): each sum by Horner's rule from
-// the heaviest part, the one whose lightest part weighs 2^|s| then shifted.
-void evaluate(Evaluations& e, const Limb* operand, Word count, int k, Word part, Limb* work,
+// The weight (in bits) of part i of partCount at 2^s: s i, and at 2^-s for
+// s < 0 (the value scaled by 2^(-s (partCount - 1))) -s (partCount - 1 - i).
+int weightOf(int i, int partCount, int s) noexcept { return s >= 0 ? s * i : -s * (partCount - 1 - i); }
+
+// The evaluations of an operand of `count` limbs in partCount parts at the
+// points of `pairs` pairs and the extra point, with `work` (2 (part + 1)
+// limbs) and `paddedTop` (part limbs: the top part zero-filled to a whole
+// part). At each pair the even-indexed and the odd-indexed parts are summed
+// apart, each by Horner's rule from its heaviest part, then shifted by the
+// weight of its lightest; their sum and difference are the values at +-2^s.
+void evaluate(Evaluations& e, const Limb* operand, Word count, int partCount, int pairs, Word part, Limb* work,
               Limb* paddedTop) noexcept {
     const Word evaluation = part + 1;
     const Limb* parts[MostParts];
-    for (int i = 0; i < k; ++i) parts[i] = operand + i * part;
-    const Word topCount = count - (k - 1) * part;
-    copyLimbs(paddedTop, parts[k - 1], topCount);
+    for (int i = 0; i < partCount; ++i) parts[i] = operand + i * part;
+    const Word topCount = count - (partCount - 1) * part;
+    copyLimbs(paddedTop, parts[partCount - 1], topCount);
     clearLimbs(paddedTop + topCount, part - topCount);
-    parts[k - 1] = paddedTop;
+    parts[partCount - 1] = paddedTop;
 
-    int rising[MostParts];  // 0, 2, 4, ..., then 1, 3, 5, ...
-    int falling[MostParts];  // k - 2, k - 4, ..., then k - 1, k - 3, ...
-    const int half = k / 2;
-    for (int i = 0; i < half; ++i) {
-        rising[i] = 2 * i;
-        rising[half + i] = 2 * i + 1;
-        falling[i] = k - 2 - 2 * i;
-        falling[half + i] = k - 1 - 2 * i;
-    }
-    Limb* even = work;
-    Limb* odd = work + evaluation;
-    for (int pair = 0; pair < k - 2; ++pair) {
+    Limb* sums[2] = {work, work + evaluation};  // the even-indexed parts, the odd-indexed
+    for (int pair = 0; pair < pairs; ++pair) {
         const int s = exponentAt(pair);
         const int r = s < 0 ? -s : s;
-        const int* order = s >= 0 ? falling : rising;
-        hornerSum(even, parts, order, half, part, 2 * r);
-        hornerSum(odd, parts, order + half, half, part, 2 * r);
-        shiftLimbs(s >= 0 ? odd : even, evaluation, r);
-        sumOf(e.atPlus[pair], even, odd, evaluation);
-        e.minusNegative[pair] = absoluteDifference(e.atMinus[pair], even, evaluation, odd, evaluation);
+        for (int parity = 0; parity < 2; ++parity) {
+            int order[MostParts];
+            int terms = 0;
+            for (int i = parity; i < partCount; i += 2) order[terms++] = i;
+            if (s >= 0)
+                for (int i = 0; i < terms / 2; ++i) std::swap(order[i], order[terms - 1 - i]);
+            hornerSum(sums[parity], parts, order, terms, part, 2 * r);
+            shiftLimbs(sums[parity], evaluation, weightOf(order[terms - 1], partCount, s));
+        }
+        sumOf(e.atPlus[pair], sums[0], sums[1], evaluation);
+        e.minusNegative[pair] = absoluteDifference(e.atMinus[pair], sums[0], evaluation, sums[1], evaluation);
     }
     int all[MostParts];
-    for (int i = 0; i < k; ++i) all[i] = i;
-    hornerSum(e.atExtra, parts, all, k, part, -exponentAt(k - 2));
+    for (int i = 0; i < partCount; ++i) all[i] = i;
+    hornerSum(e.atExtra, parts, all, partCount, part, -exponentAt(pairs));
 }
 
-// f[0 .. d] (wide limbs each): the samples S(4^u) of a polynomial P of
-// degree d at 4^(u - a), as the file's head says, in; its coefficients p_0
-// .. p_d out.
 // The shift that turns the sample at node u into S(4^u).
 int shiftToS(int u, int d, int a) noexcept { return 2 * d * (u < a ? u : a); }
 
@@ -142,22 +144,34 @@ bool isSquare(const Limb* first, Word firstCount, const Limb* second, Word secon
     return first == second && firstCount == secondCount;
 }
 
-bool toomTakes(int k, Word firstCount, Word secondCount) noexcept {
-    const Word longer = firstCount > secondCount ? firstCount : secondCount;
-    const Word shorter = firstCount > secondCount ? secondCount : firstCount;
-    return shorter > (k - 1) * ((longer + k - 1) / k) && shorter >= k;
+// The part length of a split of first into K parts and second into L.
+Word partFor(int K, int L, Word firstCount, Word secondCount) noexcept {
+    const Word forFirst = (firstCount + K - 1) / K;
+    const Word forSecond = (secondCount + L - 1) / L;
+    return forFirst > forSecond ? forFirst : forSecond;
 }
 
-void toomProduct(int k, Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount,
-                 const ProductMethods& methods) {
-    const Word longer = firstCount > secondCount ? firstCount : secondCount;
-    const Word part = (longer + k - 1) / k;
+// Both top parts non-empty.
+bool toomTakes(int K, int L, Word firstCount, Word secondCount) noexcept {
+    if (firstCount < K || secondCount < L) return false;
+    const Word part = partFor(K, L, firstCount, secondCount);
+    return firstCount > (K - 1) * part && secondCount > (L - 1) * part;
+}
+
+// first in K parts times second in L (K + L even, at most 16, K and L at
+// most MostParts): the product's degree D = K + L - 2, and k = D / 2 + 1 as
+// in the file's head (the pairs, the extra point and the interpolation
+// depend on D alone; each operand's evaluations on its own parts).
+void toomProduct(int K, int L, Limb* product, const Limb* first, Word firstCount, const Limb* second,
+                 Word secondCount, const ProductMethods& methods) {
+    const int k = (K + L) / 2;
+    const Word part = partFor(K, L, firstCount, secondCount);
     const Word productCount = firstCount + secondCount;
     const Word evaluation = part + 1;
     const Word wide = 2 * part + ExtraLimbs;
     const int pairs = k - 2;
     const int degree = 2 * k - 2;
-    const bool square = isSquare(first, firstCount, second, secondCount);
+    const bool square = K == L && isSquare(first, firstCount, second, secondCount);
     const int operands = square ? 1 : 2;
 
     ScratchLimbs scratch(static_cast<std::size_t>(operands * (2 * pairs + 1) * evaluation +
@@ -188,9 +202,9 @@ void toomProduct(int k, Limb* product, const Limb* first, Word firstCount, const
     Limb* work = take(2 * evaluation);
     Limb* paddedTop = take(part);
 
-    evaluate(a, first, firstCount, k, part, work, paddedTop);
+    evaluate(a, first, firstCount, K, pairs, part, work, paddedTop);
     if (square) b = a;
-    else evaluate(b, second, secondCount, k, part, work, paddedTop);
+    else evaluate(b, second, secondCount, L, pairs, part, work, paddedTop);
 
     for (int pair = 0; pair < pairs; ++pair) {
         productOf(plus[pair], a.atPlus[pair], evaluation, b.atPlus[pair], evaluation, methods);
@@ -201,8 +215,8 @@ void toomProduct(int k, Limb* product, const Limb* first, Word firstCount, const
     const Limb* high = product + degree * part;  // c(2k-2) = vinf
     const Word highCount = productCount - degree * part;
     productOf(product, first, part, second, part, methods);
-    productOf(product + degree * part, first + (k - 1) * part, firstCount - (k - 1) * part,
-              second + (k - 1) * part, secondCount - (k - 1) * part, methods);
+    productOf(product + degree * part, first + (K - 1) * part, firstCount - (K - 1) * part,
+              second + (L - 1) * part, secondCount - (L - 1) * part, methods);
 
     // The even part E' into plus[], the odd part O into minus[], each pair
     // at the index of its node in the interpolation below.
@@ -255,17 +269,28 @@ void toomProduct(int k, Limb* product, const Limb* first, Word firstCount, const
 
 }  // namespace
 
-bool toom6Takes(Word firstCount, Word secondCount) noexcept { return toomTakes(6, firstCount, secondCount); }
-bool toom8Takes(Word firstCount, Word secondCount) noexcept { return toomTakes(8, firstCount, secondCount); }
+bool toom6Takes(Word firstCount, Word secondCount) noexcept { return toomTakes(6, 6, firstCount, secondCount); }
+bool toom8Takes(Word firstCount, Word secondCount) noexcept { return toomTakes(8, 8, firstCount, secondCount); }
+
+bool toom62Takes(Word firstCount, Word secondCount) noexcept {
+    return firstCount >= secondCount ? toomTakes(6, 2, firstCount, secondCount)
+                                     : toomTakes(6, 2, secondCount, firstCount);
+}
 
 void toom6Product(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount,
                   const ProductMethods& methods) {
-    toomProduct(6, product, first, firstCount, second, secondCount, methods);
+    toomProduct(6, 6, product, first, firstCount, second, secondCount, methods);
 }
 
 void toom8Product(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount,
                   const ProductMethods& methods) {
-    toomProduct(8, product, first, firstCount, second, secondCount, methods);
+    toomProduct(8, 8, product, first, firstCount, second, secondCount, methods);
+}
+
+void toom62Product(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount,
+                   const ProductMethods& methods) {
+    if (firstCount >= secondCount) toomProduct(6, 2, product, first, firstCount, second, secondCount, methods);
+    else toomProduct(6, 2, product, second, secondCount, first, firstCount, methods);
 }
 
 }  // namespace quillon

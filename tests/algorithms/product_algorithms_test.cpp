@@ -72,6 +72,10 @@ bool toom8Shape(Shape shape) {
     return quillon::toom8Takes(static_cast<intptr_t>(shape.firstCount), static_cast<intptr_t>(shape.secondCount));
 }
 
+bool toom62Shape(Shape shape) {
+    return quillon::toom62Takes(static_cast<intptr_t>(shape.firstCount), static_cast<intptr_t>(shape.secondCount));
+}
+
 bool transformShape(Shape shape) {
     return quillon::transformTakes(static_cast<intptr_t>(shape.firstCount),
                                    static_cast<intptr_t>(shape.secondCount));
@@ -96,6 +100,9 @@ const AlgorithmCase AlgorithmCases[] = {
     {"Toom-6, documented sub-products", oneLevel<quillon::toom6Product, quillon::DocumentedMethods>, toom6Shape},
     {"Toom-8, tuned sub-products", oneLevel<quillon::toom8Product, quillon::TunedMethods>, toom8Shape},
     {"Toom-8, documented sub-products", oneLevel<quillon::toom8Product, quillon::DocumentedMethods>, toom8Shape},
+    {"Toom-6/2, tuned sub-products", oneLevel<quillon::toom62Product, quillon::TunedMethods>, toom62Shape},
+    {"Toom-6/2, documented sub-products", oneLevel<quillon::toom62Product, quillon::DocumentedMethods>,
+     toom62Shape},
     {"transform", quillon::transformProduct, transformShape},
 };
 
@@ -120,11 +127,12 @@ TEST(ProductAlgorithms, EachAlgorithmOverItsDomain) {
             return productMatches(algorithm.routine, random.limbs(shape.firstCount), random.limbs(shape.secondCount));
         }));
         EXPECT_TRUE(forRandomShapes(random, 20, {1, 1}, {3000, 3000}, algorithm.takes, [&](Shape shape) {
-            const size_t shorter = shape.firstCount * 3 / 4 + 1;  // the edge of a Toom-4 domain
-            if (!algorithm.takes({shape.firstCount, shorter})) return ::testing::AssertionSuccess();
+            size_t shorter = shape.secondCount;  // down to the edge of the domain, where the top part is shortest
+            while (shorter > 1 && algorithm.takes({shape.firstCount, shorter - 1})) --shorter;
             return productMatches(algorithm.routine, random.limbs(shape.firstCount), random.limbs(shorter));
         }));
         auto takesSquare = [&](Shape shape) { return algorithm.takes({shape.firstCount, shape.firstCount}); };
+        if (!takesSquare({2000, 1})) continue;  // a split for unbalanced shapes only
         EXPECT_TRUE(forRandomShapes(random, 20, {1, 1}, {3000, 1}, takesSquare, [&](Shape shape) {
             return squareMatches(algorithm.routine, random.limbs(shape.firstCount));
         }));

@@ -23,6 +23,8 @@ struct Tuning<64> {
     static constexpr Word Toom6Threshold = 2000;  // Toom-6, roughly balanced operands
     // Not measured yet.
     static constexpr Word Toom8Threshold = 2000;  // Toom-8, roughly balanced operands
+    // Not measured yet.
+    static constexpr Word Toom62Threshold = 100;  // shorter operand: pieces of three times it, Toom-6/2
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: fitted with the point cost over 400 to 46689 limbs.
     static constexpr Word TransformThreshold = 2746;
     // Cost of one transform point in units of n^1.465 of the five-product split.
