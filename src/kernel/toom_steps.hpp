@@ -109,16 +109,21 @@ inline bool absoluteDifference(Limb* destination, const Limb* first, Word count,
 // high limb of m a_(i-1) and the borrows owed (at most two). The limb
 // products are independent of one another; only subtractions are chained,
 // and no division instruction is involved.
-template <Limb Divisor>
-void divideExactly(Limb* array, Word count) noexcept {
+//
+// The dividend's limbs come from `next` (one call a limb, from the bottom,
+// each read before the quotient limb of its place is stored), so that a
+// step that forms the dividend can hand it over without storing it.
+template <Limb Divisor, class Source>
+void divideExactlyFrom(Limb* destination, Word count, Source&& next) noexcept {
     static_assert(Divisor > 1 && static_cast<Limb>(~Limb{0}) % Divisor == 0, "the divisor divides 2^LimbBits - 1");
     constexpr Limb factor = static_cast<Limb>(~Limb{0}) / Divisor;
+    Limb* array = destination;
     Limb below = 0;      // the quotient limb below
     Limb highBelow = 0;  // the high limb of m a_(i-1)
     Limb owed = 0;
     for (Word i = 0; i < count; ++i) {
         Limb high;
-        const Limb low = multiplyFull(array[i], factor, high);
+        const Limb low = multiplyFull(next(), factor, high);
         const Limb sum = low + highBelow;
         Limb borrows = static_cast<Limb>(sum < low);
         const Limb subtrahend = sum + owed;
@@ -132,25 +137,33 @@ void divideExactly(Limb* array, Word count) noexcept {
     }
 }
 
+template <Limb Divisor>
+void divideExactly(Limb* array, Word count) noexcept {
+    Word index = 0;
+    divideExactlyFrom<Divisor>(array, count, [array, &index] { return array[index++]; });
+}
+
 // array[0 .. count) := array / divisor for any odd divisor, the array known
 // to be a multiple of it (as a two's-complement value modulo 2^(LimbBits
 // count), so negative multiples divide as well): Hensel's exact division,
 // each quotient limb the limb owed times the divisor's inverse modulo
 // 2^LimbBits. Its steps wait on one another, so the divisors that divide
 // 2^LimbBits - 1 take divideExactly above, whose products do not.
-inline void divideExactlyByOdd(Limb* array, Word count, Limb divisor) noexcept {
+// The dividend's limbs come from `next`, as for divideExactlyFrom().
+template <class Source>
+void divideExactlyByOddFrom(Limb* array, Word count, Limb divisor, Source&& next) noexcept {
     switch (divisor) {
-        case 3: divideExactly<3>(array, count); return;
-        case 5: divideExactly<5>(array, count); return;
-        case 15: divideExactly<15>(array, count); return;
-        case 255: divideExactly<255>(array, count); return;
+        case 3: divideExactlyFrom<3>(array, count, next); return;
+        case 5: divideExactlyFrom<5>(array, count, next); return;
+        case 15: divideExactlyFrom<15>(array, count, next); return;
+        case 255: divideExactlyFrom<255>(array, count, next); return;
         default: break;
     }
     Limb inverse = divisor;  // right to 3 bits; each step doubles them
     for (int bits = 3; bits < LimbBits; bits *= 2) inverse *= 2 - divisor * inverse;
     Limb owed = 0;
     for (Word i = 0; i < count; ++i) {
-        const Limb limb = array[i];
+        const Limb limb = next();
         const Limb borrow = static_cast<Limb>(limb < owed);
         const Limb quotient = (limb - owed) * inverse;
         array[i] = quotient;
@@ -158,6 +171,11 @@ inline void divideExactlyByOdd(Limb* array, Word count, Limb divisor) noexcept {
         multiplyFull(quotient, divisor, high);
         owed = high + borrow;
     }
+}
+
+inline void divideExactlyByOdd(Limb* array, Word count, Limb divisor) noexcept {
+    Word index = 0;
+    divideExactlyByOddFrom(array, count, divisor, [array, &index] { return array[index++]; });
 }
 
 // array[0 .. count) := array * 2^bits for bits > 0 and array / 2^-bits (the
@@ -203,22 +221,36 @@ inline void subtractShiftedBy(Limb* destination, Word count, const Limb* operand
     if (length < room) subtractLimb(target + length, room - length, owed);
 }
 
-// destination[0 .. count) := (first - second) / 2^bits (0 <= bits <
-// LimbBits), the difference read as a two's-complement value modulo
-// 2^(LimbBits count) and exactly divisible, in one pass: the difference is
-// formed one limb ahead of the shift. Aliasing: destination may be first.
-inline void differenceShiftedDown(Limb* destination, const Limb* first, const Limb* second, Word count,
-                                  int bits) noexcept {
-    if (count <= 0) return;
-    unsigned char borrow = 0;
-    Limb current;
-    borrow = fast::subtractBorrow(borrow, first[0], second[0], current);
-    for (Word i = 0; i + 1 < count; ++i) {
-        Limb next;
-        borrow = fast::subtractBorrow(borrow, first[i + 1], second[i + 1], next);
-        destination[i] = bits == 0 ? current : (current >> bits) | (next << (LimbBits - bits));
-        current = next;
+// The limbs of (first - second) / 2^bits (0 <= bits < LimbBits), the
+// difference read as a two's-complement value modulo 2^(LimbBits count),
+// one a call from the bottom: the difference is formed one limb ahead of
+// the shift, so a caller may store limb i over first[i] once it has it.
+class ShiftedDifference {
+public:
+    ShiftedDifference(const Limb* first, const Limb* second, Word count, int bits) noexcept
+        : first_(first), second_(second), count_(count), bits_(bits) {
+        borrow_ = fast::subtractBorrow(0, first[0], second[0], current_);
     }
+
+    Limb operator()() noexcept {
+        Limb next;
+        if (++index_ < count_) borrow_ = fast::subtractBorrow(borrow_, first_[index_], second_[index_], next);
+        else next = static_cast<Limb>(0) - (current_ >> (LimbBits - 1));
+        const Limb limb = bits_ == 0 ? current_ : (current_ >> bits_) | (next << (LimbBits - bits_));
+        current_ = next;
+        return limb;
+    }
+
+private:
+    const Limb* first_;
+    const Limb* second_;
+    Word count_;
+    int bits_;
+    Word index_ = 0;
+    unsigned char borrow_ = 0;
+    Limb current_ = 0;
+};
+
     const Limb fill = static_cast<Limb>(0) - (current >> (LimbBits - 1));
     destination[count - 1] = bits == 0 ? current : (current >> bits) | (fill << (LimbBits - bits));
 }
