@@ -60,26 +60,6 @@ Z* subtractFromLarger(Z* a, const Z* b, Word operandSign) {
     return combineInPlace(a, b, likeSigns);
 }
 
-// A sum of two double limbs that carries out of both: three limbs.
-[[gnu::noinline]] Z* storeCarriedSum(Z* a, DoubleLimb sum, Word sign) {
-    ShortLimbs result = limbsOf(sum);
-    result.limbs[2] = 1;
-    result.count = 3;
-    return storeShortResult(a, result, sign);
-}
-
-// The straight-line sum of two short values: like signs add, unlike signs
-// subtract the smaller magnitude.
-[[gnu::always_inline]] inline Z* shortSum(Z* a, const ShortValue& x, const ShortValue& y) {
-    if (x.sign == y.sign) {
-        const DoubleLimb sum = x.magnitude + y.magnitude;
-        if (sum < x.magnitude) return storeCarriedSum(a, sum, x.sign);
-        return storeDoubleLimbResult(a, sum, x.sign);
-    }
-    if (x.magnitude >= y.magnitude) return storeDoubleLimbResult(a, x.magnitude - y.magnitude, x.sign);
-    return storeDoubleLimbResult(a, y.magnitude - x.magnitude, y.sign);
-}
-
 // The general cases, on operands in the form the library reads (see
 // core/operand.hpp).
 Z* addOperands(Z* a, const Z* b) {
@@ -103,53 +83,53 @@ Z* subtractOperands(Z* a, const Z* b) {
     return addMagnitudes(a, b, -b->Sign);
 }
 
-// |a| := |a| + |b| for two plain numbers (see core/operand.hpp) whose sum
-// keeps a's sign: what combineInPlace does for them, on its own, so that
-// the sums of plain numbers, the most common ones, set up only the frame
-// they need. The sum's top limb stays significant, so a stays in normal
-// form.
-[[gnu::noinline]] Z* addPlainMagnitudes(Z* a, const Z* b) {
-    const Word operandCount = b->LastIndex + 1;
-    if (operandCount > a->LastIndex + 1) reDimLimbs(a, operandCount);
-    const Word count = a->LastIndex + 1;
-    if (addLimbs(a->Limbs, count, b->Limbs, operandCount) == 0) return a;
+// The carry out of the top of a sum of plain numbers of `count` limbs: a top
+// limb of 1 above the others.
+[[gnu::noinline]] Z* appendCarry(Z* a, Word count) {
     reDimLimbs(a, count + 1, FreshLimbs::Overwritten);
     a->Limbs[count] = 1;
     return a;
 }
 
-// The records as the host passed them, out of line so that the
-// straight-line path sets up no frame for them; two plain numbers go
-// straight to their magnitudes.
-[[gnu::noinline]] Z* addGenerally(Z* a, const Z* b) {
+// The sum of plain numbers of other lengths than the short chain takes.
+[[gnu::noinline]] Z* addPlainMagnitudesGenerally(Z* a, const Z* b) {
+    const Word operandCount = b->LastIndex + 1;
+    if (operandCount > a->LastIndex + 1) reDimLimbs(a, operandCount);
+    const Word count = a->LastIndex + 1;
+    if (addLimbs(a->Limbs, count, b->Limbs, operandCount) == 0) return a;
+    return appendCarry(a, count);
+}
+
+}  // namespace
+
+Z* storeCarriedSum(Z* a, DoubleLimb sum, Word sign) {
+    ShortLimbs result = limbsOf(sum);
+    result.limbs[2] = 1;
+    result.count = 3;
+    return storeShortResult(a, result, sign);
+}
+
+// Operands of one length up to ShortAdditionLimbs take the short chain, and
+// with it no frame at all. The sum's top limb stays significant, so a stays
+// in normal form.
+Z* addPlainMagnitudes(Z* a, const Z* b) {
+    const Word count = a->LastIndex + 1;
+    if (count != b->LastIndex + 1 || count > ShortAdditionLimbs) return addPlainMagnitudesGenerally(a, b);
+    if (addShortLimbs(a->Limbs, b->Limbs, count) == 0) return a;
+    return appendCarry(a, count);
+}
+
+// Two plain numbers go straight to their magnitudes.
+Z* addGenerally(Z* a, const Z* b) {
     if (isPlainNumber(a) && isPlainNumber(b)) return addMagnitudes(a, b, b->Sign);
     trimInPlace(a);
     return addOperands(a, OperandValue(b));
 }
 
-[[gnu::noinline]] Z* subtractGenerally(Z* a, const Z* b) {
+Z* subtractGenerally(Z* a, const Z* b) {
     if (a != b && isPlainNumber(a) && isPlainNumber(b)) return addMagnitudes(a, b, -b->Sign);
     trimInPlace(a);
     return subtractOperands(a, OperandValue(b));
-}
-
-}  // namespace
-
-Z* add(Z* a, const Z* b) {
-    ShortValue x, y;
-    if (takesShortResult(a) && readShortValue(a, x) && readShortValue(b, y)) return shortSum(a, x, y);
-    if (a->Sign == b->Sign && isPlainNumber(a) && isPlainNumber(b)) return addPlainMagnitudes(a, b);
-    return addGenerally(a, b);
-}
-
-Z* subtract(Z* a, const Z* b) {
-    ShortValue x, y;
-    if (takesShortResult(a) && readShortValue(a, x) && readShortValue(b, y)) {
-        y.sign = -y.sign;
-        return shortSum(a, x, y);
-    }
-    if (a != b && a->Sign == -b->Sign && isPlainNumber(a) && isPlainNumber(b)) return addPlainMagnitudes(a, b);
-    return subtractGenerally(a, b);
 }
 
 }  // namespace quillon

@@ -40,9 +40,54 @@ Z* scaledInPlace(Z* a, const Z* b, Word sign) {
     return simplify(a);
 }
 
-// The product of two finite magnitudes, neither zero nor one. a receives
-// fresh storage of exactly both limb counts, so a long a's old value first
-// moves to a temporary.
+// The product of two four-limb magnitudes into a's block, which holds it:
+// the kernel's straight-line product writes all eight limbs from a copy of
+// a's own, so a needs no zero fill.
+[[gnu::noinline]] Z* fourByFourInPlace(Z* a, const Z* b, Word sign) {
+    Limb first[4];
+    copyShortLimbs(first, a->Limbs, 4);
+    const Limb* second = b == a ? first : b->Limbs;
+    dimLimbs(a, 8, sign, ZKind_Number, FreshLimbs::Overwritten);
+    multiplyFourByFour(a->Limbs, first, second);
+    return simplify(a);
+}
+
+// A short product into a's block, which holds it, from a copy of a's limbs
+// on the stack.
+[[gnu::noinline]] Z* shortProductInPlace(Z* a, const Z* b, Word firstCount, Word secondCount, Word sign) {
+    Limb first[ShortProductLimbs];
+    copyShortLimbs(first, a->Limbs, firstCount);
+    const Limb* second = b == a ? first : readLimbs(b);
+    dimLimbs(a, firstCount + secondCount, sign, ZKind_Number);
+    multiplyLimbsLongerFirst(a->Limbs, first, firstCount, second, secondCount);
+    return simplify(a);
+}
+
+// A short product formed on the stack, then stored in a's fresh storage.
+[[gnu::noinline]] Z* shortProductFromStack(Z* a, const Z* b, Word firstCount, Word secondCount, Word sign) {
+    const Word productCount = firstCount + secondCount;
+    Limb product[ShortProductLimbs];
+    clearShortLimbs(product, productCount);
+    multiplyLimbsLongerFirst(product, readLimbs(a), firstCount, readLimbs(b), secondCount);
+    dimLimbs(a, productCount, sign, ZKind_Number, FreshLimbs::Overwritten);
+    copyShortLimbs(a->Limbs, product, productCount);
+    return simplify(a);
+}
+
+// A long product: a receives fresh storage of exactly both limb counts, so
+// its old value first moves to a temporary.
+[[gnu::noinline]] Z* longProduct(Z* a, const Z* b, Word firstCount, Word secondCount, Word sign) {
+    Temporary saved;
+    copy(saved, a);
+    const Limb* second = b == a ? readLimbs(saved) : readLimbs(b);
+    dimLimbs(a, firstCount + secondCount, sign, ZKind_Number);
+    multiplyLimbsLongerFirst(a->Limbs, readLimbs(saved), firstCount, second, secondCount);
+    return simplify(a);
+}
+
+// The product of two finite magnitudes, neither zero nor one, each way in a
+// function of its own, so that the short ones set up only the frame they
+// need.
 Z* generalProduct(Z* a, const Z* b) {
     const Word firstCount = limbCountOf(a);
     const Word secondCount = b == a ? firstCount : limbCountOf(b);
@@ -50,28 +95,13 @@ Z* generalProduct(Z* a, const Z* b) {
     const Word sign = a->Sign * b->Sign;
     if (hasLibraryStorage(a) && a->Limbs != nullptr && (secondCount == 1 || firstCount == 1))
         return scaledInPlace(a, b, sign);
-    if (productCount <= ShortProductLimbs && keepsBlockFor(a, productCount) && (b == a || b->Limbs != a->Limbs)) {
-        Limb first[ShortProductLimbs];
-        copyShortLimbs(first, a->Limbs, firstCount);
-        const Limb* second = b == a ? first : readLimbs(b);
-        dimLimbs(a, productCount, sign, ZKind_Number);
-        multiplyLimbsLongerFirst(a->Limbs, first, firstCount, second, secondCount);
-        return simplify(a);
-    }
-    if (productCount <= ShortProductLimbs) {
-        Limb product[ShortProductLimbs];
-        clearShortLimbs(product, productCount);
-        multiplyLimbsLongerFirst(product, readLimbs(a), firstCount, readLimbs(b), secondCount);
-        dimLimbs(a, productCount, sign, ZKind_Number, FreshLimbs::Overwritten);
-        copyShortLimbs(a->Limbs, product, productCount);
-        return simplify(a);
-    }
-    Temporary saved;
-    copy(saved, a);
-    const Limb* second = b == a ? readLimbs(saved) : readLimbs(b);
-    dimLimbs(a, productCount, sign, ZKind_Number);
-    multiplyLimbsLongerFirst(a->Limbs, readLimbs(saved), firstCount, second, secondCount);
-    return simplify(a);
+    if (productCount > ShortProductLimbs) return longProduct(a, b, firstCount, secondCount, sign);
+    // The block of a takes the product in place when it holds it and b's
+    // limbs are not a's own (which the product overwrites).
+    if (!keepsBlockFor(a, productCount) || (b != a && b->Limbs == a->Limbs))
+        return shortProductFromStack(a, b, firstCount, secondCount, sign);
+    if (firstCount == 4 && secondCount == 4 && hasFourByFourProduct()) return fourByFourInPlace(a, b, sign);
+    return shortProductInPlace(a, b, firstCount, secondCount, sign);
 }
 
 // The straight-line product of two magnitudes of at most two limbs, one of
@@ -137,6 +167,13 @@ Z* multiplyOperands(Z* a, const Z* b) {
     return generalProduct(a, b);
 }
 
+// The records as the host passed them, trimmed and sent to the special
+// values or the product.
+[[gnu::noinline]] Z* multiplyRecordsAsPassed(Z* a, const Z* b) {
+    trimInPlace(a);
+    return multiplyOperands(a, OperandValue(b));
+}
+
 }  // namespace
 
 Z* storeShortProduct(Z* a, DoubleLimb x, DoubleLimb y, Word sign) {
@@ -146,8 +183,7 @@ Z* storeShortProduct(Z* a, DoubleLimb x, DoubleLimb y, Word sign) {
 // Two plain numbers go straight to their product.
 Z* multiplyGenerally(Z* a, const Z* b) {
     if (isPlainNumber(a) && isPlainNumber(b)) return generalProduct(a, b);
-    trimInPlace(a);
-    return multiplyOperands(a, OperandValue(b));
+    return multiplyRecordsAsPassed(a, b);
 }
 
 // Shifting works on the magnitude alone: the sign stays (unless the result

@@ -131,6 +131,36 @@ inline Limb subtractArrays(Limb* destination, const Limb* first, const Limb* sec
 #undef QUILLON_ARRAY_CHAIN
 #undef QUILLON_JUMP_IF_COUNT_ZERO
 
+// destination[0 .. count) += operand[0 .. count) for 1 <= count <= 4, the
+// carry returned: one add-with-carry chain straight through, dec (which
+// leaves the carry flag) counting the limbs. Each limb is added into
+// destination in memory, so the arrays may be the same or separate.
+inline Limb addShortArrays(Limb* destination, const Limb* operand, Word count) noexcept {
+    Limb value;
+    asm volatile(
+        "mov (%[operand]), %[value]\n\t"
+        "add %[value], (%[destination])\n\t"
+        "dec %[count]\n\t"
+        "jz 1f\n\t"
+        "mov %c[one](%[operand]), %[value]\n\t"
+        "adc %[value], %c[one](%[destination])\n\t"
+        "dec %[count]\n\t"
+        "jz 1f\n\t"
+        "mov %c[two](%[operand]), %[value]\n\t"
+        "adc %[value], %c[two](%[destination])\n\t"
+        "dec %[count]\n\t"
+        "jz 1f\n\t"
+        "mov %c[three](%[operand]), %[value]\n\t"
+        "adc %[value], %c[three](%[destination])\n"
+        "1:\n\t"
+        "sbb %[value], %[value]\n\t" /* 0 or all ones, from the flag */
+        : [value] "=&r"(value), [count] "+&r"(count)
+        : [destination] "r"(destination), [operand] "r"(operand), [one] "i"(sizeof(Limb)),
+          [two] "i"(2 * sizeof(Limb)), [three] "i"(3 * sizeof(Limb))
+        : "cc", "memory");
+    return value & 1;
+}
+
 }  // namespace fast
 #else
 constexpr bool FastKernel = false;
@@ -152,6 +182,7 @@ inline unsigned char subtractBorrow(unsigned char borrowIn, Limb a, Limb b, Limb
 }
 
 inline Limb addArrays(Limb*, const Limb*, const Limb*, Word) noexcept { return 0; }
+inline Limb addShortArrays(Limb*, const Limb*, Word) noexcept { return 0; }
 inline Limb subtractArrays(Limb*, const Limb*, const Limb*, Word) noexcept { return 0; }
 
 }  // namespace fast

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "core/build_parameters.hpp"
+#include "kernel/fast_paths.hpp"
 
 namespace quillon {
 
@@ -29,6 +30,20 @@ inline void clearLimbs(Limb* destination, Word count) noexcept {
 // the destination's length are ignored. Returns the carry out of the top (0/1).
 // Aliasing: same-or-separate.
 Limb addLimbs(Limb* destination, Word destinationCount, const Limb* operand, Word operandCount) noexcept;
+
+// destination += operand over count limbs, 1 <= count <= ShortAdditionLimbs,
+// as addLimbs with both counts equal: a straight-line chain, with no call and
+// no loop, for the callers that hold short values. Aliasing: same-or-separate.
+constexpr Word ShortAdditionLimbs = 4;
+inline Limb addShortLimbs(Limb* destination, const Limb* operand, Word count) noexcept {
+    if constexpr (FastKernel) return fast::addShortArrays(destination, operand, count);
+    Limb carry = 0;
+    destination[0] = addWithCarry(destination[0], operand[0], carry);
+    if (count > 1) destination[1] = addWithCarry(destination[1], operand[1], carry);
+    if (count > 2) destination[2] = addWithCarry(destination[2], operand[2], carry);
+    if (count > 3) destination[3] = addWithCarry(destination[3], operand[3], carry);
+    return carry;
+}
 
 // destination -= operand, clipped as addLimbs. Returns the borrow (0/1); the
 // destination then holds the two's-complement wrap-around.

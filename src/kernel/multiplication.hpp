@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/build_parameters.hpp"
+#include "kernel/fast_paths.hpp"
 
 namespace quillon {
 
@@ -27,6 +28,17 @@ inline void multiplyLimbsLongerFirst(Limb* product, const Limb* first, Word firs
                                      Word secondCount) {
     if (secondCount > firstCount) multiplyLimbsTuned(product, second, secondCount, first, firstCount);
     else multiplyLimbsTuned(product, first, firstCount, second, secondCount);
+}
+
+// True where the kernel has the straight-line product of four by four limbs
+// below (the flag-preserving multiply, in a 64-bit process).
+inline bool hasFourByFourProduct() noexcept { return fast::productRowsAvailable(); }
+
+// product[0 .. 8) := first[0 .. 4) * second[0 .. 4) in one straight-line
+// piece, every product limb written (the product needs no zero fill), the
+// arrays as above; only where hasFourByFourProduct().
+inline void multiplyFourByFour(Limb* product, const Limb* first, const Limb* second) noexcept {
+    fast::productOfFours(product, first, second);
 }
 
 }  // namespace quillon

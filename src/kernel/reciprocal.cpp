@@ -1,11 +1,13 @@
 #include "kernel/reciprocal.hpp"
 
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "kernel/division.hpp"
 #include "kernel/linear.hpp"
 #include "kernel/multiplication.hpp"
+#include "kernel/transform_product.hpp"
 #include "kernel/tuning.hpp"
 
 namespace quillon {
@@ -196,18 +198,64 @@ struct DivisionScratch {
     Limb* estimate;  // precision + 2 limbs
 };
 
+// The two products of every window: the estimate, the window's top limbs
+// times the reciprocal (a high short product, or the full one), and the
+// estimate times the divisor, of which the low m + 1 limbs count. When
+// several windows follow one another and a product is long (from
+// Tuned::TransformThreshold limbs of its shorter operand), its fixed
+// operand, the reciprocal or the divisor, is transformed once for all of
+// them (TransformedOperand), so that each window's product transforms only
+// its other operand.
+class WindowProducts {
+public:
+    WindowProducts(const Limb* divisor, Word count, const ReciprocalLimbs& reciprocal, Word step, bool severalWindows)
+        : divisor_(divisor), count_(count), reciprocal_(reciprocal) {
+        if (!severalWindows) return;
+        const Word topLimit = step + 1;  // the window's top limbs
+        const Word estimateLimit = reciprocal.precision + 2;
+        if (prepares(reciprocal.count, topLimit)) reciprocalTransform_.emplace(reciprocal.limbs, reciprocal.count, topLimit);
+        if (prepares(count, estimateLimit)) divisorTransform_.emplace(divisor, count, estimateLimit);
+    }
+
+    // product (zero-filled, topCount + the reciprocal's limbs) := at least
+    // the high short product of top and the reciprocal from limb `from`,
+    // at most the full product.
+    void estimate(Limb* product, const Limb* top, Word topCount, Word from) const {
+        if (reciprocalTransform_) reciprocalTransform_->multiply(product, top, topCount);
+        else multiplyHighLimbs(product, top, topCount, reciprocal_.limbs, reciprocal_.count, from);
+    }
+
+    // low[0 .. m + 1) := (estimate times the divisor) mod B^(m + 1); low
+    // holds the whole product.
+    void multiple(Limb* low, const Limb* estimate, Word estimateCount) const {
+        if (divisorTransform_) divisorTransform_->multiply(low, estimate, estimateCount);
+        else multiplyLowLimbs(low, estimate, estimateCount, divisor_, count_, count_ + 1);
+    }
+
+private:
+    static bool prepares(Word fixedCount, Word otherLimit) noexcept {
+        const Word shorter = fixedCount < otherLimit ? fixedCount : otherLimit;
+        return shorter >= Tuned::TransformThreshold && transformTakes(fixedCount, otherLimit);
+    }
+
+    const Limb* divisor_;
+    Word count_;
+    ReciprocalLimbs reciprocal_;
+    std::optional<TransformedOperand> reciprocalTransform_;
+    std::optional<TransformedOperand> divisorTransform_;
+};
+
 // window[0 .. windowCount) (m < windowCount + 1, value below B^(m + p),
 // the limb above it zero) := its remainder by the divisor in its low m
 // limbs, the limbs above cleared; quotient[0 .. quotientCount) := the
 // quotient's low limbs.
-void divideWindow(DivisionScratch& work, Word windowCount, const Limb* divisor, Word count,
-                  const ReciprocalLimbs& reciprocal, Limb* quotient, Word quotientCount) {
+void divideWindow(DivisionScratch& work, const WindowProducts& products, Word windowCount, const Limb* divisor,
+                  Word count, const ReciprocalLimbs& reciprocal, Limb* quotient, Word quotientCount) {
     const Word topCount = windowCount - (count - 1);
     const Word productCount = topCount + reciprocal.count;
     const Word scale = reciprocal.precision + GuardLimbs + 1;
     clearLimbs(work.product, productCount);
-    multiplyHighLimbs(work.product, work.window + (count - 1), topCount, reciprocal.limbs, reciprocal.count,
-                      scale - 2);
+    products.estimate(work.product, work.window + (count - 1), topCount, scale - 2);
     const Word estimateCapacity = reciprocal.precision + 2;
     clearLimbs(work.estimate, estimateCapacity);
     Word estimateCount = productCount > scale ? significantLimbs(work.product + scale, productCount - scale) : 0;
@@ -219,7 +267,7 @@ void divideWindow(DivisionScratch& work, Word windowCount, const Limb* divisor, 
     const Word kept = count + 1;
     bool negative = false;
     if (estimateCount > 0) {
-        multiplyLowLimbs(work.product, work.estimate, estimateCount, divisor, count, kept);
+        products.multiple(work.product, work.estimate, estimateCount);
         subtractLimbs(work.window, kept, work.product, kept);
         negative = (work.window[count] >> (LimbBits - 1)) != 0;
     }
@@ -352,13 +400,14 @@ void divideByReciprocal(Limb* quotient, Limb* remainder, const Limb* number, Wor
     const Word laterWindows = numberCount > count + step ? (numberCount - count - 1) / step : 0;
     Word low = laterWindows * step;
     const Word firstCount = numberCount - low;
+    const WindowProducts products(divisor, count, reciprocal, step, laterWindows > 0);
     readShifted(work.window, number, numberCount, low, firstCount, numberShift);
-    divideWindow(work, firstCount, divisor, count, reciprocal, quotient + low, firstCount - count + 1);
+    divideWindow(work, products, firstCount, divisor, count, reciprocal, quotient + low, firstCount - count + 1);
     while (low > 0) {
         low -= step;
         std::memmove(work.window + step, work.window, static_cast<std::size_t>(count) * sizeof(Limb));
         readShifted(work.window, number, numberCount, low, step, numberShift);
-        divideWindow(work, count + step, divisor, count, reciprocal, quotient + low, step);
+        divideWindow(work, products, count + step, divisor, count, reciprocal, quotient + low, step);
     }
     if (remainder != nullptr) copyLimbs(remainder, work.window, count);
 }

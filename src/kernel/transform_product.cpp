@@ -163,15 +163,16 @@ public:
         const Limb result = static_cast<Limb>((t + static_cast<DoubleLimb>(clearing) * prime_) >> LimbBits);
         return result >= prime_ ? result - prime_ : result;
     }
-    // a b / b mod p, for a b < p b (either below 2p, the other below p, is enough).
+    // a b / b mod p, for a b < p b (one below p, the other below 4p, is enough).
     Limb multiply(Limb a, Limb b) const noexcept { return reduce(static_cast<DoubleLimb>(a) * b); }
     Limb add(Limb a, Limb b) const noexcept { return subtract(a + b, prime_); }
     // Without a branch: the comparison is a coin toss on residues.
     Limb subtract(Limb a, Limb b) const noexcept { return a - b + (prime_ & (Limb{0} - static_cast<Limb>(a < b))); }
     // A lazy residue (below 2p) brought below p.
     Limb normal(Limb a) const noexcept { return a >= prime_ ? a - prime_ : a; }
-    // A value below 4p brought below 2p.
+    // A value below 4p brought below 2p, or below p.
     Limb belowTwice(Limb a) const noexcept { return a >= twicePrime_ ? a - twicePrime_ : a; }
+    Limb canonical(Limb a) const noexcept { return normal(belowTwice(a)); }
     Limb twicePrime() const noexcept { return twicePrime_; }
 
     // A factor w < p that many residues are multiplied by, with
@@ -192,10 +193,11 @@ public:
     // a w mod p, plus p or not, for any limb a: q = floor(a quotient / b) is
     // floor(a w / p) or one below it, so a w - q p lies below 2p and is
     // formed modulo b.
-    Limb multiplyLazy(Limb a, const Factor& w) const noexcept {
+    Limb multiplyLazy(Limb a, const Factor& w) const noexcept { return lazyProduct(a, w, prime_); }
+    static Limb lazyProduct(Limb a, const Factor& w, Limb prime) noexcept {
         Limb estimate;
         multiplyFull(a, w.quotient, estimate);
-        return a * w.value - estimate * prime_;
+        return a * w.value - estimate * prime;
     }
     Limb multiply(Limb a, const Factor& w) const noexcept { return normal(multiplyLazy(a, w)); }
 
@@ -227,6 +229,25 @@ private:
 using Factor = Modulus::Factor;
 static_assert(sizeof(Factor) == 2 * sizeof(Limb), "a factor is two limbs");
 
+// Calls visit(r, start x^r) for r < count, in order, for start and x given
+// times b (and passed times b): four chains of products by x^4, so that no
+// product waits for the one before it.
+template <typename Visit>
+void forPowers(const Modulus& modulus, Limb scaledStart, Limb scaledBase, Word count, Visit visit) noexcept {
+    constexpr int Chains = 4;
+    Limb powers[Chains];
+    powers[0] = scaledStart;
+    for (int i = 1; i < Chains; ++i) powers[i] = modulus.multiply(powers[i - 1], scaledBase);
+    const Limb step = modulus.power(scaledBase, Chains);
+    Word r = 0;
+    for (; r + Chains <= count; r += Chains)
+        for (int i = 0; i < Chains; ++i) {
+            visit(r + i, powers[i]);
+            powers[i] = modulus.multiply(powers[i], step);
+        }
+    for (int i = 0; r < count; ++r, ++i) visit(r, powers[i]);
+}
+
 // The roots of unity of one prime for cyclic transforms of length up to
 // `length`, in the tables described above; the dense levels also have their
 // inverse roots.
@@ -256,11 +277,8 @@ void fillRoots(Roots& roots, const Modulus& modulus, const TransformPrime& prime
     const Limb principal = scaledRootOfOrder(modulus, prime, length);
     Word half = length / 2;
     Factor* level = roots.top != nullptr ? roots.top : roots.dense + half;
-    Limb root = modulus.scaled(1);
-    for (Word j = 0; j < half; ++j) {
-        level[j] = modulus.factor(modulus.unscaled(root));
-        root = modulus.multiply(root, principal);
-    }
+    forPowers(modulus, modulus.scaled(1), principal, half,
+              [&](Word j, Limb root) { level[j] = modulus.factor(modulus.unscaled(root)); });
     // The dense levels from the widest one it holds down, every other root.
     if (roots.top != nullptr) {
         const Word stride = half / roots.denseHalf;
@@ -277,19 +295,28 @@ void fillRoots(Roots& roots, const Modulus& modulus, const TransformPrime& prime
     }
 }
 
-// The butterflies keep residues below 2p: a sum or difference (plus 2p)
-// is below 4p and is brought back below 2p by one comparison, or by the
-// lazy product with a root.
+// The forward butterflies keep residues below 2p: a sum or difference
+// (plus 2p) is below 4p and is brought back below 2p by one comparison, or
+// by the lazy product with a root. They hold the prime by value and are passed so,
+// so that the loops keep it in registers (stores into the residues cannot
+// change it).
 struct Butterflies {
-    const Modulus& modulus;
+    Limb prime;
     Limb twice;
 
-    explicit Butterflies(const Modulus& m) noexcept : modulus(m), twice(m.twicePrime()) {}
-    Limb sum(Limb u, Limb v) const noexcept { return modulus.belowTwice(u + v); }
-    Limb difference(Limb u, Limb v) const noexcept { return modulus.belowTwice(u - v + twice); }
-    Limb scaledDifference(Limb u, Limb v, const Factor& w) const noexcept {
-        return modulus.multiplyLazy(u - v + twice, w);
+    explicit Butterflies(const Modulus& m) noexcept : prime(m.prime()), twice(m.twicePrime()) {}
+    // Without a branch (a coin toss on residues): a - 2p has its top bit
+    // set exactly when it wraps, as a < 4p and 2p < b / 2.
+    Limb belowTwice(Limb a) const noexcept {
+        const Limb reduced = a - twice;
+        return reduced + (twice & (Limb{0} - (reduced >> (LimbBits - 1))));
     }
+    Limb product(Limb a, const Factor& w) const noexcept { return Modulus::lazyProduct(a, w, prime); }
+    Limb sum(Limb u, Limb v) const noexcept { return belowTwice(u + v); }
+    Limb difference(Limb u, Limb v) const noexcept { return belowTwice(u - v + twice); }
+    Limb scaledDifference(Limb u, Limb v, const Factor& w) const noexcept { return product(u - v + twice, w); }
+    // -1 as a factor: floor((p - 1) b / p) = b - 1 - floor(b / p).
+    Factor minusOne() const noexcept { return {prime - 1, ~(static_cast<Limb>(0 - prime) / prime + 1)}; }
     // (u, v) -> (u + v, (u - v) w).
     void forward(Limb& low, Limb& high, const Factor& w) const noexcept {
         const Limb u = low;
@@ -297,18 +324,28 @@ struct Butterflies {
         low = sum(u, v);
         high = scaledDifference(u, v, w);
     }
-    // (u, v) -> (u + v w, u - v w), and with -w for the negated form.
+    // (u, v) -> (u + v w, u - v w), and with -w for the negated form. These
+    // take and leave residues below 4p (Harvey's lazy butterfly): u is
+    // brought below 2p and v w is below 2p, so u + v w and u - v w + 2p are
+    // below 4p without a reduction.
     void inverse(Limb& low, Limb& high, const Factor& w) const noexcept {
-        const Limb u = low;
-        const Limb t = modulus.multiplyLazy(high, w);
-        low = sum(u, t);
-        high = difference(u, t);
+        const Limb u = belowTwice(low);
+        const Limb t = product(high, w);
+        low = u + t;
+        high = u - t + twice;
+    }
+    // The inverse butterfly with w = 1.
+    void inverseByOne(Limb& low, Limb& high) const noexcept {
+        const Limb u = belowTwice(low);
+        const Limb t = belowTwice(high);
+        low = u + t;
+        high = u - t + twice;
     }
     void inverseNegated(Limb& low, Limb& high, const Factor& negatedW) const noexcept {
-        const Limb u = low;
-        const Limb t = modulus.multiplyLazy(high, negatedW);
-        low = difference(u, t);
-        high = sum(u, t);
+        const Limb u = belowTwice(low);
+        const Limb t = product(high, negatedW);
+        low = u - t + twice;
+        high = u + t;
     }
 };
 
@@ -325,12 +362,12 @@ inline void overBlocks(Limb* data, Word span, Word half, Word first, Word count,
 
 // One level of the forward transform: butterflies of half `half` over
 // data[0 .. span), with w_(2h)^j at level[j].
-void forwardLevel(Limb* data, Word span, Word half, const Factor* level, const Butterflies& b) noexcept {
+void forwardLevel(Limb* data, Word span, Word half, const Factor* level, Butterflies b) noexcept {
     overBlocks(data, span, half, 0, half, [&](Limb& low, Limb& high, Word j) { b.forward(low, high, level[j]); });
 }
 
 // Two levels at once (halves 2q and q) over blocks of 4q points.
-void forwardLevelPair(Limb* data, Word span, Word quarter, const Roots& roots, const Butterflies& b) noexcept {
+void forwardLevelPair(Limb* data, Word span, Word quarter, const Roots& roots, Butterflies b) noexcept {
     const Factor* outer = roots.dense + 2 * quarter;  // w_(4q)^j
     const Factor* inner = roots.dense + quarter;      // w_(2q)^j
     for (Word start = 0; start < span; start += 4 * quarter) {
@@ -350,7 +387,7 @@ void forwardLevelPair(Limb* data, Word span, Word quarter, const Roots& roots, c
 }
 
 // One level of the inverse transform, w_(2h)^-j at inverseLevel[j].
-void inverseLevelDense(Limb* data, Word span, Word half, const Factor* inverseLevel, const Butterflies& b) noexcept {
+void inverseLevelDense(Limb* data, Word span, Word half, const Factor* inverseLevel, Butterflies b) noexcept {
     overBlocks(data, span, half, 0, half, [&](Limb& low, Limb& high, Word j) { b.inverse(low, high, inverseLevel[j]); });
 }
 
@@ -361,7 +398,7 @@ void inverseLevelDense(Limb* data, Word span, Word half, const Factor* inverseLe
 // runs of a chunk.
 constexpr Word RootChunk = 16;
 
-void forwardLevelTop(Limb* data, Word span, Word half, const Roots& roots, const Butterflies& b) noexcept {
+void forwardLevelTop(Limb* data, Word span, Word half, const Roots& roots, Butterflies b) noexcept {
     const Word stride = roots.length / 2 / half;
     Factor chunk[RootChunk];
     for (Word first = 0; first < half; first += RootChunk) {
@@ -373,9 +410,9 @@ void forwardLevelTop(Limb* data, Word span, Word half, const Roots& roots, const
 
 // w_(2h)^-j is -w_(2h)^(h - j): the chunk holds the roots w_(2h)^(h - j)
 // (and -1 for j = 0), and the butterfly takes them negated.
-void inverseLevelTop(Limb* data, Word span, Word half, const Roots& roots, const Butterflies& b) noexcept {
+void inverseLevelTop(Limb* data, Word span, Word half, const Roots& roots, Butterflies b) noexcept {
     const Word stride = roots.length / 2 / half;
-    const Factor minusOne = b.modulus.factor(b.modulus.prime() - 1);
+    const Factor minusOne = b.minusOne();
     Factor chunk[RootChunk];
     for (Word first = 0; first < half; first += RootChunk) {
         for (Word j = 0; j < RootChunk; ++j)
@@ -386,25 +423,52 @@ void inverseLevelTop(Limb* data, Word span, Word half, const Roots& roots, const
 }
 
 // Two inverse levels at once (halves q and 2q) over blocks of 4q points.
-void inverseLevelPair(Limb* data, Word span, Word quarter, const Roots& roots, const Butterflies& b) noexcept {
+void inverseLevelPair(Limb* data, Word span, Word quarter, const Roots& roots, Butterflies b) noexcept {
     const Factor* inner = roots.denseInverse + quarter;      // w_(2q)^-j
     const Factor* outer = roots.denseInverse + 2 * quarter;  // w_(4q)^-j
-    const Modulus& modulus = b.modulus;
     for (Word start = 0; start < span; start += 4 * quarter) {
         Limb* x = data + start;
         for (Word j = 0; j < quarter; ++j) {
-            const Limb x0 = x[j], x1 = x[j + quarter], x2 = x[j + 2 * quarter], x3 = x[j + 3 * quarter];
-            const Limb t1 = modulus.multiplyLazy(x1, inner[j]);
-            const Limb t3 = modulus.multiplyLazy(x3, inner[j]);
-            const Limb y0 = b.sum(x0, t1), y1 = b.difference(x0, t1);
-            const Limb y2 = b.sum(x2, t3), y3 = b.difference(x2, t3);
-            const Limb u2 = modulus.multiplyLazy(y2, outer[j]);
-            const Limb u3 = modulus.multiplyLazy(y3, outer[j + quarter]);
-            x[j] = b.sum(y0, u2);
-            x[j + 2 * quarter] = b.difference(y0, u2);
-            x[j + quarter] = b.sum(y1, u3);
-            x[j + 3 * quarter] = b.difference(y1, u3);
+            Limb x0 = x[j], x1 = x[j + quarter], x2 = x[j + 2 * quarter], x3 = x[j + 3 * quarter];
+            b.inverse(x0, x1, inner[j]);
+            b.inverse(x2, x3, inner[j]);
+            b.inverse(x0, x2, outer[j]);
+            b.inverse(x1, x3, outer[j + quarter]);
+            x[j] = x0;
+            x[j + quarter] = x1;
+            x[j + 2 * quarter] = x2;
+            x[j + 3 * quarter] = x3;
         }
+    }
+}
+
+// The levels of halves 2 and 1 (the inverse: 1 and 2) over blocks of four
+// points, whose roots are 1 but for w_4^(+-1): one butterfly in four
+// multiplies.
+void forwardLastPair(Limb* data, Word span, const Factor& fourthRoot, Butterflies b) noexcept {
+    for (Word start = 0; start < span; start += 4) {
+        Limb* x = data + start;
+        const Limb y0 = b.sum(x[0], x[2]), y2 = b.difference(x[0], x[2]);
+        const Limb y1 = b.sum(x[1], x[3]), y3 = b.scaledDifference(x[1], x[3], fourthRoot);
+        x[0] = b.sum(y0, y1);
+        x[1] = b.difference(y0, y1);
+        x[2] = b.sum(y2, y3);
+        x[3] = b.difference(y2, y3);
+    }
+}
+
+void inverseFirstPair(Limb* data, Word span, const Factor& inverseFourthRoot, Butterflies b) noexcept {
+    for (Word start = 0; start < span; start += 4) {
+        Limb* x = data + start;
+        Limb x0 = x[0], x1 = x[1], x2 = x[2], x3 = x[3];
+        b.inverseByOne(x0, x1);
+        b.inverseByOne(x2, x3);
+        b.inverseByOne(x0, x2);
+        b.inverse(x1, x3, inverseFourthRoot);
+        x[0] = x0;
+        x[1] = x1;
+        x[2] = x2;
+        x[3] = x3;
     }
 }
 
@@ -416,24 +480,29 @@ int log2Of(Word powerOfTwo) noexcept {
 
 // A block of at most CacheBlock points, breadth first: the odd level (if
 // any) on its own, then pairs of levels.
-void forwardBlock(Limb* data, Word length, const Roots& roots, const Butterflies& b) noexcept {
+void forwardBlock(Limb* data, Word length, const Roots& roots, Butterflies b) noexcept {
     Word half = length / 2;
     if (log2Of(length) % 2 == 1) {
         forwardLevel(data, length, half, roots.dense + half, b);
         half /= 2;
     }
-    for (; half >= 2; half /= 4) forwardLevelPair(data, length, half / 2, roots, b);
+    for (; half >= 8; half /= 4) forwardLevelPair(data, length, half / 2, roots, b);
+    if (half == 2) forwardLastPair(data, length, roots.dense[3], b);
 }
 
-void inverseBlock(Limb* data, Word length, const Roots& roots, const Butterflies& b) noexcept {
+void inverseBlock(Limb* data, Word length, const Roots& roots, Butterflies b) noexcept {
     Word quarter = 1;
+    if (length >= 4) {
+        inverseFirstPair(data, length, roots.denseInverse[3], b);
+        quarter = 4;
+    }
     for (; 4 * quarter <= length; quarter *= 4) inverseLevelPair(data, length, quarter, roots, b);
     if (2 * quarter == length) inverseLevelDense(data, length, quarter, roots.denseInverse + quarter, b);
 }
 
 // Up to 2 denseHalf points, above CacheBlock depth first: one level, then
 // each half (the inverse: each half, then one level).
-void forwardDense(Limb* data, Word length, const Roots& roots, const Butterflies& b) noexcept {
+void forwardDense(Limb* data, Word length, const Roots& roots, Butterflies b) noexcept {
     if (length <= CacheBlock) return forwardBlock(data, length, roots, b);
     const Word half = length / 2;
     forwardLevel(data, length, half, roots.dense + half, b);
@@ -441,7 +510,7 @@ void forwardDense(Limb* data, Word length, const Roots& roots, const Butterflies
     forwardDense(data + half, half, roots, b);
 }
 
-void inverseDense(Limb* data, Word length, const Roots& roots, const Butterflies& b) noexcept {
+void inverseDense(Limb* data, Word length, const Roots& roots, Butterflies b) noexcept {
     if (length <= CacheBlock) return inverseBlock(data, length, roots, b);
     const Word half = length / 2;
     inverseDense(data, half, roots, b);
@@ -457,7 +526,7 @@ void inverseDense(Limb* data, Word length, const Roots& roots, const Butterflies
 // levels above).
 constexpr Word WideBlock = Word{1} << 16;
 
-void forwardTransform(Limb* data, Word length, const Roots& roots, const Butterflies& b) noexcept {
+void forwardTransform(Limb* data, Word length, const Roots& roots, Butterflies b) noexcept {
     const Word denseHalf = roots.denseHalf;
     if (length <= 2 * denseHalf) return forwardDense(data, length, roots, b);
     if (length > WideBlock) {
@@ -471,7 +540,7 @@ void forwardTransform(Limb* data, Word length, const Roots& roots, const Butterf
     for (Word start = 0; start < length; start += 2 * denseHalf) forwardDense(data + start, 2 * denseHalf, roots, b);
 }
 
-void inverseTransform(Limb* data, Word length, const Roots& roots, const Butterflies& b) noexcept {
+void inverseTransform(Limb* data, Word length, const Roots& roots, Butterflies b) noexcept {
     const Word denseHalf = roots.denseHalf;
     if (length <= 2 * denseHalf) return inverseDense(data, length, roots, b);
     if (length > WideBlock) {
@@ -677,12 +746,8 @@ void foldPiece(Limb* data, Word length, Word fields, Next next, const Modulus& m
         for (Word r = 0; r < run; ++r) data[r] = modulus.add(data[r], modulus.multiply(next(), factor));
     }
     if (plain) return;
-    const Factor step = modulus.factor(modulus.unscaled(twist.twist));
-    Limb power = modulus.scaled(1);  // theta^r b
-    for (Word r = 1; r < direct; ++r) {
-        power = modulus.multiply(power, step);
-        data[r] = modulus.multiply(data[r], power);
-    }
+    forPowers(modulus, modulus.scaled(1), twist.twist, direct,
+              [&](Word r, Limb power) { data[r] = modulus.multiply(data[r], power); });  // theta^r b
 }
 
 // One operand's piece k of one prime at data, its fields read from the
@@ -715,7 +780,7 @@ Factor pointwiseScale(const Modulus& modulus, Word length) noexcept {
 }
 
 // The convolution of data and other (both transformed) of `length` points,
-// left in data in natural order and below 2p.
+// left in data in natural order and below 4p.
 void convolve(Limb* data, const Limb* other, Word length, const Roots& roots, const Modulus& modulus) noexcept {
     const Factor scale = pointwiseScale(modulus, length);
     for (Word i = 0; i < length; ++i) data[i] = modulus.multiplyLazy(modulus.multiply(data[i], other[i]), scale);
@@ -753,25 +818,21 @@ void addPiece(Limb* data, const Packing& packing, int piece, const ModulusProduc
     const Word length = packing.pieceLengths[piece];
     const PieceTwist& twist = twists[piece];
     Limb* quotient = data + known;
-    const Factor step = modulus.factor(modulus.unscaled(twist.inverseTwist));
-    Limb power = modulus.scaled(1);  // theta^-r b
-    for (Word r = 0; r < length; ++r) {
-        quotient[r] = modulus.multiply(modulus.normal(quotient[r]), power);
-        power = modulus.multiply(power, step);
-    }
-    Limb wrap = modulus.scaled(1);  // z^t b
+    Limb constant = modulus.scaled(1);  // g_k b
+    for (int j = 0; j < piece; ++j)
+        constant = modulus.multiply(
+            constant, modulus.subtract(modulus.power(twist.twist, packing.pieceLengths[j]), twists[j].wrap));
+    const Limb inverse = modulus.inverse(constant);  // 1 / g_k, times b
+    forPowers(modulus, inverse, twist.inverseTwist, length, [&](Word r, Limb power) {  // theta^-r / g_k, times b
+        quotient[r] = modulus.multiply(quotient[r], power);
+    });
+    Limb wrap = inverse;  // z^t / g_k, times b
     for (Word start = 0; start < known; start += length) {
         const Factor factor = modulus.factor(modulus.unscaled(wrap));
         for (Word r = 0; r < length; ++r)
             quotient[r] = modulus.subtract(quotient[r], modulus.multiply(data[start + r], factor));
         wrap = modulus.multiply(wrap, twist.wrap);
     }
-    Limb constant = modulus.scaled(1);  // g_k b
-    for (int j = 0; j < piece; ++j)
-        constant = modulus.multiply(
-            constant, modulus.subtract(modulus.power(twist.twist, packing.pieceLengths[j]), twists[j].wrap));
-    const Factor inverse = modulus.factor(modulus.unscaled(modulus.inverse(constant)));
-    for (Word r = 0; r < length; ++r) quotient[r] = modulus.multiply(quotient[r], inverse);
     for (int t = 0; t < moduli.termCount; ++t) {
         if (moduli.terms[t].exponent == known) continue;
         const Factor factor = modulus.factor(modulus.unscaled(moduli.terms[t].coefficient));
@@ -783,7 +844,7 @@ void addPiece(Limb* data, const Packing& packing, int piece, const ModulusProduc
 // The coefficients of c modulo the prime from the pieces' convolutions in
 // data[0 .. D_K), each below p.
 void combinePieces(Limb* data, const Packing& packing, const PieceTwist* twists, const Modulus& modulus) noexcept {
-    for (Word i = 0; i < packing.pieceLengths[0]; ++i) data[i] = modulus.normal(data[i]);
+    for (Word i = 0; i < packing.pieceLengths[0]; ++i) data[i] = modulus.canonical(data[i]);
     ModulusProduct moduli(modulus);
     for (int k = 1; k < packing.pieceCount; ++k) {
         moduli.extend(modulus, packing.pieceLengths[k - 1], twists[k - 1].wrap);
@@ -928,6 +989,17 @@ double transformCost(Word firstCount, Word secondCount) noexcept {
 
 namespace {
 
+// The root tables of transforms of up to `longest` points, in
+// rootLimbs(longest) limbs at area.
+Word rootLimbs(Word longest) noexcept { return 2 * rootFactors(longest); }
+
+Roots rootTablesAt(Limb* area, Word longest) noexcept {
+    Factor* factors = reinterpret_cast<Factor*>(area);
+    const Word dense = denseFactors(longest);
+    return {factors, factors + dense, topFactors(longest) > 0 ? factors + 2 * dense : nullptr, longest,
+            denseHalfFor(longest)};
+}
+
 // Where the second operand's pieces are loaded, for residues formed at
 // `residues` (the product's start or a scratch array of D_K): the product
 // while the residues are elsewhere (each piece at its D_k when D_K fits
@@ -968,17 +1040,13 @@ void transformProduct(Limb* product, const Limb* first, Word firstCount, const L
         spareNeeded |= !placeWorks(works[i], packing, product, productCount, inProduct ? product : nullptr, nullptr);
     }
     spareNeeded &= !square;
-    const Word roots = 2 * rootFactors(longest);
     const Word arrays = 2 + (firstResiduesInProduct ? 0 : 1);
-    ScratchLimbs scratch(static_cast<std::size_t>(arrays * points + (spareNeeded ? longest : 0) + roots));
+    ScratchLimbs scratch(static_cast<std::size_t>(arrays * points + (spareNeeded ? longest : 0) + rootLimbs(longest)));
     Limb* residues1 = scratch.data();
     Limb* residues2 = residues1 + points;
     Limb* residues0 = firstResiduesInProduct ? product : residues2 + points;
     Limb* spare = spareNeeded ? scratch.data() + arrays * points : nullptr;
-    Factor* rootArea = reinterpret_cast<Factor*>(scratch.data() + arrays * points + (spareNeeded ? longest : 0));
-    const Word dense = denseFactors(longest);
-    Roots rootTables{rootArea, rootArea + dense, topFactors(longest) > 0 ? rootArea + 2 * dense : nullptr, longest,
-                     denseHalfFor(longest)};
+    Roots rootTables = rootTablesAt(scratch.data() + arrays * points + (spareNeeded ? longest : 0), longest);
 
     Limb* residues[3] = {residues0, residues1, residues2};
     for (int i = 2; i >= 0; --i) {
@@ -994,6 +1062,81 @@ void transformProduct(Limb* product, const Limb* first, Word firstCount, const L
         residues0 = product + productCount - coefficients;
     }
     recombine(product, productCount, packing, residues0, residues1, residues2);
+}
+
+// The transformed operand. Its packing is that of a product with an
+// operand of otherLimit limbs; a shorter other operand has fewer fields, so
+// its coefficients are fewer, the pieces still cover them, and its field
+// count, the shorter of the two, still bounds each coefficient as the
+// packing requires. Each prime's transformed pieces are kept with the
+// prime's roots. Each product loads and transforms the other operand's
+// pieces, multiplies them pointwise by the kept ones and goes on as
+// transformProduct does, each prime's residues in an array of their own.
+namespace {
+
+// The twists of every piece for one prime, its roots filled once.
+struct PrimeContext {
+    Modulus modulus;
+    PieceTwist twists[MostPieces];
+
+    PrimeContext(const TransformPrime& prime, const Packing& packing) noexcept : modulus(prime.value) {
+        for (int k = 0; k < packing.pieceCount; ++k) twists[k] = pieceTwist(modulus, prime, packing, k);
+    }
+};
+
+// data[0 .. D_K) := the operand's pieces modulo the prime, each transformed.
+void transformPieces(Limb* data, const OperandPieces& operand, const Packing& packing, const Roots& roots,
+                     const PrimeContext& prime) noexcept {
+    const Butterflies butterflies(prime.modulus);
+    for (int k = 0; k < packing.pieceCount; ++k) {
+        Limb* piece = data + packing.pieceStart(k);
+        operand.load(piece, packing, k, prime.modulus, prime.twists[k]);
+        forwardTransform(piece, packing.pieceLengths[k], roots, butterflies);
+    }
+}
+
+// Each prime's share of a transformed operand: its points, then its roots.
+Word primeShareLimbs(const Packing& packing) noexcept {
+    return packing.points() + rootLimbs(packing.longestPiece());
+}
+
+}  // namespace
+
+TransformedOperand::TransformedOperand(const Limb* operand, Word count, Word otherLimit)
+    : count_(count), otherLimit_(otherLimit),
+      transforms_(static_cast<std::size_t>(3 * primeShareLimbs(packingFor(count, otherLimit)))) {
+    const Packing packing = packingFor(count, otherLimit);
+    const OperandPieces pieces{operand, count, packing.firstFields, nullptr};
+    for (int i = 0; i < 3; ++i) {
+        Limb* share = transforms_.data() + i * primeShareLimbs(packing);
+        Roots roots = rootTablesAt(share + packing.points(), packing.longestPiece());
+        const PrimeContext prime(Primes[i], packing);
+        fillRoots(roots, prime.modulus, Primes[i]);
+        transformPieces(share, pieces, packing, roots, prime);
+    }
+}
+
+void TransformedOperand::multiply(Limb* product, const Limb* other, Word otherCount) const {
+    Packing packing = packingFor(count_, otherLimit_);
+    packing.secondFields = fieldsOf(otherCount, packing.fieldBits);
+    const Word points = packing.points();
+    ScratchLimbs residues(static_cast<std::size_t>(3 * points));
+    const OperandPieces pieces{other, otherCount, packing.secondFields, nullptr};
+    for (int i = 0; i < 3; ++i) {
+        const Limb* kept = transforms_.data() + i * primeShareLimbs(packing);
+        // The roots are only read: the tables are the kept ones.
+        const Roots roots = rootTablesAt(const_cast<Limb*>(kept) + points, packing.longestPiece());
+        const PrimeContext prime(Primes[i], packing);
+        Limb* data = residues.data() + i * points;
+        transformPieces(data, pieces, packing, roots, prime);
+        for (int k = 0; k < packing.pieceCount; ++k) {
+            const Word start = packing.pieceStart(k);
+            convolve(data + start, kept + start, packing.pieceLengths[k], roots, prime.modulus);
+        }
+        combinePieces(data, packing, prime.twists, prime.modulus);
+    }
+    recombine(product, count_ + otherCount, packing, residues.data(), residues.data() + points,
+              residues.data() + 2 * points);
 }
 
 }  // namespace quillon

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/build_parameters.hpp"
+#include "kernel/scratch.hpp"
 
 namespace quillon {
 
@@ -23,5 +24,27 @@ double transformCost(Word firstCount, Word secondCount) noexcept;
 // heap (the product itself holds one of the residue arrays and the second
 // operand's pieces); throws AllocationFailure when it cannot be had.
 void transformProduct(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount);
+
+// An operand of several transform products, transformed once: modulo each
+// prime, every piece of the transforms that transformProduct would use for
+// it and an operand of `otherLimit` limbs (transformTakes(count,
+// otherLimit)), so that each product transforms only the other operand,
+// two transforms in three. It keeps about three times that product's
+// length (transformLength) from the working heap; throws AllocationFailure.
+// The operand's limbs are read only while it is constructed.
+class TransformedOperand {
+public:
+    TransformedOperand(const Limb* operand, Word count, Word otherLimit);
+
+    // product := the operand times other, count + otherCount limbs written
+    // in full, for 1 <= otherCount <= otherLimit; product separate from
+    // other. Scratch as transformProduct's; throws AllocationFailure.
+    void multiply(Limb* product, const Limb* other, Word otherCount) const;
+
+private:
+    Word count_;
+    Word otherLimit_;
+    ScratchLimbs transforms_;  // one array of transformLength points for each prime
+};
 
 }  // namespace quillon

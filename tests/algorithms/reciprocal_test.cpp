@@ -276,3 +276,41 @@ TEST(HighProduct, WithinItsBoundOverRandomShapesAndAllOnes) {
                 EXPECT_TRUE(highProductMatches(Limbs(firstCount, AllOnes), Limbs(secondCount, AllOnes), from));
             }
 }
+
+// Several windows of products long enough for the transform, whose fixed
+// operands (the reciprocal and the divisor) are transformed once for all
+// windows: precisions below the divisor's length (its top limbs) and from
+// it up, numbers of two to four windows, random divisors and those of all
+// ones, a lone top bit and a top limb of one over zeros.
+TEST(NewtonReciprocal, WindowsThroughTransformedOperands) {
+    Random random;
+    const size_t threshold = static_cast<size_t>(quillon::Tuned::TransformThreshold);
+    for (int round = 0; round < 8; ++round) {
+        const size_t count = threshold + 8 + random.below(threshold);
+        const size_t precision = round % 2 == 0 ? threshold + 3 + random.below(count - threshold - 3)
+                                                : count + random.below(count / 2);
+        const size_t step = static_cast<size_t>(
+            quillon::reciprocalQuotientLimbs(static_cast<Word>(count), static_cast<Word>(precision)));
+        const size_t numberCount = count + (2 + round % 3) * step + random.below(step);
+        Limbs divisor = randomDivisor(random, count);
+        if (round % 4 == 1) divisor.assign(count, AllOnes);
+        if (round % 4 == 3) {
+            divisor.assign(count, 0);
+            divisor.back() = round % 8 == 3 ? TopBit : 1;
+        }
+        const Limbs number = randomDividend(random, numberCount, divisor);
+        ComputedReciprocal reciprocal(divisor, precision);
+        GuardedLimbs quotient(numberCount - count + 1, 0x33);
+        GuardedLimbs remainder(count, 0x44);
+        quillon::divideByReciprocal(quotient.data(), remainder.data(), number.data(), wordCount(number),
+                                    divisor.data(), wordCount(divisor), reciprocal.view());
+        ASSERT_TRUE(quotient.guardsIntact()) << random.trace();
+        ASSERT_TRUE(remainder.guardsIntact()) << random.trace();
+        Limbs expectedQuotient, expectedRemainder;
+        referenceDivision(number, divisor, quotient.size(), remainder.size(), expectedQuotient, expectedRemainder);
+        ASSERT_EQ(quotient.contents(), expectedQuotient)
+            << numberCount << " / " << count << " at precision " << precision << ", " << random.trace();
+        ASSERT_EQ(remainder.contents(), expectedRemainder)
+            << numberCount << " / " << count << " at precision " << precision << ", " << random.trace();
+    }
+}

@@ -1,4 +1,4 @@
-// Operands of one and two limbs, where destinations with library storage
+// Operands of one to four limbs, where destinations with library storage
 // take straight-line paths and host-storage destinations the general one:
 // both must give GMP's values in normal form, and the same record field by
 // field for operands outside normal form. And library records reused from
@@ -12,12 +12,15 @@ using namespace qt;
 
 namespace {
 
-// Magnitudes around the limb and double-limb boundaries, and one of three
-// limbs, where the straight lines end.
+// Magnitudes around the limb and double-limb boundaries, and of three and
+// four limbs, where the straight lines of sums and products end: carries
+// through every limb and out of the top, and products with a zero top limb.
 const Limbs shortMagnitudes[] = {
     {1},          {2},          {3},           {7},           {TopBit},       {AllOnes - 1},
     {AllOnes},    {0, 1},       {1, 1},        {AllOnes, 1},  {0, TopBit},    {1, AllOnes},
     {AllOnes, AllOnes},         {AllOnes - 1, AllOnes},       {0, 0, 1},      {AllOnes, AllOnes, AllOnes},
+    {1, 0, TopBit},             {0, 0, 0, 1},                 {1, 0, 0, TopBit},
+    {AllOnes, AllOnes, AllOnes, AllOnes},                     {AllOnes, 0, AllOnes, TopBit},
 };
 
 void signedValue(mpz_t out, const Limbs& magnitude, int sign) {

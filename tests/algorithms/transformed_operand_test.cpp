@@ -1,0 +1,76 @@
+// The transform product with one operand transformed once for several
+// products (TransformedOperand), against GMP: fixed operands and limits of
+// the other operand from one limb to past the transform threshold, at the
+// transform's length steps and a few long ones, each fixed operand
+// multiplied by other operands from one limb to its limit.
+#include "algorithms/algorithm_harness.hpp"
+#include "kernel/transform_product.hpp"
+#include "kernel/tuning.hpp"
+
+using namespace qt;
+
+namespace {
+
+using quillon::Word;
+
+// The fixed operand times each of `others` (none longer than the limit),
+// each product in guarded limbs.
+::testing::AssertionResult productsMatch(const Limbs& fixed, size_t otherLimit, const std::vector<Limbs>& others) {
+    const quillon::TransformedOperand transformed(fixed.data(), static_cast<Word>(fixed.size()),
+                                                  static_cast<Word>(otherLimit));
+    for (const Limbs& other : others) {
+        GuardedLimbs product(fixed.size() + other.size());
+        transformed.multiply(product.data(), other.data(), static_cast<Word>(other.size()));
+        if (!product.guardsIntact()) return product.guardsIntact() << " (other of " << other.size() << " limbs)";
+        if (product.contents() != referenceProduct(fixed, other, product.size()))
+            return ::testing::AssertionFailure() << "product with an other operand of " << other.size() << " limbs";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Other operands of the limit's length, of one limb and of random lengths
+// up to the limit, each of Random::limbs' patterns, and one of all ones.
+std::vector<Limbs> othersUpTo(Random& random, size_t limit) {
+    std::vector<Limbs> others{random.limbs(limit), random.limbs(1), Limbs(limit, AllOnes)};
+    for (int i = 0; i < 3; ++i) others.push_back(random.limbs(1 + random.below(limit)));
+    return others;
+}
+
+bool takes(Shape shape) {
+    return quillon::transformTakes(static_cast<Word>(shape.firstCount), static_cast<Word>(shape.secondCount));
+}
+
+}  // namespace
+
+TEST(TransformedOperand, RandomShapesAgainstGmp) {
+    Random random;
+    const size_t longest = static_cast<size_t>(quillon::Tuned::TransformThreshold) + 600;
+    EXPECT_TRUE(forRandomShapes(random, 40, {1, 1}, {longest, longest}, takes, [&](Shape shape) {
+        return productsMatch(random.limbs(shape.firstCount), shape.secondCount, othersUpTo(random, shape.secondCount));
+    }));
+    EXPECT_TRUE(forRandomShapes(random, 10, {1, 1}, {40, 40}, takes, [&](Shape shape) {
+        return productsMatch(Limbs(shape.firstCount, AllOnes), shape.secondCount,
+                             othersUpTo(random, shape.secondCount));
+    }));
+}
+
+// Limits whose products just fill a transform length and just overflow it
+// into the next (so that the pieces change), then long unbalanced shapes
+// in both orders.
+TEST(TransformedOperand, AtTheTransformsLengthSteps) {
+    Random random;
+    size_t tested = 0;
+    Word previousLength = quillon::transformLength(1, 1);
+    for (Word count = 2; count < 5000 && tested < 16; ++count) {
+        const Word length = quillon::transformLength(count, count);
+        if (length == previousLength) continue;
+        previousLength = length;
+        ++tested;
+        for (size_t limit : {size_t(count) - 1, size_t(count)})
+            ASSERT_TRUE(productsMatch(random.limbs(count), limit, othersUpTo(random, limit)))
+                << count << " limbs, " << length << " points, " << random.trace();
+    }
+    EXPECT_EQ(tested, 16u);
+    EXPECT_TRUE(productsMatch(random.limbs(30000), 9000, othersUpTo(random, 9000))) << random.trace();
+    EXPECT_TRUE(productsMatch(random.limbs(7000), 25000, othersUpTo(random, 25000))) << random.trace();
+}
