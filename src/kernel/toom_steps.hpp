@@ -251,8 +251,4 @@ private:
     Limb current_ = 0;
 };
 
-    const Limb fill = static_cast<Limb>(0) - (current >> (LimbBits - 1));
-    destination[count - 1] = bits == 0 ? current : (current >> bits) | (fill << (LimbBits - bits));
-}
-
 }  // namespace quillon
