@@ -223,8 +223,8 @@ void toomProduct(int K, int L, Limb* product, const Limb* first, Word firstCount
     const int evenLowest = (k - 3) / 2;  // a of E': the pairs reach down to 4^-a
     const int oddDegree = k - 2;
     const int oddLowest = (k - 2) / 2;  // a of O: the extra point's 4^-a
-    Limb* evenSamples[MostParts];
-    Limb* oddSamples[MostParts];
+    Limb* evenSamples[MostParts] = {};
+    Limb* oddSamples[MostParts] = {};
     for (int pair = 0; pair < pairs; ++pair) {
         const int s = exponentAt(pair);
         const int r = s < 0 ? -s : s;
@@ -248,7 +248,7 @@ void toomProduct(int K, int L, Limb* product, const Limb* first, Word firstCount
         oddSamples[s + oddLowest] = odd;
     }
     interpolateAtPowersOfFour(evenSamples, evenDegree, evenLowest, wide);
-    Limb* coefficients[2 * MostParts - 1];
+    Limb* coefficients[2 * MostParts - 1] = {};
     for (int i = 0; i <= evenDegree; ++i) coefficients[2 * i + 2] = evenSamples[i];
 
     // The extra point 2^-r weighs c_i by 2^(r (2k - 2 - i)): without the even
