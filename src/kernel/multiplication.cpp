@@ -81,12 +81,6 @@ bool evaluate(Limb* atOne, Limb* atMinusOne, Limb* atTwo, const Limb* operand, W
     return negative;
 }
 
-// One array passed twice: its square. The splits keep a square a square
-// by passing their half sums and evaluations twice as well.
-bool isSquare(const Limb* first, Word firstCount, const Limb* second, Word secondCount) noexcept {
-    return first == second && firstCount == secondCount;
-}
-
 // The cross products of a square: product[1 .. 2 count - 1) := the sum of
 // a_i a_j 2^(LimbBits (i + j)) over i < j, row i adding operand[i + 1 ..
 // count) times a_i at limb 2 i + 1 (the fast path stores the first row).

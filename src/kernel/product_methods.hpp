@@ -42,6 +42,12 @@ extern TunedConstant<ProductMethods> TunedMethods;
 // where that is at most this.
 double splitProductCost(Word shorterCount, Word longerCount) noexcept;
 
+// One array passed twice: its square. The splits keep a square a square
+// by passing their half sums and evaluations twice as well.
+inline bool isSquare(const Limb* first, Word firstCount, const Limb* second, Word secondCount) noexcept {
+    return first == second && firstCount == secondCount;
+}
+
 void productOf(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount,
                const ProductMethods& methods);
 

@@ -139,10 +139,6 @@ void interpolateAtPowersOfFour(Limb* const* f, int d, int a, Word wide) noexcept
     for (int i = 0; i <= d; ++i) shiftBy(f[i], wide, -2 * a * (d - i));
 }
 
-bool isSquare(const Limb* first, Word firstCount, const Limb* second, Word secondCount) noexcept {
-    return first == second && firstCount == secondCount;
-}
-
 // The part length of a split of first into K parts and second into L.
 Word partFor(int K, int L, Word firstCount, Word secondCount) noexcept {
     const Word forFirst = (firstCount + K - 1) / K;
