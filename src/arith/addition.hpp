@@ -7,6 +7,7 @@
 
 #include "arith/short_values.hpp"
 #include "core/operand.hpp"
+#include "kernel/linear.hpp"
 
 namespace quillon {
 
@@ -14,15 +15,27 @@ namespace quillon {
 [[gnu::noinline]] Z* storeCarriedSum(Z* a, DoubleLimb sum, Word sign);
 
 // The straight-line sum of two short values: like signs add, unlike signs
-// subtract the smaller magnitude.
-inline Z* shortSum(Z* a, const ShortValue& x, const ShortValue& y) {
+// subtract the smaller magnitude. A sum that carries out of both double
+// limbs (three limbs) is `carried`.
+struct ShortSum {
+    DoubleLimb magnitude;
+    Word sign;
+    bool carried;
+};
+
+inline ShortSum shortSumOf(const ShortValue& x, const ShortValue& y) noexcept {
     if (x.sign == y.sign) {
         const DoubleLimb sum = x.magnitude + y.magnitude;
-        if (sum < x.magnitude) return storeCarriedSum(a, sum, x.sign);
-        return storeDoubleLimbResult(a, sum, x.sign);
+        return {sum, x.sign, sum < x.magnitude};
     }
-    if (x.magnitude >= y.magnitude) return storeDoubleLimbResult(a, x.magnitude - y.magnitude, x.sign);
-    return storeDoubleLimbResult(a, y.magnitude - x.magnitude, y.sign);
+    if (x.magnitude >= y.magnitude) return {x.magnitude - y.magnitude, x.sign, false};
+    return {y.magnitude - x.magnitude, y.sign, false};
+}
+
+inline Z* shortSum(Z* a, const ShortValue& x, const ShortValue& y) {
+    const ShortSum sum = shortSumOf(x, y);
+    if (sum.carried) return storeCarriedSum(a, sum.magnitude, sum.sign);
+    return storeDoubleLimbResult(a, sum.magnitude, sum.sign);
 }
 
 // |a| := |a| + |b| for two plain numbers (see core/operand.hpp) whose sum
@@ -35,6 +48,40 @@ inline Z* shortSum(Z* a, const ShortValue& x, const ShortValue& y) {
 // straight-line paths set up no frame for them.
 [[gnu::noinline]] Z* addGenerally(Z* a, const Z* b);
 [[gnu::noinline]] Z* subtractGenerally(Z* a, const Z* b);
+
+// |a| := |a| + |b| for plain numbers of one length up to ShortAdditionLimbs
+// where that makes no storage request or one that a's kept block holds;
+// false, touching nothing, otherwise. Cannot fail. No carry leaves top limbs
+// whose sum is below AllOnes, and a sum as long as a needs no storage (nor
+// does it on the general path, whatever the storage).
+inline bool addPlainMagnitudesInKeptBlock(Z* a, const Z* b) noexcept {
+    const Word count = a->LastIndex + 1;
+    if (count != b->LastIndex + 1 || count > ShortAdditionLimbs) return false;
+    const bool mayCarry = a->Limbs[count - 1] >= ~b->Limbs[count - 1];
+    if (mayCarry && !keepsBlockFor(a, count + 1)) return false;
+    if (addShortLimbs(a->Limbs, b->Limbs, count) == 0) return true;
+    Heap::resizeWithinCapacity(a->Limbs, static_cast<std::size_t>(count + 1) * sizeof(Limb));
+    a->Limbs[count] = 1;
+    a->LastIndex = count;
+    return true;
+}
+
+// a := a + operandSign * |b| where that cannot fail: two short values whose
+// sum of at most two limbs a's kept block holds, or plain numbers whose sum
+// keeps a's sign as above. a and b may be one record for a sum, not for a
+// difference (which the export sends to the general path). Returns false,
+// touching nothing, otherwise; the export then runs add or subtract behind
+// its failure guard.
+inline bool sumInKeptBlock(Z* a, const Z* b, Word operandSign) noexcept {
+    ShortValue x, y;
+    if (takesShortResult(a) && readShortValue(a, x) && readShortValue(b, y)) {
+        y.sign = operandSign;
+        const ShortSum sum = shortSumOf(x, y);
+        return !sum.carried && storeDoubleLimbResultInKeptBlock(a, static_cast<Limb>(sum.magnitude),
+                                                                static_cast<Limb>(sum.magnitude >> LimbBits), sum.sign);
+    }
+    return a->Sign == operandSign && isPlainNumber(a) && isPlainNumber(b) && addPlainMagnitudesInKeptBlock(a, b);
+}
 
 // a := a + b; a and b may be one record.
 inline Z* add(Z* a, const Z* b) {

@@ -88,19 +88,6 @@ Z* divideFinite(Z* a, const Z* divisor, Z* remainder) {
     return generalQuotient(a, divisor, remainder);
 }
 
-// (high * 2^LimbBits + low) / divisor with high < divisor, in the
-// processor's division instruction where there is one (the compiler divides
-// a double limb through a library routine); the remainder comes out.
-inline Limb divideDoubleLimb(Limb high, Limb low, Limb divisor, Limb& remainder) noexcept {
-#if !defined(QUILLON_PORTABLE_KERNEL) && (defined(__x86_64__) || defined(__i386__))
-    Limb quotient;
-    asm("div %[divisor]" : "=a"(quotient), "=d"(remainder) : "a"(low), "d"(high), [divisor] "r"(divisor) : "cc");
-    return quotient;
-#else
-    return divideDouble(high, low, divisor, remainder);
-#endif
-}
-
 // The quotient of two magnitudes of at most two limbs, in one limb division
 // when both are single limbs and in two for a single-limb divisor; the
 // remainder comes out.
@@ -118,7 +105,7 @@ DoubleLimb shortQuotient(DoubleLimb x, DoubleLimb y, DoubleLimb& remainder) noex
     }
     Limb low;
     const Limb highQuotient = high / divisor;
-    const Limb lowQuotient = divideDoubleLimb(high % divisor, static_cast<Limb>(x), divisor, low);
+    const Limb lowQuotient = divideDouble(high % divisor, static_cast<Limb>(x), divisor, low);
     remainder = low;
     return static_cast<DoubleLimb>(highQuotient) << LimbBits | lowQuotient;
 }

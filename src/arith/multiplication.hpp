@@ -28,6 +28,25 @@ inline Z* multiply(Z* a, const Z* b) {
                                  sign);
 }
 
+// a := a * b for two plain numbers of four limbs (see core/operand.hpp)
+// whose product a's kept block holds, where the kernel has the
+// straight-line four by four product; null, touching nothing, otherwise.
+[[gnu::noinline]] Z* fourByFourInKeptBlock(Z* a, const Z* b) noexcept;
+
+// a := a * b for two numbers of one limb whose product a's kept block
+// holds, which cannot fail; null, touching nothing, otherwise (the export
+// then tries the four by four product above and runs multiply behind its
+// failure guard).
+inline Z* multiplyInKeptBlock(Z* a, const Z* b) noexcept {
+    Limb x, y;
+    if (!takesShortResult(a) || !readSingleLimbNumber(a, x) || !readSingleLimbNumber(b, y)) return nullptr;
+    const DoubleLimb product = static_cast<DoubleLimb>(x) * y;
+    return storeDoubleLimbResultInKeptBlock(a, static_cast<Limb>(product), static_cast<Limb>(product >> LimbBits),
+                                            a->Sign * b->Sign)
+               ? a
+               : nullptr;
+}
+
 Z* shift(Z* z, Word bitCount);  // |z| := |z| * 2^bitCount, toward zero for bitCount < 0
 
 }  // namespace quillon

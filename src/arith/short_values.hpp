@@ -35,6 +35,15 @@ inline bool readShortValue(const Z* z, ShortValue& value) noexcept {
     return true;
 }
 
+// True when z holds a number of one limb in normal form other than 1 (Kind
+// Number, Sign -1 or +1, the limb at least 2); the limb is then in `limb`.
+inline bool readSingleLimbNumber(const Z* z, Limb& limb) noexcept {
+    if (z->Limbs == nullptr || z->LastIndex != 0 || z->Kind != ZKind_Number || (z->Sign != 1 && z->Sign != -1))
+        return false;
+    limb = z->Limbs[0];
+    return limb >= 2;
+}
+
 // The destination of a straight-line path: a record with library storage,
 // whose storage changes no host sees.
 inline bool takesShortResult(const Z* z) noexcept { return z != nullptr && hasLibraryStorage(z); }
@@ -45,19 +54,29 @@ inline bool takesShortResult(const Z* z) noexcept { return z != nullptr && hasLi
 [[gnu::noinline]] Z* storeDoubleLimbResultGenerally(Z* z, Limb low, Limb high, Word sign, Word kind);
 
 // z := sign * (high * 2^LimbBits + low) in normal form, as storeShortResult
-// below, for a result of at most two limbs.
-inline Z* storeDoubleLimbResult(Z* z, Limb low, Limb high, Word sign) {
+// below, when z's kept block holds the result (which cannot fail); false,
+// touching nothing, otherwise.
+inline bool storeDoubleLimbResultInKeptBlock(Z* z, Limb low, Limb high, Word sign) noexcept {
     Word kind = ZKind_Number;
     if (high == 0) settleOneLimb(low, kind, sign);
     const Word count = high != 0 ? 2 : 1;
-    if (!keepsBlockFor(z, count)) return storeDoubleLimbResultGenerally(z, low, high, sign, kind);
+    if (!keepsBlockForTwoLimbs(z)) return false;
     Heap::resizeWithinCapacity(z->Limbs, static_cast<std::size_t>(count) * sizeof(Limb));
     z->Limbs[0] = low;
     if (high != 0) z->Limbs[1] = high;
     z->Kind = kind;
     z->LastIndex = count - 1;
     z->Sign = sign;
-    return z;
+    return true;
+}
+
+// The same for any destination of a short result, through a new block when
+// the kept one does not hold it.
+inline Z* storeDoubleLimbResult(Z* z, Limb low, Limb high, Word sign) {
+    if (storeDoubleLimbResultInKeptBlock(z, low, high, sign)) return z;
+    Word kind = ZKind_Number;
+    if (high == 0) settleOneLimb(low, kind, sign);
+    return storeDoubleLimbResultGenerally(z, low, high, sign, kind);
 }
 
 inline Z* storeDoubleLimbResult(Z* z, DoubleLimb magnitude, Word sign) {

@@ -27,19 +27,26 @@ Word compare(const Z* a, const Z* b) noexcept;
 // frame for it.
 Z* copyGenerally(Z* destination, const Z* source);
 
-// destination := source, fields and limbs as they are (in normal form or
-// not); a source without limbs copies as its one zero limb.
-inline Z* copy(Z* destination, const Z* source) {
-    if (destination == source) return destination;
+// destination := source when the destination's own block holds it (or the
+// two are one record); false, touching nothing, otherwise. Never fails.
+inline bool copyIntoKeptBlock(Z* destination, const Z* source) noexcept {
+    if (destination == source) return true;
     const Limb* sourceLimbs = source->Limbs;
     const Word limbCount = source->LastIndex + 1;
-    if (sourceLimbs == nullptr || !keepsBlockFor(destination, limbCount)) return copyGenerally(destination, source);
+    if (sourceLimbs == nullptr || !keepsBlockFor(destination, limbCount)) return false;
     Heap::resizeWithinCapacity(destination->Limbs, static_cast<std::size_t>(limbCount) * sizeof(Limb));
     destination->Kind = source->Kind;
     destination->LastIndex = limbCount - 1;
     destination->Sign = source->Sign;
     copyShortLimbs(destination->Limbs, sourceLimbs, limbCount);
-    return destination;
+    return true;
+}
+
+// destination := source, fields and limbs as they are (in normal form or
+// not); a source without limbs copies as its one zero limb.
+inline Z* copy(Z* destination, const Z* source) {
+    if (copyIntoKeptBlock(destination, source)) return destination;
+    return copyGenerally(destination, source);
 }
 
 }  // namespace quillon

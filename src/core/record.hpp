@@ -57,6 +57,14 @@ inline bool keepsBlockFor(const Z* z, Word limbCount) noexcept {
     return count <= capacityLimbs && (capacity <= AlwaysKeptBytes || count >= capacityLimbs / 4);
 }
 
+// keepsBlockFor for every request of one or two limbs: the smallest block
+// holds two limbs, so only a small heap block is asked for.
+inline bool keepsBlockForTwoLimbs(const Z* z) noexcept {
+    static_assert(2 * sizeof(Limb) <= Heap::SmallestBlockBytes, "every block holds two limbs");
+    if (!hasLibraryStorage(z) || z->Limbs == nullptr || holdsInlineLimb(z)) return false;
+    return Heap::capacityOf(z->Limbs) <= AlwaysKeptBytes;
+}
+
 // Fresh storage of limbCount >= 1 limbs (zero, unless the caller overwrites
 // them); then Kind, LastIndex, Sign.
 inline void dimLimbs(Z* z, Word limbCount, Word sign, Word kind, FreshLimbs fresh = FreshLimbs::Zeroed) {

@@ -7,16 +7,39 @@
 
 using namespace quillon;
 
-Z* QUILLON_CALL Z_Add(Z* a, const Z* b) {
+// The straight-line paths that cannot fail run first, outside the failure
+// guard, so that they set up no frame; the guarded rest is a function of
+// its own.
+namespace {
+
+[[gnu::noinline]] Z* addAtBoundary(Z* a, const Z* b) noexcept {
     return writingRecords([&] { return add(a, b); }, a);
 }
 
-Z* QUILLON_CALL Z_Subtract(Z* a, const Z* b) {
+[[gnu::noinline]] Z* subtractAtBoundary(Z* a, const Z* b) noexcept {
     return writingRecords([&] { return subtract(a, b); }, a);
 }
 
-Z* QUILLON_CALL Z_Multiply(Z* a, const Z* b) {
+[[gnu::noinline]] Z* multiplyAtBoundary(Z* a, const Z* b) noexcept {
+    if (Z* product = fourByFourInKeptBlock(a, b)) return product;
     return writingRecords([&] { return multiply(a, b); }, a);
+}
+
+}  // namespace
+
+Z* QUILLON_CALL Z_Add(Z* a, const Z* b) {
+    if (sumInKeptBlock(a, b, b->Sign)) return a;
+    return addAtBoundary(a, b);
+}
+
+Z* QUILLON_CALL Z_Subtract(Z* a, const Z* b) {
+    if (a != b && sumInKeptBlock(a, b, -b->Sign)) return a;
+    return subtractAtBoundary(a, b);
+}
+
+Z* QUILLON_CALL Z_Multiply(Z* a, const Z* b) {
+    if (Z* product = multiplyInKeptBlock(a, b)) return product;
+    return multiplyAtBoundary(a, b);
 }
 
 Z* QUILLON_CALL Z_Shift(Z* z, intptr_t bitCount) {

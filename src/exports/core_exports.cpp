@@ -49,9 +49,18 @@ Z* QUILLON_CALL Z_Abs(Z* z) { return absolute(z); }
 
 Z* QUILLON_CALL Z_Neg(Z* z) { return negate(z); }
 
+namespace {
+
+[[gnu::noinline]] Z* copyAtBoundary(Z* destination, const Z* source) noexcept {
+    return writingRecords([&] { return copyGenerally(destination, source); }, destination);
+}
+
+}  // namespace
+
 Z* QUILLON_CALL Z_Copy(Z* destination, const Z* source) {
     // The source is copied as it is, in normal form or not.
-    return writingRecords([&] { return copy(destination, source); }, destination);
+    if (copyIntoKeptBlock(destination, source)) return destination;
+    return copyAtBoundary(destination, source);
 }
 
 intptr_t QUILLON_CALL Z_Compare(const Z* a, const Z* b) { return compare(OperandValue(a), OperandValue(b)); }

@@ -437,7 +437,8 @@ Word newtonPrecisionFor(Word divisorCount, Word window) noexcept {
 // divisor's top limbs, about as long as a window of the quotient (see
 // newtonWindowLimbs), then two products for every window, where the
 // halving of the block division costs about a product at every one of its
-// levels. The thresholds are the crossovers measured by the tuning program
+// levels; the reciprocal and the divisor are transformed once for all the
+// windows' long products (FixedOperands::Transformed). The thresholds are the crossovers measured by the tuning program
 // (see kernel/tuning).
 bool divideLimbsByNewtonReciprocal(Limb* quotient, const Limb* dividend, Word dividendCount, const Limb* divisor,
                                    Word divisorCount, Limb* remainder) {
@@ -448,7 +449,7 @@ bool divideLimbsByNewtonReciprocal(Limb* quotient, const Limb* dividend, Word di
     ScratchLimbs reciprocal(static_cast<std::size_t>(reciprocalCapacity(precision)));
     const Word reciprocalCount = computeReciprocal(reciprocal.data(), divisor, trimmed, precision);
     divideByReciprocal(quotient, remainder, dividend, dividendCount, divisor, trimmed,
-                       {reciprocal.data(), reciprocalCount, precision});
+                       {reciprocal.data(), reciprocalCount, precision}, 0, FixedOperands::Transformed);
     return true;
 }
 

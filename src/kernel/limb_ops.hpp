@@ -37,8 +37,23 @@ inline Limb multiplyFull(Limb a, Limb b, Limb& high) noexcept {
     return static_cast<Limb>(product);
 }
 
+#if !defined(QUILLON_PORTABLE_KERNEL) && (defined(__x86_64__) || defined(__i386__))
+#define QUILLON_DIVISION_INSTRUCTION 1
+// divideDouble below in the processor's division instruction, which divides
+// a double limb by a limb (the compiler would call its double-width division
+// routine instead).
+inline Limb divideDoubleByInstruction(Limb high, Limb low, Limb divisor, Limb& remainder) noexcept {
+    Limb quotient;
+    asm("div %[divisor]" : "=a"(quotient), "=d"(remainder) : "a"(low), "d"(high), [divisor] "r"(divisor) : "cc");
+    return quotient;
+}
+#endif
+
 // (high * 2^LimbBits + low) / divisor with high < divisor; remainder out.
 constexpr Limb divideDouble(Limb high, Limb low, Limb divisor, Limb& remainder) noexcept {
+#ifdef QUILLON_DIVISION_INSTRUCTION
+    if (!__builtin_is_constant_evaluated()) return divideDoubleByInstruction(high, low, divisor, remainder);
+#endif
     DoubleLimb dividend = (static_cast<DoubleLimb>(high) << LimbBits) | low;
     remainder = static_cast<Limb>(dividend % divisor);
     return static_cast<Limb>(dividend / divisor);

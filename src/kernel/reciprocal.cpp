@@ -201,7 +201,8 @@ struct DivisionScratch {
 // The two products of every window: the estimate, the window's top limbs
 // times the reciprocal (a high short product, or the full one), and the
 // estimate times the divisor, of which the low m + 1 limbs count. When
-// several windows follow one another and a product is long (from
+// several windows follow one another, the caller allows it
+// (FixedOperands::Transformed) and a product is long (from
 // Tuned::TransformThreshold limbs of its shorter operand), its fixed
 // operand, the reciprocal or the divisor, is transformed once for all of
 // them (TransformedOperand), so that each window's product transforms only
@@ -393,14 +394,16 @@ Word reciprocalQuotientLimbs(Word divisorCount, Word precision) noexcept {
 }
 
 void divideByReciprocal(Limb* quotient, Limb* remainder, const Limb* number, Word numberCount, const Limb* divisor,
-                        Word divisorCount, const ReciprocalLimbs& reciprocal, int numberShift) {
+                        Word divisorCount, const ReciprocalLimbs& reciprocal, int numberShift,
+                        FixedOperands fixedOperands) {
     const Word count = divisorCount;
     const Word step = reciprocalQuotientLimbs(count, reciprocal.precision);  // quotient limbs of every later window
     DivisionScratch work(count, reciprocal.precision);
     const Word laterWindows = numberCount > count + step ? (numberCount - count - 1) / step : 0;
     Word low = laterWindows * step;
     const Word firstCount = numberCount - low;
-    const WindowProducts products(divisor, count, reciprocal, step, laterWindows > 0);
+    const WindowProducts products(divisor, count, reciprocal, step,
+                                  laterWindows > 0 && fixedOperands == FixedOperands::Transformed);
     readShifted(work.window, number, numberCount, low, firstCount, numberShift);
     divideWindow(work, products, firstCount, divisor, count, reciprocal, quotient + low, firstCount - count + 1);
     while (low > 0) {

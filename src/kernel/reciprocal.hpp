@@ -76,10 +76,16 @@ struct ReciprocalLimbs {
 // `reciprocal` is its computeReciprocal. Destinations are separate from the
 // operands and from each other. The number is divided in windows from the
 // top, each of at most divisorCount + reciprocalQuotientLimbs limbs and two
-// products.
+// products. With FixedOperands::Transformed, a number of several windows
+// has the reciprocal and the divisor transformed once for all of them when
+// the products are long (see TransformedOperand): about a fifth faster for
+// three windows, for scratch of about twenty times the divisor's limbs
+// (sixteen thousand limbs) to seven (long divisors) while it lasts.
 // Throws AllocationFailure.
+enum class FixedOperands { Multiplied, Transformed };
 void divideByReciprocal(Limb* quotient, Limb* remainder, const Limb* number, Word numberCount, const Limb* divisor,
-                        Word divisorCount, const ReciprocalLimbs& reciprocal, int numberShift = 0);
+                        Word divisorCount, const ReciprocalLimbs& reciprocal, int numberShift = 0,
+                        FixedOperands fixedOperands = FixedOperands::Multiplied);
 
 // A divisor together with its reciprocal, for callers that divide by it
 // again and again (a reduction modulo a fixed modulus). The divisor's limbs

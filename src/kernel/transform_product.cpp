@@ -51,7 +51,7 @@ namespace quillon {
 // The primes. Each is c 2^k + 1 with small c and large k, so that roots of
 // unity of order up to 2^k exist (2N must divide p - 1), and below b / 4
 // with b = 2^LimbBits, so that the butterflies may keep residues in
-// [0, 2p) and reduce them only lazily. Their product is about 2^183.7 in
+// [0, 2p) (the inverse ones in [0, 4p)) and reduce them only lazily. Their product is about 2^183.7 in
 // 64-bit limbs (enough for fields of 64 bits up to 2^55 fields per operand)
 // and 2^86 in 32-bit limbs (2^22 fields).
 //
@@ -84,9 +84,11 @@ namespace quillon {
 //     v1 = (r1 - v0) / p0 mod p1,
 //     v2 = (r2 - v0 - v1 p0) / (p0 p1) mod p2,
 // and c_k = v0 + p0 (v1 + p1 v2), below P and so the true coefficient, in
-// three limbs. The coefficients are added at bit k f into a window of four
-// limbs that slides up the product: the limbs below coefficient k's first
-// limb are final when it arrives and are stored then.
+// three limbs (computed as v0 + p0 v1 + p0 p1 v2, and v2 as (r2 - v0) /
+// (p0 p1) - v1 / p1, so that v1 and the first of those products do not wait
+// for each other). The coefficients are added at bit k f into a window of
+// four limbs that slides up the product: the limbs below coefficient k's
+// first limb are final once coefficient k - 1 is in, and are stored then.
 //
 // Memory. One scratch block holds the residues modulo p1 and p2 and the
 // roots of the longest piece; the residues modulo p0 are formed in the
@@ -692,9 +694,11 @@ public:
             high = limbAt(operand_, count_, index + 1);
             top = limbAt(operand_, count_, index + 2);
         }
-        const DoubleLimb pair = ((static_cast<DoubleLimb>(high) << LimbBits) | low) >> offset;
-        const Limb fieldHigh = (static_cast<Limb>(pair >> LimbBits) | ((top << 1) << (LimbBits - 1 - offset))) & highMask_;
-        return modulus.reduce((static_cast<DoubleLimb>(fieldHigh) << LimbBits) | static_cast<Limb>(pair));
+        // (x << 1) << back is x << (LimbBits - offset), and 0 for offset 0.
+        const int back = LimbBits - 1 - offset;
+        const Limb fieldLow = (low >> offset) | ((high << 1) << back);
+        const Limb fieldHigh = ((high >> offset) | ((top << 1) << back)) & highMask_;
+        return modulus.reduce((static_cast<DoubleLimb>(fieldHigh) << LimbBits) | fieldLow);
     }
 
 private:
@@ -893,42 +897,48 @@ void convolutionModulo(Limb* result, Limb* const* works, bool worksApart, Roots&
     combinePieces(result, packing, twists, modulus);
 }
 
-// Garner's constants: 1 / p0 mod p1, p0 mod p2 and 1 / (p0 p1) mod p2, each
-// times b for multiplication modulo its prime.
+// Garner's constants as factors: 1 / p0 mod p1, and modulo p2 1 / (p0 p1)
+// and 1 / p1 = p0 / (p0 p1), with which v2 = (r2 - v0) / (p0 p1) - v1 / p1
+// needs v1 only for its last product; and p0 p1 in two limbs.
 struct Recombination {
     Modulus second{Primes[1].value};
     Modulus third{Primes[2].value};
-    Limb inverseFirstModSecond;
-    Limb firstModThird;
-    Limb inverseFirstTwoModThird;
+    Factor inverseFirstModSecond;
+    Factor inverseFirstTwoModThird;
+    Factor inverseSecondModThird;
+    Limb firstTwo[2];
 
     Recombination() noexcept {
-        inverseFirstModSecond = second.inverse(second.scaled(Primes[0].value % Primes[1].value));
-        firstModThird = third.scaled(Primes[0].value % Primes[2].value);
+        inverseFirstModSecond =
+            second.factor(second.unscaled(second.inverse(second.scaled(Primes[0].value % Primes[1].value))));
+        const Limb firstModThird = third.scaled(Primes[0].value % Primes[2].value);
         const Limb secondModThird = third.scaled(Primes[1].value % Primes[2].value);
-        inverseFirstTwoModThird = third.inverse(third.multiply(firstModThird, secondModThird));
+        inverseFirstTwoModThird =
+            third.factor(third.unscaled(third.inverse(third.multiply(firstModThird, secondModThird))));
+        inverseSecondModThird = third.factor(third.unscaled(third.inverse(secondModThird)));
+        firstTwo[0] = multiplyFull(Primes[0].value, Primes[1].value, firstTwo[1]);
     }
 };
 
-// Coefficient k from its three residues, in three limbs.
-void coefficient(Limb* value, const Recombination& constants, Limb r0, Limb r1, Limb r2) noexcept {
-    const Limb v0 = r0;
-    const Limb v1 = constants.second.multiply(constants.second.subtract(r1, v0), constants.inverseFirstModSecond);
-    const Limb known = constants.third.add(v0, constants.third.multiply(v1, constants.firstModThird));
-    const Limb v2 = constants.third.multiply(constants.third.subtract(r2, known), constants.inverseFirstTwoModThird);
-    // t = v1 + p1 v2 in two limbs, then v0 + p0 t in three.
-    Limb t1;
-    Limb t0 = multiplyFull(Primes[1].value, v2, t1);
+// Coefficient k from its three residues, v0 + p0 v1 + p0 p1 v2 in three
+// limbs.
+inline void coefficient(Limb* value, const Recombination& constants, Limb r0, Limb r1, Limb r2) noexcept {
+    const Modulus& third = constants.third;
+    const Limb v1 = constants.second.multiply(constants.second.subtract(r1, r0), constants.inverseFirstModSecond);
+    const Limb v2 = third.subtract(third.multiply(third.subtract(r2, r0), constants.inverseFirstTwoModThird),
+                                   third.multiply(v1, constants.inverseSecondModThird));
+    Limb high, middle, top;
+    const Limb low = multiplyFull(Primes[0].value, v1, high);
+    const Limb lowest = multiplyFull(constants.firstTwo[0], v2, middle);
+    const Limb upper = multiplyFull(constants.firstTwo[1], v2, top);
     Limb carry = 0;
-    t0 = addWithCarry(t0, v1, carry);
-    t1 += carry;
-    Limb high0, high1;
-    value[0] = multiplyFull(Primes[0].value, t0, high0);
-    value[1] = multiplyFull(Primes[0].value, t1, high1);
+    value[0] = addWithCarry(lowest, low, carry);
+    value[1] = addWithCarry(upper, high, carry);
+    value[2] = top + carry;
     carry = 0;
-    value[0] = addWithCarry(value[0], v0, carry);
-    value[1] = addWithCarry(value[1], high0, carry);
-    value[2] = high1 + carry;
+    value[0] = addWithCarry(value[0], r0, carry);
+    value[1] = addWithCarry(value[1], middle, carry);
+    value[2] += carry;
 }
 
 // product := the sum of coefficient k times 2^(k fieldBits), the
@@ -939,30 +949,33 @@ void recombine(Limb* product, Word productCount, const Packing& packing, const L
     const Recombination constants;
     const Word coefficients = packing.coefficients();
     Limb window[4] = {0, 0, 0, 0};
-    Word base = 0;  // product limb of window[0]
-    for (Word k = 0; k < coefficients; ++k) {
+    Word base = 0;  // product limb of window[0], coefficient k's first limb
+    for (Word k = 0;; ++k) {
         Limb value[3];
         coefficient(value, constants, residues0[k], residues1[k], residues2[k]);
         const Word bit = k * packing.fieldBits;
-        const Word index = bit / LimbBits;
+        // value << offset in four limbs; (x >> 1) >> (LimbBits - 1 - offset)
+        // is x >> (LimbBits - offset), and 0 for offset 0.
         const int offset = static_cast<int>(bit % LimbBits);
-        for (; base < index; ++base) {
-            product[base] = window[0];
-            window[0] = window[1];
-            window[1] = window[2];
-            window[2] = window[3];
-            window[3] = 0;
-        }
-        Limb shifted[4] = {value[0], value[1], value[2], 0};
-        if (offset > 0) {
-            shifted[3] = value[2] >> (LimbBits - offset);
-            shifted[2] = (value[2] << offset) | (value[1] >> (LimbBits - offset));
-            shifted[1] = (value[1] << offset) | (value[0] >> (LimbBits - offset));
-            shifted[0] = value[0] << offset;
-        }
+        const int back = LimbBits - 1 - offset;
+        const Limb shifted[4] = {value[0] << offset, (value[1] << offset) | ((value[0] >> 1) >> back),
+                                 (value[2] << offset) | ((value[1] >> 1) >> back), (value[2] >> 1) >> back};
         // The window's value stays below 2^(4 LimbBits): see the essay.
         Limb carry = 0;
         for (int i = 0; i < 4; ++i) window[i] = addWithCarry(window[i], shifted[i], carry);
+        if (k + 1 == coefficients) break;
+        // On to coefficient k + 1's first limb, one or two limbs up (fields
+        // are at least one limb and shorter than two), without a branch: the
+        // limbs passed are final and stored.
+        const Word step = (bit + packing.fieldBits) / LimbBits - bit / LimbBits;
+        const Limb two = Limb{0} - static_cast<Limb>(step - 1);  // all ones for a step of two
+        product[base] = window[0];
+        product[base + step - 1] = (window[1] & two) | (window[0] & ~two);
+        window[0] = (window[1] & ~two) | (window[2] & two);
+        window[1] = (window[2] & ~two) | (window[3] & two);
+        window[2] = window[3] & ~two;
+        window[3] = 0;
+        base += step;
     }
     for (int i = 0; base < productCount; ++base, ++i) product[base] = i < 4 ? window[i] : 0;
 }

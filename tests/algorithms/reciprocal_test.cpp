@@ -303,7 +303,8 @@ TEST(NewtonReciprocal, WindowsThroughTransformedOperands) {
         GuardedLimbs quotient(numberCount - count + 1, 0x33);
         GuardedLimbs remainder(count, 0x44);
         quillon::divideByReciprocal(quotient.data(), remainder.data(), number.data(), wordCount(number),
-                                    divisor.data(), wordCount(divisor), reciprocal.view());
+                                    divisor.data(), wordCount(divisor), reciprocal.view(), 0,
+                                    quillon::FixedOperands::Transformed);
         ASSERT_TRUE(quotient.guardsIntact()) << random.trace();
         ASSERT_TRUE(remainder.guardsIntact()) << random.trace();
         Limbs expectedQuotient, expectedRemainder;

@@ -38,9 +38,10 @@ Record hostRecord() {
 }
 Record recordWith(bool library) { return library ? libraryRecord() : hostRecord(); }
 
-// Leaves a record with a longer value first, so that the result goes into a
-// block that held other limbs.
-void dirty(Z* z) { assignRaw(z, -1, ZKind_Number, Limbs(5, AllOnes)); }
+// Leaves a record with a longer value first (than every result here, the
+// eight limbs of four by four products included), so that the result goes
+// into a block that held other limbs.
+void dirty(Z* z) { assignRaw(z, -1, ZKind_Number, Limbs(9, AllOnes)); }
 
 class ShortOperands : public ::testing::Test {
 protected:

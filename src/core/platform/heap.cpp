@@ -111,6 +111,7 @@ namespace {
 
 constexpr std::size_t SizeClasses[] = {16, 32, 48, 64, 96, 128, 192, 256, 384, 512, 768, 1024};
 static_assert(sizeof(SizeClasses) / sizeof(SizeClasses[0]) == SizeClassCount, "one cache list per size class");
+static_assert(SizeClasses[0] == Heap::SmallestBlockBytes, "the smallest class is the smallest block");
 constexpr int CachedPerClass = 32;
 constexpr int NoSizeClass = -1;
 

@@ -67,6 +67,9 @@ public:
         static_cast<Header*>(block)[-1].bytes = bytes;
     }
 
+    // The capacity of the smallest blocks: every block has at least this.
+    static constexpr std::size_t SmallestBlockBytes = 16;
+
     // Blocks handed out and not yet released (counted in fault-injection
     // builds only; 0 otherwise).
     std::size_t liveBlocks() const noexcept;

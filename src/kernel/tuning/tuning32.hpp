@@ -38,12 +38,12 @@ struct Tuning<32> {
     static constexpr Word NewtonReciprocalThreshold = 56;
     // The windows the quotient (or the divisor, when shorter) is cut into by
     // the division through Newton reciprocals of the divisor's top limbs.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: the fastest of 1 to 5 windows at n = 8192 16384 65536.
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: the fastest of 1 to 5 windows (n = 8192, 16384, 65536).
     static constexpr Word NewtonDivisionWindows = 3;
     // That division from this many divisor and quotient limbs
     // (kernel/division.cpp), the block division below.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 16093 divisor and quotient limbs.
-    static constexpr Word NewtonDivisionThreshold = 16093;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 22692 divisor and quotient limbs.
+    static constexpr Word NewtonDivisionThreshold = 22692;
     // gcd: the half-gcd from this many limbs of the pair, Lehmer's method
     // below; the half-gcd recurses on problems of at least
     // HalfGcdRecursionThreshold limbs and takes Lehmer steps below.

@@ -42,8 +42,8 @@ struct Tuning<64> {
     static constexpr Word NewtonDivisionWindows = 3;
     // That division from this many divisor and quotient limbs
     // (kernel/division.cpp), the block division below.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 16093 divisor and quotient limbs.
-    static constexpr Word NewtonDivisionThreshold = 16093;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 11414 divisor and quotient limbs.
+    static constexpr Word NewtonDivisionThreshold = 11414;
     // gcd: the half-gcd from this many limbs of the pair, Lehmer's method
     // below; the half-gcd recurses on problems of at least
     // HalfGcdRecursionThreshold limbs and takes Lehmer steps below.
