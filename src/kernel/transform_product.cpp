@@ -146,6 +146,14 @@ constexpr Word LongTransform = Word{1} << 21;
 
 Word denseHalfFor(Word length) noexcept { return length >= LongTransform ? length / 8 : DenseHalf; }
 
+// a < 4p brought below 2p (given as twicePrime), without a branch (the
+// comparison is a coin toss on residues): a - 2p has its top bit set
+// exactly when it wraps, as 2p < b / 2.
+inline Limb reducedBelow(Limb a, Limb twicePrime) noexcept {
+    const Limb reduced = a - twicePrime;
+    return reduced + (twicePrime & (Limb{0} - (reduced >> (LimbBits - 1))));
+}
+
 class Modulus {
 public:
     explicit Modulus(Limb prime) noexcept
@@ -173,7 +181,7 @@ public:
     // A lazy residue (below 2p) brought below p.
     Limb normal(Limb a) const noexcept { return a >= prime_ ? a - prime_ : a; }
     // A value below 4p brought below 2p, or below p.
-    Limb belowTwice(Limb a) const noexcept { return a >= twicePrime_ ? a - twicePrime_ : a; }
+    Limb belowTwice(Limb a) const noexcept { return reducedBelow(a, twicePrime_); }
     Limb canonical(Limb a) const noexcept { return normal(belowTwice(a)); }
     Limb twicePrime() const noexcept { return twicePrime_; }
 
@@ -307,12 +315,7 @@ struct Butterflies {
     Limb twice;
 
     explicit Butterflies(const Modulus& m) noexcept : prime(m.prime()), twice(m.twicePrime()) {}
-    // Without a branch (a coin toss on residues): a - 2p has its top bit
-    // set exactly when it wraps, as a < 4p and 2p < b / 2.
-    Limb belowTwice(Limb a) const noexcept {
-        const Limb reduced = a - twice;
-        return reduced + (twice & (Limb{0} - (reduced >> (LimbBits - 1))));
-    }
+    Limb belowTwice(Limb a) const noexcept { return reducedBelow(a, twice); }
     Limb product(Limb a, const Factor& w) const noexcept { return Modulus::lazyProduct(a, w, prime); }
     Limb sum(Limb u, Limb v) const noexcept { return belowTwice(u + v); }
     Limb difference(Limb u, Limb v) const noexcept { return belowTwice(u - v + twice); }
@@ -730,8 +733,9 @@ PieceTwist pieceTwist(const Modulus& modulus, const TransformPrime& prime, const
 
 // data[0 .. L) := the fields (each divided by b mod p and below p, in
 // order from next()) folded modulo x^L - z and twisted, data[r] = sum of
-// a_i theta^i over i = r mod L, each below p: the fields of each run of L
-// times z^t, then the twist. The first piece (theta = 1) only folds.
+// a_i theta^i over i = r mod L, each below 2p (below p if unfolded): the
+// fields of each run of L times z^t (lazily), then the twist. The first
+// piece (theta = 1) only folds.
 template <typename Next>
 void foldPiece(Limb* data, Word length, Word fields, Next next, const Modulus& modulus, const PieceTwist& twist,
                bool plain) noexcept {
@@ -742,12 +746,12 @@ void foldPiece(Limb* data, Word length, Word fields, Next next, const Modulus& m
     for (Word start = length; start < fields; start += length) {
         const Word run = fields - start < length ? fields - start : length;
         if (plain) {
-            for (Word r = 0; r < run; ++r) data[r] = modulus.add(data[r], next());
+            for (Word r = 0; r < run; ++r) data[r] = modulus.belowTwice(data[r] + next());
             continue;
         }
         wrap = modulus.multiply(wrap, twist.wrap);
         const Factor factor = modulus.factor(modulus.unscaled(wrap));
-        for (Word r = 0; r < run; ++r) data[r] = modulus.add(data[r], modulus.multiply(next(), factor));
+        for (Word r = 0; r < run; ++r) data[r] = modulus.belowTwice(data[r] + modulus.multiplyLazy(next(), factor));
     }
     if (plain) return;
     forPowers(modulus, modulus.scaled(1), twist.twist, direct,
@@ -830,13 +834,16 @@ void addPiece(Limb* data, const Packing& packing, int piece, const ModulusProduc
     forPowers(modulus, inverse, twist.inverseTwist, length, [&](Word r, Limb power) {  // theta^-r / g_k, times b
         quotient[r] = modulus.multiply(quotient[r], power);
     });
+    // The subtractions keep q below 2p (a lazy product is below 2p too).
+    const Limb twice = modulus.twicePrime();
     Limb wrap = inverse;  // z^t / g_k, times b
     for (Word start = 0; start < known; start += length) {
         const Factor factor = modulus.factor(modulus.unscaled(wrap));
         for (Word r = 0; r < length; ++r)
-            quotient[r] = modulus.subtract(quotient[r], modulus.multiply(data[start + r], factor));
+            quotient[r] = modulus.belowTwice(quotient[r] + twice - modulus.multiplyLazy(data[start + r], factor));
         wrap = modulus.multiply(wrap, twist.wrap);
     }
+    for (Word r = 0; r < length; ++r) quotient[r] = modulus.normal(quotient[r]);
     for (int t = 0; t < moduli.termCount; ++t) {
         if (moduli.terms[t].exponent == known) continue;
         const Factor factor = modulus.factor(modulus.unscaled(moduli.terms[t].coefficient));

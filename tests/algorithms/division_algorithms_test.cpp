@@ -168,3 +168,77 @@ TEST(DivisionAlgorithms, ShortDivisionsOfEveryShape) {
             }
     }
 }
+
+namespace {
+
+// divisor * factor + offset (offset -1, 0 or divisor - 1), in as many limbs
+// as it takes.
+Limbs multiplePlus(const Limbs& divisor, const Limbs& factor, int offset) {
+    Mpz y, q, x;
+    limbsToMpz(y, divisor.data(), divisor.size());
+    limbsToMpz(q, factor.data(), factor.size());
+    mpz_mul(x, y, q);
+    if (offset < 0) mpz_sub_ui(x, x, 1);
+    if (offset > 0) {
+        mpz_add(x, x, y);
+        mpz_sub_ui(x, x, 1);
+    }
+    return mpzToLimbs(x, (mpz_sizeinbase(x, 2) + LimbBits - 1) / LimbBits);
+}
+
+}  // namespace
+
+// Exact multiples of the divisor (remainder zero) and their neighbours just
+// below and the largest remainder, for quotients of one limb to three times
+// the divisor's length and every special divisor, for each routine over its
+// whole range of divisor lengths.
+TEST(DivisionAlgorithms, ExactMultiplesAndTheirNeighbours) {
+    Random random;
+    for (const DivisionCase& division : DivisionCases) {
+        SCOPED_TRACE(division.name);
+        for (size_t count : {division.shortestDivisor + 1, division.longestDivisor / 2 + 3, division.longestDivisor})
+            for (int shape = 0; shape < 5; ++shape) {
+                const Limbs divisor = shape < 4 ? specialDivisor(shape, count) : randomDivisor(random, count);
+                for (size_t factorCount : {size_t{1}, count / 2 + 1, 3 * count}) {
+                    Limbs factor = random.limbs(factorCount);
+                    if (factor.back() == 0) factor.back() = 1;
+                    for (int offset : {-1, 0, 1}) {
+                        const Limbs dividend = multiplePlus(divisor, factor, offset);
+                        if (dividend.size() < count) continue;
+                        ASSERT_TRUE(divisionMatches(division.routine, dividend, divisor))
+                            << "shape " << shape << ", " << dividend.size() << " / " << count << ", offset "
+                            << offset << ", " << random.trace();
+                    }
+                }
+            }
+    }
+}
+
+// The division through Newton reciprocals at lengths where every window's
+// products take the transform with the reciprocal and the divisor
+// transformed once (from three windows of Tuned::TransformThreshold limbs)
+// up to twice the dispatch threshold, called directly and through the
+// dispatch: random and special divisors, random dividends and exact
+// multiples, quotients as long as the divisor and longer (the longest
+// divisor with a random one only).
+TEST(DivisionAlgorithms, NewtonDivisionWithTransformedWindows) {
+    Random random;
+    const size_t transformFrom = 3 * static_cast<size_t>(quillon::Tuned::TransformThreshold) + 8;
+    const size_t dispatchFrom = quillon::Tuned::NewtonDivisionThreshold;
+    for (size_t count : {transformFrom, dispatchFrom, 2 * dispatchFrom + 5}) {
+        const std::vector<int> shapes = count > dispatchFrom ? std::vector<int>{4} : std::vector<int>{0, 3, 4};
+        for (int shape : shapes) {
+            const Limbs divisor = shape < 4 ? specialDivisor(shape, count) : randomDivisor(random, count);
+            const size_t quotientCount = count + random.below(count);
+            const Limbs dividends[] = {randomDividend(random, count + quotientCount, divisor),
+                                       multiplePlus(divisor, random.limbs(quotientCount), 0)};
+            for (const Limbs& dividend : dividends) {
+                if (dividend.size() < count) continue;
+                EXPECT_TRUE(divisionMatches(quillon::divideLimbsByNewtonReciprocal, dividend, divisor))
+                    << "shape " << shape << ", " << dividend.size() << " / " << count << ", " << random.trace();
+                EXPECT_TRUE(divisionMatches(quillon::divideLimbsBlockwise, dividend, divisor))
+                    << "shape " << shape << ", " << dividend.size() << " / " << count << ", " << random.trace();
+            }
+        }
+    }
+}
