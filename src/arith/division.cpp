@@ -36,7 +36,8 @@ constexpr Word ShortDividendLimbs = 64;
 // as the dividend; a library-storage one just the limbs the quotient can
 // have, which the kernel needs zero-filled. The remainder gets storage as
 // long as the divisor, every limb of which the kernel writes.
-Z* quotientFromCopy(Z* a, const Limb* dividend, Word dividendCount, const Z* divisor, Z* remainder) {
+[[gnu::always_inline]] inline Z* quotientFromCopy(Z* a, const Limb* dividend, Word dividendCount, const Z* divisor,
+                                                  Z* remainder) {
     const Word dividendSign = a->Sign;
     const Word divisorCount = limbCountOf(divisor);
     const Word quotientCount = hasLibraryStorage(a) ? dividendCount - divisorCount + 1 : dividendCount;

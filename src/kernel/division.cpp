@@ -455,6 +455,10 @@ bool divideLimbsByNewtonReciprocal(Limb* quotient, const Limb* dividend, Word di
 
 bool divideLimbsBlockwise(Limb* quotient, const Limb* dividend, Word dividendCount, const Limb* divisor,
                           Word divisorCount, Limb* remainder) {
+    // A divisor shorter than both thresholds goes straight to the long
+    // division, which the methods below would choose for it as well.
+    if (divisorCount < Tuned::DivisionRecursionThreshold && divisorCount < Tuned::NewtonDivisionThreshold)
+        return divideLimbs(quotient, dividend, dividendCount, divisor, divisorCount, remainder, 0);
     const Word trimmed = significantLimbs(divisor, divisorCount);
     if (trimmed >= Tuned::NewtonDivisionThreshold && dividendCount - trimmed >= Tuned::NewtonDivisionThreshold)
         return divideLimbsByNewtonReciprocal(quotient, dividend, dividendCount, divisor, trimmed, remainder);

@@ -11,19 +11,20 @@
 #include <cstring>
 
 #include "core/build_parameters.hpp"
+#include "core/short_moves.hpp"
 #include "kernel/fast_paths.hpp"
 
 namespace quillon {
 
-// destination[0 .. count) := source[0 .. count). Aliasing: separate.
+// destination[0 .. count) := source[0 .. count). Aliasing: separate. A few
+// limbs move by plain word moves, longer arrays through memcpy (see
+// core/short_moves.hpp).
 inline void copyLimbs(Limb* destination, const Limb* source, Word count) noexcept {
-    std::memcpy(destination, source, static_cast<std::size_t>(count) * sizeof(Limb));
+    copyShortLimbs(destination, source, count);
 }
 
 // destination[0 .. count) := 0.
-inline void clearLimbs(Limb* destination, Word count) noexcept {
-    std::memset(destination, 0, static_cast<std::size_t>(count) * sizeof(Limb));
-}
+inline void clearLimbs(Limb* destination, Word count) noexcept { clearShortLimbs(destination, count); }
 
 // destination += operand over min(destinationCount, operandCount) limbs, the
 // carry then running through the rest of the destination. Operand limbs past
