@@ -13,6 +13,9 @@ struct TunableThresholds : Tuning<LimbBits> {
     static inline Word KaratsubaSquareThreshold = Header::KaratsubaSquareThreshold;
     static inline Word Toom3Threshold = Header::Toom3Threshold;
     static inline Word Toom4Threshold = Header::Toom4Threshold;
+    static inline Word Toom6Threshold = Header::Toom6Threshold;
+    static inline Word Toom8Threshold = Header::Toom8Threshold;
+    static inline Word Toom62Threshold = Header::Toom62Threshold;
     static inline Word TransformThreshold = Header::TransformThreshold;
     static inline double TransformPointCost = Header::TransformPointCost;
     static inline Word DivisionRecursionThreshold = Header::DivisionRecursionThreshold;

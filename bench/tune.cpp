@@ -470,6 +470,9 @@ void adoptMethods(const ProductMethods& methods) {
     Tuned::KaratsubaSquareThreshold = methods.karatsubaSquareThreshold;
     Tuned::Toom3Threshold = methods.toom3Threshold;
     Tuned::Toom4Threshold = methods.toom4Threshold;
+    Tuned::Toom6Threshold = methods.toom6Threshold;
+    Tuned::Toom8Threshold = methods.toom8Threshold;
+    Tuned::Toom62Threshold = methods.toom62Threshold;
     Tuned::TransformThreshold = methods.transformThreshold;
 }
 
@@ -543,17 +546,45 @@ void tuneSplit(const char* name, const char* methods, Word ProductMethods::*fiel
     adoptMethods(tuned);
 }
 
+// Toom62Threshold: the pieces of an unbalanced product (kernel/multiplication.cpp,
+// piecewiseProduct) three times the shorter operand's length, each a Toom-6/2
+// product, against pieces of its length, on 6:1 products (two long pieces
+// each); the pieces' own products are balanced, so the sweep has no levels
+// to refine.
+void tuneUnbalancedPieces() {
+    if (!settings.measures("Toom62Threshold")) return;
+    auto ratiosAt = [](Word size) {
+        ProductMethods below = measuredMethods();
+        below.toom62Threshold = size + 1;
+        ProductMethods above = below;
+        above.toom62Threshold = size;
+        ProductOperands operands(6 * size, size, false);
+        return std::vector<double>{productRatio(operands, below, above)};
+    };
+    Sweep sweep{"Toom62Threshold", "pieces -> Toom-6/2 pieces", "limbs of the shorter operand", {"6:1"},
+                geometricGrid(16, 3000), ratiosAt};
+    ProductMethods tuned = measuredMethods();
+    tuned.toom62Threshold = runSweep(sweep, tuned.toom62Threshold);
+    adoptMethods(tuned);
+}
+
 void tuneProducts() {
     using M = ProductMethods;
-    const std::vector<Word M::*> aboveKaratsuba{&M::toom3Threshold, &M::toom4Threshold, &M::transformThreshold};
+    const std::vector<Word M::*> aboveKaratsuba{&M::toom3Threshold, &M::toom4Threshold, &M::toom6Threshold,
+                                                &M::toom8Threshold, &M::transformThreshold};
     tuneSplit("KaratsubaThreshold", "schoolbook -> Karatsuba", &M::karatsubaThreshold, 8, 200, Shapes::Products,
               aboveKaratsuba);
     tuneSplit("KaratsubaSquareThreshold", "schoolbook square -> Karatsuba", &M::karatsubaSquareThreshold, 8, 250,
               Shapes::Squares, aboveKaratsuba);
     tuneSplit("Toom3Threshold", "Karatsuba -> Toom-3", &M::toom3Threshold, 30, 1600, Shapes::Both,
-              {&M::toom4Threshold, &M::transformThreshold});
+              {&M::toom4Threshold, &M::toom6Threshold, &M::toom8Threshold, &M::transformThreshold});
     tuneSplit("Toom4Threshold", "Toom-3 -> Toom-4", &M::toom4Threshold, 100, 3000, Shapes::Both,
+              {&M::toom6Threshold, &M::toom8Threshold, &M::transformThreshold});
+    tuneSplit("Toom6Threshold", "Toom-4 -> Toom-6", &M::toom6Threshold, 150, 6000, Shapes::Both,
+              {&M::toom8Threshold, &M::transformThreshold});
+    tuneSplit("Toom8Threshold", "Toom-6 -> Toom-8", &M::toom8Threshold, 200, 12000, Shapes::Both,
               {&M::transformThreshold});
+    tuneUnbalancedPieces();
 }
 
 // The transform product: TransformThreshold, the fewest limbs of the

@@ -81,12 +81,6 @@ bool evaluate(Limb* atOne, Limb* atMinusOne, Limb* atTwo, const Limb* operand, W
     return negative;
 }
 
-// One array passed twice: its square. The splits keep a square a square
-// by passing their half sums and evaluations twice as well.
-bool isSquare(const Limb* first, Word firstCount, const Limb* second, Word secondCount) noexcept {
-    return first == second && firstCount == secondCount;
-}
-
 // The cross products of a square: product[1 .. 2 count - 1) := the sum of
 // a_i a_j 2^(LimbBits (i + j)) over i < j, row i adding operand[i + 1 ..
 // count) times a_i at limb 2 i + 1 (the fast path stores the first row).
@@ -246,9 +240,11 @@ constexpr Word Never = static_cast<Word>(~static_cast<std::size_t>(0) >> 1);
 
 }  // namespace
 
-const ProductMethods DocumentedMethods{SplitThreshold, SplitThreshold, Never, Never, Never, false};
+const ProductMethods DocumentedMethods{SplitThreshold, SplitThreshold, Never, Never, Never, Never, Never, Never, false};
 TunedConstant<ProductMethods> TunedMethods{Tuned::KaratsubaThreshold, Tuned::KaratsubaSquareThreshold,
                                            Tuned::Toom3Threshold,     Tuned::Toom4Threshold,
+                                           Tuned::Toom6Threshold,     Tuned::Toom8Threshold,
+                                           Tuned::Toom62Threshold,
                                            Tuned::TransformThreshold, true};
 
 namespace {
@@ -292,6 +288,10 @@ void productOf(Limb* product, const Limb* first, Word firstCount, const Limb* se
     else if (methods.cutUnbalanced && longerCount >= 2 * shorterCount)
         piecewiseProduct(product, firstIsLonger ? first : second, longerCount, firstIsLonger ? second : first,
                          shorterCount, methods);
+    else if (shorterCount >= methods.toom8Threshold && toom8Takes(firstCount, secondCount))
+        toom8Product(product, first, firstCount, second, secondCount, methods);
+    else if (shorterCount >= methods.toom6Threshold && toom6Takes(firstCount, secondCount))
+        toom6Product(product, first, firstCount, second, secondCount, methods);
     else if (shorterCount >= methods.toom4Threshold && toom4Takes(firstCount, secondCount))
         toom4Product(product, first, firstCount, second, secondCount, methods);
     else if (shorterCount >= methods.toom3Threshold && toom3Takes(firstCount, secondCount))
@@ -305,12 +305,24 @@ namespace {
 // An unbalanced product: the longer operand is cut into pieces of the
 // shorter one's length and each piece times the shorter operand (a balanced
 // product, or a smaller one for the top piece) is added in at the piece's
-// place. One scratch block of twice the shorter length serves every piece.
+// place. From methods.toom62Threshold limbs of the shorter operand the
+// pieces are three times its length, each one Toom-6/2 product (seven
+// products of half its length instead of three balanced ones), and what is
+// left below three lengths goes in pieces of one. One scratch block serves
+// every piece.
 void piecewiseProduct(Limb* product, const Limb* longer, Word longerCount, const Limb* shorter, Word shorterCount,
                       const ProductMethods& methods) {
     const Word productCount = longerCount + shorterCount;
-    ScratchLimbs piece(static_cast<std::size_t>(2 * shorterCount));
-    for (Word start = 0; start < longerCount; start += shorterCount) {
+    const Word longPiece = 3 * shorterCount;
+    const bool longPieces = shorterCount >= methods.toom62Threshold && toom62Takes(longPiece, shorterCount);
+    ScratchLimbs piece(static_cast<std::size_t>((longPieces ? longPiece : shorterCount) + shorterCount));
+    Word start = 0;
+    for (; longPieces && longerCount - start >= longPiece; start += longPiece) {
+        clearLimbs(piece.data(), longPiece + shorterCount);
+        toom62Product(piece.data(), longer + start, longPiece, shorter, shorterCount, methods);
+        addLimbs(product + start, productCount - start, piece.data(), longPiece + shorterCount);
+    }
+    for (; start < longerCount; start += shorterCount) {
         const Word pieceCount = longerCount - start < shorterCount ? longerCount - start : shorterCount;
         clearLimbs(piece.data(), pieceCount + shorterCount);
         productOf(piece.data(), shorter, shorterCount, longer + start, pieceCount, methods);

@@ -24,6 +24,9 @@ struct ProductMethods {
     Word karatsubaSquareThreshold;  // the same for a square
     Word toom3Threshold;      // both operands, roughly balanced: Toom-3
     Word toom4Threshold;      // both operands, roughly balanced: Toom-4
+    Word toom6Threshold;      // both operands, roughly balanced: Toom-6
+    Word toom8Threshold;      // both operands, roughly balanced: Toom-8
+    Word toom62Threshold;     // shorter operand, pieces three times its length: Toom-6/2
     Word transformThreshold;  // shorter operand: transform product, when it pays
     bool cutUnbalanced;       // longer at least twice the shorter: pieces
 };
@@ -38,6 +41,12 @@ extern TunedConstant<ProductMethods> TunedMethods;
 // Tuned::TransformPointCost * transformCost(): the transform product pays
 // where that is at most this.
 double splitProductCost(Word shorterCount, Word longerCount) noexcept;
+
+// One array passed twice: its square. The splits keep a square a square
+// by passing their half sums and evaluations twice as well.
+inline bool isSquare(const Limb* first, Word firstCount, const Limb* second, Word secondCount) noexcept {
+    return first == second && firstCount == secondCount;
+}
 
 void productOf(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount,
                const ProductMethods& methods);
@@ -64,5 +73,22 @@ void toom3Product(Limb* product, const Limb* first, Word firstCount, const Limb*
 bool toom4Takes(Word firstCount, Word secondCount) noexcept;
 void toom4Product(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount,
                   const ProductMethods& methods);
+
+// Toom-6 and Toom-8 (eleven and fifteen products), for operands whose
+// shorter one has more than five of the longer's sixth-parts (seven of its
+// eighth-parts): see toom68_product.cpp.
+bool toom6Takes(Word firstCount, Word secondCount) noexcept;
+void toom6Product(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount,
+                  const ProductMethods& methods);
+bool toom8Takes(Word firstCount, Word secondCount) noexcept;
+void toom8Product(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount,
+                  const ProductMethods& methods);
+
+// Toom-6/2 (seven products): the longer operand in six parts, the shorter
+// in two of the same length, for shapes of about three to one (both top
+// parts non-empty); either operand may be the longer. See toom68_product.cpp.
+bool toom62Takes(Word firstCount, Word secondCount) noexcept;
+void toom62Product(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount,
+                   const ProductMethods& methods);
 
 }  // namespace quillon

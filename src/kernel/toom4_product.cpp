@@ -115,10 +115,6 @@ EvenAndOdd splitEvenAndOdd(Limb* v, Limb* vm, bool negative, Word wide, int even
     return parts;
 }
 
-bool isSquare(const Limb* first, Word firstCount, const Limb* second, Word secondCount) noexcept {
-    return first == second && firstCount == secondCount;
-}
-
 }  // namespace
 
 bool toom4Takes(Word firstCount, Word secondCount) noexcept {

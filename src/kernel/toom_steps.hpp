@@ -109,16 +109,21 @@ inline bool absoluteDifference(Limb* destination, const Limb* first, Word count,
 // high limb of m a_(i-1) and the borrows owed (at most two). The limb
 // products are independent of one another; only subtractions are chained,
 // and no division instruction is involved.
-template <Limb Divisor>
-void divideExactly(Limb* array, Word count) noexcept {
+//
+// The dividend's limbs come from `next` (one call a limb, from the bottom,
+// each read before the quotient limb of its place is stored), so that a
+// step that forms the dividend can hand it over without storing it.
+template <Limb Divisor, class Source>
+void divideExactlyFrom(Limb* destination, Word count, Source&& next) noexcept {
     static_assert(Divisor > 1 && static_cast<Limb>(~Limb{0}) % Divisor == 0, "the divisor divides 2^LimbBits - 1");
     constexpr Limb factor = static_cast<Limb>(~Limb{0}) / Divisor;
+    Limb* array = destination;
     Limb below = 0;      // the quotient limb below
     Limb highBelow = 0;  // the high limb of m a_(i-1)
     Limb owed = 0;
     for (Word i = 0; i < count; ++i) {
         Limb high;
-        const Limb low = multiplyFull(array[i], factor, high);
+        const Limb low = multiplyFull(next(), factor, high);
         const Limb sum = low + highBelow;
         Limb borrows = static_cast<Limb>(sum < low);
         const Limb subtrahend = sum + owed;
@@ -131,5 +136,119 @@ void divideExactly(Limb* array, Word count) noexcept {
         owed = borrows;
     }
 }
+
+template <Limb Divisor>
+void divideExactly(Limb* array, Word count) noexcept {
+    Word index = 0;
+    divideExactlyFrom<Divisor>(array, count, [array, &index] { return array[index++]; });
+}
+
+// array[0 .. count) := array / divisor for any odd divisor, the array known
+// to be a multiple of it (as a two's-complement value modulo 2^(LimbBits
+// count), so negative multiples divide as well): Hensel's exact division,
+// each quotient limb the limb owed times the divisor's inverse modulo
+// 2^LimbBits. Its steps wait on one another, so the divisors that divide
+// 2^LimbBits - 1 take divideExactly above, whose products do not.
+// The dividend's limbs come from `next`, as for divideExactlyFrom().
+template <class Source>
+void divideExactlyByOddFrom(Limb* array, Word count, Limb divisor, Source&& next) noexcept {
+    switch (divisor) {
+        case 3: divideExactlyFrom<3>(array, count, next); return;
+        case 5: divideExactlyFrom<5>(array, count, next); return;
+        case 15: divideExactlyFrom<15>(array, count, next); return;
+        case 255: divideExactlyFrom<255>(array, count, next); return;
+        default: break;
+    }
+    Limb inverse = divisor;  // right to 3 bits; each step doubles them
+    for (int bits = 3; bits < LimbBits; bits *= 2) inverse *= 2 - divisor * inverse;
+    Limb owed = 0;
+    for (Word i = 0; i < count; ++i) {
+        const Limb limb = next();
+        const Limb borrow = static_cast<Limb>(limb < owed);
+        const Limb quotient = (limb - owed) * inverse;
+        array[i] = quotient;
+        Limb high;
+        multiplyFull(quotient, divisor, high);
+        owed = high + borrow;
+    }
+}
+
+inline void divideExactlyByOdd(Limb* array, Word count, Limb divisor) noexcept {
+    Word index = 0;
+    divideExactlyByOddFrom(array, count, divisor, [array, &index] { return array[index++]; });
+}
+
+// array[0 .. count) := array * 2^bits for bits > 0 and array / 2^-bits (the
+// array read as a two's-complement value, exactly divisible) for bits < 0,
+// modulo 2^(LimbBits count), any number of bits, in one pass.
+inline void shiftBy(Limb* array, Word count, Word bits) noexcept {
+    if (bits == 0 || count <= 0) return;
+    const Word magnitude = bits > 0 ? bits : -bits;
+    const Word limbs = magnitude / LimbBits;
+    const int rest = static_cast<int>(magnitude % LimbBits);
+    if (bits > 0) {
+        for (Word i = count - 1; i >= limbs; --i) {
+            const Limb high = array[i - limbs];
+            const Limb low = i - limbs >= 1 ? array[i - limbs - 1] : 0;
+            array[i] = rest == 0 ? high : (high << rest) | (low >> (LimbBits - rest));
+        }
+        clearLimbs(array, limbs < count ? limbs : count);
+        return;
+    }
+    const Limb fill = static_cast<Limb>(0) - (array[count - 1] >> (LimbBits - 1));
+    for (Word i = 0; i < count; ++i) {
+        const Limb low = i + limbs < count ? array[i + limbs] : fill;
+        const Limb high = i + limbs + 1 < count ? array[i + limbs + 1] : fill;
+        array[i] = rest == 0 ? low : (low >> rest) | (high << (LimbBits - rest));
+    }
+}
+
+// destination[0 .. count) -= operand[0 .. operandCount) * 2^bits modulo
+// 2^(LimbBits count), bits >= 0 any number. Aliasing: separate.
+inline void subtractShiftedBy(Limb* destination, Word count, const Limb* operand, Word operandCount,
+                              Word bits) noexcept {
+    const Word limbs = bits / LimbBits;
+    const int rest = static_cast<int>(bits % LimbBits);
+    if (limbs >= count) return;
+    Limb* target = destination + limbs;
+    const Word room = count - limbs;
+    const Word length = operandCount < room ? operandCount : room;
+    if (rest == 0) {
+        subtractLimbs(target, room, operand, length);
+        return;
+    }
+    const Limb owed = differenceShifted(target, target, operand, length, rest);
+    if (length < room) subtractLimb(target + length, room - length, owed);
+}
+
+// The limbs of (first - second) / 2^bits (0 <= bits < LimbBits), the
+// difference read as a two's-complement value modulo 2^(LimbBits count),
+// one a call from the bottom: the difference is formed one limb ahead of
+// the shift, so a caller may store limb i over first[i] once it has it.
+class ShiftedDifference {
+public:
+    ShiftedDifference(const Limb* first, const Limb* second, Word count, int bits) noexcept
+        : first_(first), second_(second), count_(count), bits_(bits) {
+        borrow_ = fast::subtractBorrow(0, first[0], second[0], current_);
+    }
+
+    Limb operator()() noexcept {
+        Limb next;
+        if (++index_ < count_) borrow_ = fast::subtractBorrow(borrow_, first_[index_], second_[index_], next);
+        else next = static_cast<Limb>(0) - (current_ >> (LimbBits - 1));
+        const Limb limb = bits_ == 0 ? current_ : (current_ >> bits_) | (next << (LimbBits - bits_));
+        current_ = next;
+        return limb;
+    }
+
+private:
+    const Limb* first_;
+    const Limb* second_;
+    Word count_;
+    int bits_;
+    Word index_ = 0;
+    unsigned char borrow_ = 0;
+    Limb current_ = 0;
+};
 
 }  // namespace quillon

@@ -64,6 +64,18 @@ bool toom4Shape(Shape shape) {
     return quillon::toom4Takes(static_cast<intptr_t>(shape.firstCount), static_cast<intptr_t>(shape.secondCount));
 }
 
+bool toom6Shape(Shape shape) {
+    return quillon::toom6Takes(static_cast<intptr_t>(shape.firstCount), static_cast<intptr_t>(shape.secondCount));
+}
+
+bool toom8Shape(Shape shape) {
+    return quillon::toom8Takes(static_cast<intptr_t>(shape.firstCount), static_cast<intptr_t>(shape.secondCount));
+}
+
+bool toom62Shape(Shape shape) {
+    return quillon::toom62Takes(static_cast<intptr_t>(shape.firstCount), static_cast<intptr_t>(shape.secondCount));
+}
+
 bool transformShape(Shape shape) {
     return quillon::transformTakes(static_cast<intptr_t>(shape.firstCount),
                                    static_cast<intptr_t>(shape.secondCount));
@@ -84,6 +96,13 @@ const AlgorithmCase AlgorithmCases[] = {
     {"Toom-3, documented sub-products", oneLevel<quillon::toom3Product, quillon::DocumentedMethods>, toom3Shape},
     {"Toom-4, tuned sub-products", oneLevel<quillon::toom4Product, quillon::TunedMethods>, toom4Shape},
     {"Toom-4, documented sub-products", oneLevel<quillon::toom4Product, quillon::DocumentedMethods>, toom4Shape},
+    {"Toom-6, tuned sub-products", oneLevel<quillon::toom6Product, quillon::TunedMethods>, toom6Shape},
+    {"Toom-6, documented sub-products", oneLevel<quillon::toom6Product, quillon::DocumentedMethods>, toom6Shape},
+    {"Toom-8, tuned sub-products", oneLevel<quillon::toom8Product, quillon::TunedMethods>, toom8Shape},
+    {"Toom-8, documented sub-products", oneLevel<quillon::toom8Product, quillon::DocumentedMethods>, toom8Shape},
+    {"Toom-6/2, tuned sub-products", oneLevel<quillon::toom62Product, quillon::TunedMethods>, toom62Shape},
+    {"Toom-6/2, documented sub-products", oneLevel<quillon::toom62Product, quillon::DocumentedMethods>,
+     toom62Shape},
     {"transform", quillon::transformProduct, transformShape},
 };
 
@@ -108,11 +127,12 @@ TEST(ProductAlgorithms, EachAlgorithmOverItsDomain) {
             return productMatches(algorithm.routine, random.limbs(shape.firstCount), random.limbs(shape.secondCount));
         }));
         EXPECT_TRUE(forRandomShapes(random, 20, {1, 1}, {3000, 3000}, algorithm.takes, [&](Shape shape) {
-            const size_t shorter = shape.firstCount * 3 / 4 + 1;  // the edge of a Toom-4 domain
-            if (!algorithm.takes({shape.firstCount, shorter})) return ::testing::AssertionSuccess();
+            size_t shorter = shape.secondCount;  // down to the edge of the domain, where the top part is shortest
+            while (shorter > 1 && algorithm.takes({shape.firstCount, shorter - 1})) --shorter;
             return productMatches(algorithm.routine, random.limbs(shape.firstCount), random.limbs(shorter));
         }));
         auto takesSquare = [&](Shape shape) { return algorithm.takes({shape.firstCount, shape.firstCount}); };
+        if (!takesSquare({2000, 1})) continue;  // a split for unbalanced shapes only
         EXPECT_TRUE(forRandomShapes(random, 20, {1, 1}, {3000, 1}, takesSquare, [&](Shape shape) {
             return squareMatches(algorithm.routine, random.limbs(shape.firstCount));
         }));
@@ -230,11 +250,13 @@ TEST(ProductAlgorithms, RandomShapesUpToThreeThousandLimbs) {
     }
 }
 
-// The Toom splits' exact divisions by 3 and 5, modulo the array's length as
-// the splits use them: a multiple q d formed by GMP and cut to `count`
-// limbs comes back as q cut alike, for every count up to past a few
-// hundred limbs and the carry-heavy patterns of q.
-TEST(ProductAlgorithms, ExactDivisionByThreeAndFive) {
+// The Toom splits' exact divisions by small odd numbers, modulo the array's
+// length as the splits use them: a multiple q d formed by GMP and cut to
+// `count` limbs comes back as q cut alike (so a negative multiple, read in
+// two's complement, divides as well), for every count up to past a few
+// hundred limbs and the carry-heavy patterns of q; the divisors of the
+// fixed-divisor form and those of Hensel's division in the general one.
+TEST(ProductAlgorithms, ExactDivisionBySmallOddNumbers) {
     Random random;
     auto dividesBack = [&](auto divide, QuillonLimb divisor, size_t count) -> ::testing::AssertionResult {
         const Limbs quotient = random.limbs(count);
@@ -250,5 +272,11 @@ TEST(ProductAlgorithms, ExactDivisionByThreeAndFive) {
         for (int trial = 0; trial < 4; ++trial) {
             ASSERT_TRUE(dividesBack(byThree, 3, count));
             ASSERT_TRUE(dividesBack(byFive, 5, count));
+            for (QuillonLimb divisor : {3, 5, 7, 9, 15, 63, 255, 1023, 4095}) {
+                auto byOdd = [divisor](QuillonLimb* array, intptr_t count) {
+                    quillon::divideExactlyByOdd(array, count, divisor);
+                };
+                ASSERT_TRUE(dividesBack(byOdd, divisor, count));
+            }
         }
 }
