@@ -49,20 +49,25 @@ inline Z* shortSum(Z* a, const ShortValue& x, const ShortValue& y) {
 [[gnu::noinline]] Z* addGenerally(Z* a, const Z* b);
 [[gnu::noinline]] Z* subtractGenerally(Z* a, const Z* b);
 
-// |a| := |a| + |b| for plain numbers of one length up to ShortAdditionLimbs
-// where that makes no storage request or one that a's kept block holds;
-// false, touching nothing, otherwise. Cannot fail. No carry leaves top limbs
-// whose sum is below AllOnes, and a sum as long as a needs no storage (nor
-// does it on the general path, whatever the storage).
-inline bool addPlainMagnitudesInKeptBlock(Z* a, const Z* b) noexcept {
-    const Word count = a->LastIndex + 1;
-    if (count != b->LastIndex + 1 || count > ShortAdditionLimbs) return false;
-    const bool mayCarry = a->Limbs[count - 1] >= ~b->Limbs[count - 1];
-    if (mayCarry && !keepsBlockFor(a, count + 1)) return false;
-    if (addShortLimbs(a->Limbs, b->Limbs, count) == 0) return true;
-    Heap::resizeWithinCapacity(a->Limbs, static_cast<std::size_t>(count + 1) * sizeof(Limb));
-    a->Limbs[count] = 1;
-    a->LastIndex = count;
+// |a| := |a| + |b| for two numbers of kind number and one length up to
+// ShortAdditionLimbs with significant top limbs (plain numbers, see
+// core/operand.hpp) where that makes no storage request or one that a's
+// kept block holds; false, touching nothing, otherwise. Cannot fail. No
+// carry leaves top limbs whose sum is below AllOnes, and a sum as long as a
+// needs no storage (nor does it on the general path, whatever the storage).
+inline bool addShortPlainMagnitudesInKeptBlock(Z* a, const Z* b) noexcept {
+    const Word last = a->LastIndex;
+    if (static_cast<std::size_t>(last) >= ShortAdditionLimbs || b->LastIndex != last) return false;
+    if (a->Kind != ZKind_Number || b->Kind != ZKind_Number || a->Limbs == nullptr || b->Limbs == nullptr)
+        return false;
+    const Limb top = a->Limbs[last];
+    const Limb operandTop = b->Limbs[last];
+    if (last > 0 && (top == 0 || operandTop == 0)) return false;
+    if (top >= ~operandTop && !keepsBlockFor(a, last + 2)) return false;
+    if (addShortLimbs(a->Limbs, b->Limbs, last + 1) == 0) return true;
+    Heap::resizeWithinCapacity(a->Limbs, static_cast<std::size_t>(last + 2) * sizeof(Limb));
+    a->Limbs[last + 1] = 1;
+    a->LastIndex = last + 1;
     return true;
 }
 
@@ -74,13 +79,14 @@ inline bool addPlainMagnitudesInKeptBlock(Z* a, const Z* b) noexcept {
 // its failure guard.
 inline bool sumInKeptBlock(Z* a, const Z* b, Word operandSign) noexcept {
     ShortValue x, y;
+    if (a->LastIndex > 1) return a->Sign == operandSign && addShortPlainMagnitudesInKeptBlock(a, b);
     if (takesShortResult(a) && readShortValue(a, x) && readShortValue(b, y)) {
         y.sign = operandSign;
         const ShortSum sum = shortSumOf(x, y);
         return !sum.carried && storeDoubleLimbResultInKeptBlock(a, static_cast<Limb>(sum.magnitude),
                                                                 static_cast<Limb>(sum.magnitude >> LimbBits), sum.sign);
     }
-    return a->Sign == operandSign && isPlainNumber(a) && isPlainNumber(b) && addPlainMagnitudesInKeptBlock(a, b);
+    return a->Sign == operandSign && addShortPlainMagnitudesInKeptBlock(a, b);
 }
 
 // a := a + b; a and b may be one record.

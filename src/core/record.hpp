@@ -50,11 +50,12 @@ void reDimLimbsGenerally(Z* z, Word limbCount);
 constexpr std::size_t AlwaysKeptBytes = 1024;
 
 inline bool keepsBlockFor(const Z* z, Word limbCount) noexcept {
-    if (!hasLibraryStorage(z) || z->Limbs == nullptr || holdsInlineLimb(z) || limbCount < 1) return false;
+    if (!hasLibraryStorage(z) || z->Limbs == nullptr || holdsInlineLimb(z)) return false;
     const std::size_t capacity = Heap::capacityOf(z->Limbs);
     const std::size_t capacityLimbs = capacity / sizeof(Limb);
     const auto count = static_cast<std::size_t>(limbCount);
-    return count <= capacityLimbs && (capacity <= AlwaysKeptBytes || count >= capacityLimbs / 4);
+    // One unsigned comparison turns away counts below 1 (they wrap) and above the capacity.
+    return count - 1 < capacityLimbs && (capacity <= AlwaysKeptBytes || count >= capacityLimbs / 4);
 }
 
 // keepsBlockFor for every request of one or two limbs: the smallest block

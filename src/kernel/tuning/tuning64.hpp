@@ -31,11 +31,11 @@ struct Tuning<64> {
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: fitted from 2746 limbs.
     static constexpr double TransformPointCost = 3.105;
     // Division: below this many divisor limbs the schoolbook long division.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 78 divisor limbs.
-    static constexpr Word DivisionRecursionThreshold = 78;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 56 divisor limbs.
+    static constexpr Word DivisionRecursionThreshold = 56;
     // Newton reciprocal: below this many divisor limbs one long division.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 78 divisor limbs.
-    static constexpr Word NewtonReciprocalThreshold = 78;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 56 divisor limbs.
+    static constexpr Word NewtonReciprocalThreshold = 56;
     // The windows the quotient (or the divisor, when shorter) is cut into by
     // the division through Newton reciprocals of the divisor's top limbs.
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: the fastest of 1 to 5 windows (n = 8192, 16384, 65536).
