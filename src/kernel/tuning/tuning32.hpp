@@ -23,8 +23,8 @@ struct Tuning<32> {
     static constexpr Word Toom6Threshold = 5637;  // Toom-6, roughly balanced operands
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 5992 limbs.
     static constexpr Word Toom8Threshold = 5992;  // Toom-8, roughly balanced operands
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 479 limbs of the shorter operand.
-    static constexpr Word Toom62Threshold = 479;  // shorter operand: pieces of three times it, Toom-6/2
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 601 limbs of the shorter operand.
+    static constexpr Word Toom62Threshold = 601;  // shorter operand: pieces of three times it, Toom-6/2
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: fitted with the point cost over 400 to 46689 limbs.
     static constexpr Word TransformThreshold = 2746;
     // Cost of one transform point in units of n^1.465 of the five-product split.

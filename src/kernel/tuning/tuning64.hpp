@@ -19,10 +19,10 @@ struct Tuning<64> {
     static constexpr Word Toom3Threshold = 147;
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 965 limbs.
     static constexpr Word Toom4Threshold = 965;  // Toom-4, roughly balanced operands
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 3199 limbs.
-    static constexpr Word Toom6Threshold = 3199;  // Toom-6, roughly balanced operands
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 4777 limbs.
-    static constexpr Word Toom8Threshold = 4777;  // Toom-8, roughly balanced operands
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 1447 limbs.
+    static constexpr Word Toom6Threshold = 1447;  // Toom-6, roughly balanced operands
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 1929 limbs, whole operations best from 5401.
+    static constexpr Word Toom8Threshold = 5401;  // Toom-8, roughly balanced operands
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 382 limbs of the shorter operand.
     static constexpr Word Toom62Threshold = 382;  // shorter operand: pieces of three times it, Toom-6/2
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: fitted with the point cost over 400 to 46689 limbs.
