@@ -438,8 +438,8 @@ Word newtonPrecisionFor(Word divisorCount, Word window) noexcept {
 // newtonWindowLimbs), then two products for every window, where the
 // halving of the block division costs about a product at every one of its
 // levels; the reciprocal and the divisor are transformed once for all the
-// windows' long products (FixedOperands::Transformed). The thresholds are the crossovers measured by the tuning program
-// (see kernel/tuning).
+// windows' long products (FixedOperands::Transformed). The thresholds are
+// the crossovers measured by the tuning program (see kernel/tuning).
 bool divideLimbsByNewtonReciprocal(Limb* quotient, const Limb* dividend, Word dividendCount, const Limb* divisor,
                                    Word divisorCount, Limb* remainder) {
     const Word trimmed = significantLimbs(divisor, divisorCount);

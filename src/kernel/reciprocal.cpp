@@ -214,7 +214,8 @@ public:
         if (!severalWindows) return;
         const Word topLimit = step + 1;  // the window's top limbs
         const Word estimateLimit = reciprocal.precision + 2;
-        if (prepares(reciprocal.count, topLimit)) reciprocalTransform_.emplace(reciprocal.limbs, reciprocal.count, topLimit);
+        if (prepares(reciprocal.count, topLimit))
+            reciprocalTransform_.emplace(reciprocal.limbs, reciprocal.count, topLimit);
         if (prepares(count, estimateLimit)) divisorTransform_.emplace(divisor, count, estimateLimit);
     }
 

@@ -1,5 +1,8 @@
 // The kernel's product routines called directly, over their whole domain:
 // the documented product and the tuned one, balanced, unbalanced and squares.
+#include <functional>
+#include <limits>
+
 #include "algorithms/algorithm_harness.hpp"
 #include "kernel/multiplication.hpp"
 #include "kernel/product_methods.hpp"
@@ -10,7 +13,7 @@ using namespace qt;
 
 namespace {
 
-using ProductRoutine = void (*)(QuillonLimb*, const QuillonLimb*, intptr_t, const QuillonLimb*, intptr_t);
+using ProductRoutine = std::function<void(QuillonLimb*, const QuillonLimb*, intptr_t, const QuillonLimb*, intptr_t)>;
 
 ::testing::AssertionResult productMatches(ProductRoutine routine, const Limbs& first, const Limbs& second) {
     GuardedLimbs product(first.size() + second.size());
@@ -234,6 +237,31 @@ TEST(ProductAlgorithms, TransformAtItsLengthSteps) {
         << random.trace();
     EXPECT_TRUE(squareMatches(quillon::transformProduct, Limbs(longest, static_cast<QuillonLimb>(~0ull))));
     EXPECT_TRUE(squareMatches(quillon::transformProduct, random.limbs(2700000))) << random.trace();
+}
+
+// The pieces of an unbalanced product with every piece method forced: the
+// tuned methods with the Toom-6/2 pieces from any length, and without them,
+// over shapes of two to twenty times the shorter operand (long pieces,
+// pieces of one length and the short top piece left after them).
+TEST(ProductAlgorithms, UnbalancedPiecesOfEitherLength) {
+    Random random;
+    struct PieceCase {
+        const char* name;
+        quillon::Word toom62Threshold;
+    };
+    for (const PieceCase& pieces : {PieceCase{"Toom-6/2 pieces", 1}, PieceCase{"pieces of one length", std::numeric_limits<quillon::Word>::max()}}) {
+        SCOPED_TRACE(pieces.name);
+        quillon::ProductMethods methods = quillon::TunedMethods;
+        methods.toom62Threshold = pieces.toom62Threshold;
+        auto product = [&methods](QuillonLimb* result, const QuillonLimb* first, intptr_t firstCount,
+                                  const QuillonLimb* second, intptr_t secondCount) {
+            quillon::productOf(result, first, firstCount, second, secondCount, methods);
+        };
+        EXPECT_TRUE(forRandomShapes(random, 40, {2, 1}, {20, 600}, anyShape, [&](Shape shape) {
+            const size_t longer = shape.firstCount * shape.secondCount + random.below(shape.secondCount);
+            return productMatches(product, random.limbs(longer), random.limbs(shape.secondCount));
+        }));
+    }
 }
 
 TEST(ProductAlgorithms, RandomShapesUpToThreeThousandLimbs) {

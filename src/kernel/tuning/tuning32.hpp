@@ -23,27 +23,27 @@ struct Tuning<32> {
     static constexpr Word Toom6Threshold = 5637;  // Toom-6, roughly balanced operands
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 5992 limbs.
     static constexpr Word Toom8Threshold = 5992;  // Toom-8, roughly balanced operands
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 479 limbs of the shorter operand.
-    static constexpr Word Toom62Threshold = 479;  // shorter operand: pieces of three times it, Toom-6/2
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 601 limbs of the shorter operand.
+    static constexpr Word Toom62Threshold = 601;  // shorter operand: pieces of three times it, Toom-6/2
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: fitted with the point cost over 400 to 46689 limbs.
     static constexpr Word TransformThreshold = 2746;
     // Cost of one transform point in units of n^1.465 of the five-product split.
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: fitted from 2746 limbs.
     static constexpr double TransformPointCost = 3.460;
     // Division: below this many divisor limbs the schoolbook long division.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 123 divisor limbs, whole operations best from 86.
-    static constexpr Word DivisionRecursionThreshold = 86;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 78 divisor limbs.
+    static constexpr Word DivisionRecursionThreshold = 78;
     // Newton reciprocal: below this many divisor limbs one long division.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 56 divisor limbs.
-    static constexpr Word NewtonReciprocalThreshold = 56;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 78 divisor limbs.
+    static constexpr Word NewtonReciprocalThreshold = 78;
     // The windows the quotient (or the divisor, when shorter) is cut into by
     // the division through Newton reciprocals of the divisor's top limbs.
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: the fastest of 1 to 5 windows (n = 8192, 16384, 65536).
     static constexpr Word NewtonDivisionWindows = 3;
     // That division from this many divisor and quotient limbs
     // (kernel/division.cpp), the block division below.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 22692 divisor and quotient limbs.
-    static constexpr Word NewtonDivisionThreshold = 22692;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 11414 divisor and quotient limbs.
+    static constexpr Word NewtonDivisionThreshold = 11414;
     // gcd: the half-gcd from this many limbs of the pair, Lehmer's method
     // below; the half-gcd recurses on problems of at least
     // HalfGcdRecursionThreshold limbs and takes Lehmer steps below.

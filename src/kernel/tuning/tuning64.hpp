@@ -19,10 +19,10 @@ struct Tuning<64> {
     static constexpr Word Toom3Threshold = 147;
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 965 limbs.
     static constexpr Word Toom4Threshold = 965;  // Toom-4, roughly balanced operands
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 3199 limbs.
-    static constexpr Word Toom6Threshold = 3199;  // Toom-6, roughly balanced operands
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 4777 limbs.
-    static constexpr Word Toom8Threshold = 4777;  // Toom-8, roughly balanced operands
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 1447 limbs.
+    static constexpr Word Toom6Threshold = 1447;  // Toom-6, roughly balanced operands
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 1929 limbs, whole operations best from 5401.
+    static constexpr Word Toom8Threshold = 5401;  // Toom-8, roughly balanced operands
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 382 limbs of the shorter operand.
     static constexpr Word Toom62Threshold = 382;  // shorter operand: pieces of three times it, Toom-6/2
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: fitted with the point cost over 400 to 46689 limbs.
@@ -31,11 +31,11 @@ struct Tuning<64> {
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: fitted from 2746 limbs.
     static constexpr double TransformPointCost = 3.105;
     // Division: below this many divisor limbs the schoolbook long division.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 78 divisor limbs.
-    static constexpr Word DivisionRecursionThreshold = 78;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 56 divisor limbs.
+    static constexpr Word DivisionRecursionThreshold = 56;
     // Newton reciprocal: below this many divisor limbs one long division.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 78 divisor limbs.
-    static constexpr Word NewtonReciprocalThreshold = 78;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 56 divisor limbs.
+    static constexpr Word NewtonReciprocalThreshold = 56;
     // The windows the quotient (or the divisor, when shorter) is cut into by
     // the division through Newton reciprocals of the divisor's top limbs.
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: the fastest of 1 to 5 windows (n = 8192, 16384, 65536).
