@@ -39,12 +39,10 @@ inline Z* multiply(Z* a, const Z* b) {
 // failure guard).
 inline Z* multiplyInKeptBlock(Z* a, const Z* b) noexcept {
     Limb x, y;
-    if (!takesShortResult(a) || !readSingleLimbNumber(a, x) || !readSingleLimbNumber(b, y)) return nullptr;
+    if (!readSingleLimbNumber(a, x) || !readSingleLimbNumber(b, y) || !keepsBlockForTwoLimbs(a)) return nullptr;
     const DoubleLimb product = static_cast<DoubleLimb>(x) * y;
-    return storeDoubleLimbResultInKeptBlock(a, static_cast<Limb>(product), static_cast<Limb>(product >> LimbBits),
-                                            a->Sign * b->Sign)
-               ? a
-               : nullptr;
+    storeDoubleLimbResultInto(a, static_cast<Limb>(product), static_cast<Limb>(product >> LimbBits), a->Sign * b->Sign);
+    return a;
 }
 
 Z* shift(Z* z, Word bitCount);  // |z| := |z| * 2^bitCount, toward zero for bitCount < 0

@@ -54,19 +54,23 @@ inline bool takesShortResult(const Z* z) noexcept { return z != nullptr && hasLi
 [[gnu::noinline]] Z* storeDoubleLimbResultGenerally(Z* z, Limb low, Limb high, Word sign, Word kind);
 
 // z := sign * (high * 2^LimbBits + low) in normal form, as storeShortResult
-// below, when z's kept block holds the result (which cannot fail); false,
-// touching nothing, otherwise.
-inline bool storeDoubleLimbResultInKeptBlock(Z* z, Limb low, Limb high, Word sign) noexcept {
+// below, into z's kept block (keepsBlockForTwoLimbs), which cannot fail; and
+// the same where z's block may not be kept, false, touching nothing, then.
+inline void storeDoubleLimbResultInto(Z* z, Limb low, Limb high, Word sign) noexcept {
     Word kind = ZKind_Number;
     if (high == 0) settleOneLimb(low, kind, sign);
     const Word count = high != 0 ? 2 : 1;
-    if (!keepsBlockForTwoLimbs(z)) return false;
     Heap::resizeWithinCapacity(z->Limbs, static_cast<std::size_t>(count) * sizeof(Limb));
     z->Limbs[0] = low;
     if (high != 0) z->Limbs[1] = high;
     z->Kind = kind;
     z->LastIndex = count - 1;
     z->Sign = sign;
+}
+
+inline bool storeDoubleLimbResultInKeptBlock(Z* z, Limb low, Limb high, Word sign) noexcept {
+    if (!keepsBlockForTwoLimbs(z)) return false;
+    storeDoubleLimbResultInto(z, low, high, sign);
     return true;
 }
 

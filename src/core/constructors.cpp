@@ -27,6 +27,11 @@ Z* error(Z* z) {
     return z;
 }
 
+Z* copyLongLimbs(Z* destination, const Limb* sourceLimbs, Word limbCount) noexcept {
+    copyShortLimbs(destination->Limbs, sourceLimbs, limbCount);
+    return destination;
+}
+
 [[gnu::noinline]] Z* copyGenerally(Z* destination, const Z* source) {
     // The source's fields are read before the destination's storage call, in
     // case a host callback touches the source record.

@@ -27,26 +27,37 @@ Word compare(const Z* a, const Z* b) noexcept;
 // frame for it.
 Z* copyGenerally(Z* destination, const Z* source);
 
-// destination := source when the destination's own block holds it (or the
-// two are one record); false, touching nothing, otherwise. Never fails.
-inline bool copyIntoKeptBlock(Z* destination, const Z* source) noexcept {
-    if (destination == source) return true;
+// True when the destination's own block holds a copy of the source (see
+// copyIntoKeptBlock below).
+inline bool keepsBlockForCopy(const Z* destination, const Z* source) noexcept {
+    return source->Limbs != nullptr && keepsBlockFor(destination, source->LastIndex + 1);
+}
+
+// The limbs of a copy longer than a few limbs, through memcpy, out of line
+// so that the short copies set up no frame for the call; returns the
+// destination.
+[[gnu::noinline]] Z* copyLongLimbs(Z* destination, const Limb* sourceLimbs, Word limbCount) noexcept;
+
+// destination := source in the destination's kept block, which holds it
+// (keepsBlockForCopy); never fails.
+inline Z* copyIntoKeptBlock(Z* destination, const Z* source) noexcept {
     const Limb* sourceLimbs = source->Limbs;
     const Word limbCount = source->LastIndex + 1;
-    if (sourceLimbs == nullptr || !keepsBlockFor(destination, limbCount)) return false;
     Heap::resizeWithinCapacity(destination->Limbs, static_cast<std::size_t>(limbCount) * sizeof(Limb));
     destination->Kind = source->Kind;
     destination->LastIndex = limbCount - 1;
     destination->Sign = source->Sign;
+    if (limbCount > ShortMoveLimbs) return copyLongLimbs(destination, sourceLimbs, limbCount);
     copyShortLimbs(destination->Limbs, sourceLimbs, limbCount);
-    return true;
+    return destination;
 }
 
 // destination := source, fields and limbs as they are (in normal form or
 // not); a source without limbs copies as its one zero limb.
 inline Z* copy(Z* destination, const Z* source) {
-    if (copyIntoKeptBlock(destination, source)) return destination;
-    return copyGenerally(destination, source);
+    if (destination == source) return destination;
+    if (!keepsBlockForCopy(destination, source)) return copyGenerally(destination, source);
+    return copyIntoKeptBlock(destination, source);
 }
 
 }  // namespace quillon

@@ -59,8 +59,9 @@ namespace {
 
 Z* QUILLON_CALL Z_Copy(Z* destination, const Z* source) {
     // The source is copied as it is, in normal form or not.
-    if (copyIntoKeptBlock(destination, source)) return destination;
-    return copyAtBoundary(destination, source);
+    if (destination == source) return destination;
+    if (!keepsBlockForCopy(destination, source)) return copyAtBoundary(destination, source);
+    return copyIntoKeptBlock(destination, source);
 }
 
 intptr_t QUILLON_CALL Z_Compare(const Z* a, const Z* b) { return compare(OperandValue(a), OperandValue(b)); }

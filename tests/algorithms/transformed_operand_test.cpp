@@ -14,10 +14,12 @@ namespace {
 using quillon::Word;
 
 // The fixed operand times each of `others` (none longer than the limit),
-// each product in guarded limbs.
-::testing::AssertionResult productsMatch(const Limbs& fixed, size_t otherLimit, const std::vector<Limbs>& others) {
+// each product in guarded limbs; the root tables of rootsFrom serve when
+// they are long enough.
+::testing::AssertionResult productsMatch(const Limbs& fixed, size_t otherLimit, const std::vector<Limbs>& others,
+                                         const quillon::TransformedOperand* rootsFrom = nullptr) {
     const quillon::TransformedOperand transformed(fixed.data(), static_cast<Word>(fixed.size()),
-                                                  static_cast<Word>(otherLimit));
+                                                  static_cast<Word>(otherLimit), rootsFrom);
     for (const Limbs& other : others) {
         GuardedLimbs product(fixed.size() + other.size());
         transformed.multiply(product.data(), other.data(), static_cast<Word>(other.size()));
@@ -73,4 +75,28 @@ TEST(TransformedOperand, AtTheTransformsLengthSteps) {
     EXPECT_EQ(tested, 16u);
     EXPECT_TRUE(productsMatch(random.limbs(30000), 9000, othersUpTo(random, 9000))) << random.trace();
     EXPECT_TRUE(productsMatch(random.limbs(7000), 25000, othersUpTo(random, 25000))) << random.trace();
+}
+
+// Operands that take the root tables of another one: of a transform as long
+// as their own, of longer ones up to four times as long (with and without
+// the table of the widest levels, and with it where their own transform
+// reads it at another stride), and of a shorter one, whose tables they do
+// not take.
+TEST(TransformedOperand, WithTheRootsOfAnother) {
+    Random random;
+    struct Case {
+        size_t donorCount, donorLimit, count, limit;
+    };
+    const Case cases[] = {
+        {3000, 3000, 2900, 3000}, {9000, 3000, 3000, 2800}, {30000, 9000, 3000, 3000},
+        {80000, 20000, 40000, 10000}, {800, 700, 9000, 3000},
+    };
+    for (const Case& c : cases) {
+        const Limbs donorLimbs = random.limbs(c.donorCount);
+        const quillon::TransformedOperand donor(donorLimbs.data(), static_cast<Word>(c.donorCount),
+                                                static_cast<Word>(c.donorLimit));
+        EXPECT_TRUE(productsMatch(random.limbs(c.count), c.limit, othersUpTo(random, c.limit), &donor))
+            << c.count << " x " << c.limit << " with the roots of " << c.donorCount << " x " << c.donorLimit << ", "
+            << random.trace();
+    }
 }
