@@ -61,18 +61,12 @@ TEST(TransformedOperand, RandomShapesAgainstGmp) {
 // in both orders.
 TEST(TransformedOperand, AtTheTransformsLengthSteps) {
     Random random;
-    size_t tested = 0;
-    Word previousLength = quillon::transformLength(1, 1);
-    for (Word count = 2; count < 5000 && tested < 16; ++count) {
-        const Word length = quillon::transformLength(count, count);
-        if (length == previousLength) continue;
-        previousLength = length;
-        ++tested;
-        for (size_t limit : {size_t(count) - 1, size_t(count)})
+    const std::vector<size_t> steps = transformLengthSteps(16, 5000);
+    EXPECT_EQ(steps.size(), 16u);
+    for (size_t count : steps)
+        for (size_t limit : {count - 1, count})
             ASSERT_TRUE(productsMatch(random.limbs(count), limit, othersUpTo(random, limit)))
-                << count << " limbs, " << length << " points, " << random.trace();
-    }
-    EXPECT_EQ(tested, 16u);
+                << count << " limbs, limit " << limit << ", " << random.trace();
     EXPECT_TRUE(productsMatch(random.limbs(30000), 9000, othersUpTo(random, 9000))) << random.trace();
     EXPECT_TRUE(productsMatch(random.limbs(7000), 25000, othersUpTo(random, 25000))) << random.trace();
 }
