@@ -214,9 +214,10 @@ public:
         if (!severalWindows) return;
         const Word topLimit = step + 1;  // the window's top limbs
         const Word estimateLimit = reciprocal.precision + 2;
-        if (prepares(reciprocal.count, topLimit))
-            reciprocalTransform_.emplace(reciprocal.limbs, reciprocal.count, topLimit);
         if (prepares(count, estimateLimit)) divisorTransform_.emplace(divisor, count, estimateLimit);
+        if (prepares(reciprocal.count, topLimit))
+            reciprocalTransform_.emplace(reciprocal.limbs, reciprocal.count, topLimit,
+                                         divisorTransform_ ? &*divisorTransform_ : nullptr);
     }
 
     // product (zero-filled, topCount + the reciprocal's limbs) := at least
@@ -243,8 +244,8 @@ private:
     const Limb* divisor_;
     Word count_;
     ReciprocalLimbs reciprocal_;
+    std::optional<TransformedOperand> divisorTransform_;     // lends its roots to the reciprocal's
     std::optional<TransformedOperand> reciprocalTransform_;
-    std::optional<TransformedOperand> divisorTransform_;
 };
 
 // window[0 .. windowCount) (m < windowCount + 1, value below B^(m + p),

@@ -79,8 +79,8 @@ struct ReciprocalLimbs {
 // products. With FixedOperands::Transformed, a number of several windows
 // has the reciprocal and the divisor transformed once for all of them when
 // the products are long (see TransformedOperand): about a fifth faster for
-// three windows, for scratch of about twenty times the divisor's limbs
-// (sixteen thousand limbs) to seven (long divisors) while it lasts.
+// three windows, for scratch of twelve to twenty times the divisor's limbs
+// while it lasts (the divisor's transforms and their roots).
 // Throws AllocationFailure.
 enum class FixedOperands { Multiplied, Transformed };
 void divideByReciprocal(Limb* quotient, Limb* remainder, const Limb* number, Word numberCount, const Limb* divisor,

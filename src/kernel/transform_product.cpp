@@ -1088,8 +1088,10 @@ void transformProduct(Limb* product, const Limb* first, Word firstCount, const L
 // operand of otherLimit limbs; a shorter other operand has fewer fields, so
 // its coefficients are fewer, the pieces still cover them, and its field
 // count, the shorter of the two, still bounds each coefficient as the
-// packing requires. Each prime's transformed pieces are kept with the
-// prime's roots. Each product loads and transforms the other operand's
+// packing requires. Each prime's transformed pieces are kept, and its root
+// tables unless those of a longer transform serve (a table of w_N^j serves
+// every transform of length up to N, as the pieces of one product share
+// theirs). Each product loads and transforms the other operand's
 // pieces, multiplies them pointwise by the kept ones and goes on as
 // transformProduct does, each prime's residues in an array of their own.
 namespace {
@@ -1115,24 +1117,39 @@ void transformPieces(Limb* data, const OperandPieces& operand, const Packing& pa
     }
 }
 
-// Each prime's share of a transformed operand: its points, then its roots.
-Word primeShareLimbs(const Packing& packing) noexcept {
-    return packing.points() + rootLimbs(packing.longestPiece());
+// The root tables of one prime for transforms of up to `length` points,
+// in a transformed operand's (or its donor's) root area.
+Roots keptRoots(const Limb* area, Word length, int prime) noexcept {
+    return rootTablesAt(const_cast<Limb*>(area) + prime * rootLimbs(length), length);
+}
+
+Word longestTransform(Word count, Word otherLimit) noexcept { return packingFor(count, otherLimit).longestPiece(); }
+
+// rootsFrom when its root tables serve transforms of `longest` points.
+const TransformedOperand* rootsDonor(const TransformedOperand* rootsFrom, Word longest) noexcept {
+    return rootsFrom != nullptr && rootsFrom->rootsLength() >= longest ? rootsFrom : nullptr;
 }
 
 }  // namespace
 
-TransformedOperand::TransformedOperand(const Limb* operand, Word count, Word otherLimit)
+TransformedOperand::TransformedOperand(const Limb* operand, Word count, Word otherLimit,
+                                       const TransformedOperand* rootsFrom)
+    : TransformedOperand(operand, count, otherLimit, rootsDonor(rootsFrom, longestTransform(count, otherLimit)), 0) {}
+
+TransformedOperand::TransformedOperand(const Limb* operand, Word count, Word otherLimit,
+                                       const TransformedOperand* donor, int)
     : count_(count), otherLimit_(otherLimit),
-      transforms_(static_cast<std::size_t>(3 * primeShareLimbs(packingFor(count, otherLimit)))) {
+      rootsLength_(donor != nullptr ? donor->rootsLength_ : longestTransform(count, otherLimit)),
+      transforms_(static_cast<std::size_t>(3 * transformLength(count, otherLimit) +
+                                           (donor != nullptr ? 0 : 3 * rootLimbs(rootsLength_)))),
+      roots_(donor != nullptr ? donor->roots_ : transforms_.data() + 3 * transformLength(count, otherLimit)) {
     const Packing packing = packingFor(count, otherLimit);
     const OperandPieces pieces{operand, count, packing.firstFields, nullptr};
     for (int i = 0; i < 3; ++i) {
-        Limb* share = transforms_.data() + i * primeShareLimbs(packing);
-        Roots roots = rootTablesAt(share + packing.points(), packing.longestPiece());
+        Roots roots = keptRoots(roots_, rootsLength_, i);
         const PrimeContext prime(Primes[i], packing);
-        fillRoots(roots, prime.modulus, Primes[i]);
-        transformPieces(share, pieces, packing, roots, prime);
+        if (donor == nullptr) fillRoots(roots, prime.modulus, Primes[i]);
+        transformPieces(transforms_.data() + i * packing.points(), pieces, packing, roots, prime);
     }
 }
 
@@ -1143,9 +1160,8 @@ void TransformedOperand::multiply(Limb* product, const Limb* other, Word otherCo
     ScratchLimbs residues(static_cast<std::size_t>(3 * points));
     const OperandPieces pieces{other, otherCount, packing.secondFields, nullptr};
     for (int i = 0; i < 3; ++i) {
-        const Limb* kept = transforms_.data() + i * primeShareLimbs(packing);
-        // The roots are only read: the tables are the kept ones.
-        const Roots roots = rootTablesAt(const_cast<Limb*>(kept) + points, packing.longestPiece());
+        const Limb* kept = transforms_.data() + i * points;
+        const Roots roots = keptRoots(roots_, rootsLength_, i);
         const PrimeContext prime(Primes[i], packing);
         Limb* data = residues.data() + i * points;
         transformPieces(data, pieces, packing, roots, prime);

@@ -29,22 +29,32 @@ void transformProduct(Limb* product, const Limb* first, Word firstCount, const L
 // prime, every piece of the transforms that transformProduct would use for
 // it and an operand of `otherLimit` limbs (transformTakes(count,
 // otherLimit)), so that each product transforms only the other operand,
-// two transforms in three. It keeps about three times that product's
-// length (transformLength) from the working heap; throws AllocationFailure.
-// The operand's limbs are read only while it is constructed.
+// two transforms in three. It keeps that product's length (transformLength)
+// three times and each prime's roots from the working heap; the roots of a
+// `rootsFrom` whose transforms are not shorter serve instead, as long as it
+// lives. Throws AllocationFailure. The operand's limbs are read only while
+// it is constructed.
 class TransformedOperand {
 public:
-    TransformedOperand(const Limb* operand, Word count, Word otherLimit);
+    TransformedOperand(const Limb* operand, Word count, Word otherLimit, const TransformedOperand* rootsFrom = nullptr);
 
     // product := the operand times other, count + otherCount limbs written
     // in full, for 1 <= otherCount <= otherLimit; product separate from
     // other. Scratch as transformProduct's; throws AllocationFailure.
     void multiply(Limb* product, const Limb* other, Word otherCount) const;
 
+    // The longest transform that its root tables serve.
+    Word rootsLength() const noexcept { return rootsLength_; }
+
 private:
+    // The roots of `donor` serve when it is not null.
+    TransformedOperand(const Limb* operand, Word count, Word otherLimit, const TransformedOperand* donor, int);
+
     Word count_;
     Word otherLimit_;
-    ScratchLimbs transforms_;  // one array of transformLength points for each prime
+    Word rootsLength_;         // the longest transform that the root tables serve
+    ScratchLimbs transforms_;  // each prime's transformed pieces, then its roots unless they are shared
+    const Limb* roots_;        // each prime's root tables, one after the other
 };
 
 }  // namespace quillon

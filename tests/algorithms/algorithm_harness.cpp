@@ -1,5 +1,7 @@
 #include "algorithms/algorithm_harness.hpp"
 
+#include "kernel/transform_product.hpp"
+
 namespace qt {
 
 namespace {
@@ -24,6 +26,18 @@ size_t between(Random& random, size_t low, size_t high) { return low + random.be
     }
     if (tried < trials) return ::testing::AssertionFailure() << "the domain holds too few valid shapes";
     return ::testing::AssertionSuccess();
+}
+
+std::vector<size_t> transformLengthSteps(size_t steps, size_t longest) {
+    std::vector<size_t> counts;
+    intptr_t previous = quillon::transformLength(1, 1);
+    for (size_t count = 2; count < longest && counts.size() < steps; ++count) {
+        const intptr_t length = quillon::transformLength(static_cast<intptr_t>(count), static_cast<intptr_t>(count));
+        if (length == previous) continue;
+        previous = length;
+        counts.push_back(count);
+    }
+    return counts;
 }
 
 Limbs referenceProduct(const Limbs& first, const Limbs& second, size_t count) {

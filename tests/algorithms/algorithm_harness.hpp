@@ -9,6 +9,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "support/arith_support.hpp"
 
@@ -27,6 +28,11 @@ struct Shape {
 ::testing::AssertionResult forRandomShapes(Random& random, size_t trials, Shape minimum, Shape maximum,
                                            const std::function<bool(Shape)>& valid,
                                            const std::function<::testing::AssertionResult(Shape)>& check);
+
+// The first `steps` operand lengths below `longest` (balanced, from two
+// limbs) at which the transform product's length (transformLength)
+// changes: products that just overflow one length into the next.
+std::vector<size_t> transformLengthSteps(size_t steps, size_t longest);
 
 // The product of two limb vectors, computed by GMP, in exactly `count` limbs.
 Limbs referenceProduct(const Limbs& first, const Limbs& second, size_t count);

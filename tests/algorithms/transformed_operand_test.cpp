@@ -14,10 +14,12 @@ namespace {
 using quillon::Word;
 
 // The fixed operand times each of `others` (none longer than the limit),
-// each product in guarded limbs.
-::testing::AssertionResult productsMatch(const Limbs& fixed, size_t otherLimit, const std::vector<Limbs>& others) {
+// each product in guarded limbs; the root tables of rootsFrom serve when
+// they are long enough.
+::testing::AssertionResult productsMatch(const Limbs& fixed, size_t otherLimit, const std::vector<Limbs>& others,
+                                         const quillon::TransformedOperand* rootsFrom = nullptr) {
     const quillon::TransformedOperand transformed(fixed.data(), static_cast<Word>(fixed.size()),
-                                                  static_cast<Word>(otherLimit));
+                                                  static_cast<Word>(otherLimit), rootsFrom);
     for (const Limbs& other : others) {
         GuardedLimbs product(fixed.size() + other.size());
         transformed.multiply(product.data(), other.data(), static_cast<Word>(other.size()));
@@ -59,18 +61,36 @@ TEST(TransformedOperand, RandomShapesAgainstGmp) {
 // in both orders.
 TEST(TransformedOperand, AtTheTransformsLengthSteps) {
     Random random;
-    size_t tested = 0;
-    Word previousLength = quillon::transformLength(1, 1);
-    for (Word count = 2; count < 5000 && tested < 16; ++count) {
-        const Word length = quillon::transformLength(count, count);
-        if (length == previousLength) continue;
-        previousLength = length;
-        ++tested;
-        for (size_t limit : {size_t(count) - 1, size_t(count)})
+    const std::vector<size_t> steps = transformLengthSteps(16, 5000);
+    EXPECT_EQ(steps.size(), 16u);
+    for (size_t count : steps)
+        for (size_t limit : {count - 1, count})
             ASSERT_TRUE(productsMatch(random.limbs(count), limit, othersUpTo(random, limit)))
-                << count << " limbs, " << length << " points, " << random.trace();
-    }
-    EXPECT_EQ(tested, 16u);
+                << count << " limbs, limit " << limit << ", " << random.trace();
     EXPECT_TRUE(productsMatch(random.limbs(30000), 9000, othersUpTo(random, 9000))) << random.trace();
     EXPECT_TRUE(productsMatch(random.limbs(7000), 25000, othersUpTo(random, 25000))) << random.trace();
+}
+
+// Operands that take the root tables of another one: of a transform as long
+// as their own, of longer ones up to four times as long (with and without
+// the table of the widest levels, and with it where their own transform
+// reads it at another stride), and of a shorter one, whose tables they do
+// not take.
+TEST(TransformedOperand, WithTheRootsOfAnother) {
+    Random random;
+    struct Case {
+        size_t donorCount, donorLimit, count, limit;
+    };
+    const Case cases[] = {
+        {3000, 3000, 2900, 3000}, {9000, 3000, 3000, 2800}, {30000, 9000, 3000, 3000},
+        {80000, 20000, 40000, 10000}, {800, 700, 9000, 3000},
+    };
+    for (const Case& c : cases) {
+        const Limbs donorLimbs = random.limbs(c.donorCount);
+        const quillon::TransformedOperand donor(donorLimbs.data(), static_cast<Word>(c.donorCount),
+                                                static_cast<Word>(c.donorLimit));
+        EXPECT_TRUE(productsMatch(random.limbs(c.count), c.limit, othersUpTo(random, c.limit), &donor))
+            << c.count << " x " << c.limit << " with the roots of " << c.donorCount << " x " << c.donorLimit << ", "
+            << random.trace();
+    }
 }
