@@ -60,8 +60,52 @@ inline Limb differenceOf(Limb* destination, const Limb* first, Word firstCount, 
 // limb is formed on the way from the operand limb and the one below it.
 // Returns what belongs above the top: the bits shifted out plus the carry
 // (minus the borrow, as the amount still owed). Same aliasing as sumOf.
+//
+// 64-bit processes with the product rows' instructions take one carry
+// chain in assembly: shlx, shrx and lea form the shifted limb without
+// touching the carry flag, which adc (sbb) and the loop's inc then keep.
+#ifdef QUILLON_PRODUCT_ROWS
+#define QUILLON_SHIFTED_CHAIN(step)                                                                  \
+    asm volatile(                                                                                    \
+        "xor %k[below], %k[below]\n" /* below = 0, carry flag clear */                            \
+        "1:\n\t"                                                                                    \
+        "mov (%[second],%[index],8), %[limb]\n\t"                                                   \
+        "shlx %[bits], %[limb], %[shifted]\n\t"                                                     \
+        "shrx %[back], %[below], %[low]\n\t"                                                        \
+        "lea (%[shifted],%[low]), %[shifted]\n\t"                                                   \
+        "mov %[limb], %[below]\n\t"                                                                 \
+        "mov (%[first],%[index],8), %[limb]\n\t"                                                    \
+        step " %[shifted], %[limb]\n\t"                                                             \
+        "mov %[limb], (%[destination],%[index],8)\n\t"                                              \
+        "inc %[index]\n\t"                                                                          \
+        "jnz 1b\n"                                                                                  \
+        : [below] "=&r"(below), [limb] "=&r"(limb), [shifted] "=&r"(shifted), [low] "=&r"(low),       \
+          [index] "+&r"(index), "=@ccc"(carry)                                                        \
+        : [first] "r"(first + count), [second] "r"(second + count),                                  \
+          [destination] "r"(destination + count), [bits] "r"(static_cast<Limb>(bits)),               \
+          [back] "r"(static_cast<Limb>(LimbBits - bits))                                            \
+        : "memory")
+
+// The chain for count >= 1 limbs.
+template <bool Subtract>
+inline Limb combineShiftedChain(Limb* destination, const Limb* first, const Limb* second, Word count,
+                                int bits) noexcept {
+    Limb below, limb, shifted, low;
+    Word index = -count;
+    bool carry;
+    if constexpr (Subtract) QUILLON_SHIFTED_CHAIN("sbb");
+    else QUILLON_SHIFTED_CHAIN("adc");
+    return (below >> (LimbBits - bits)) + static_cast<Limb>(carry);
+}
+#undef QUILLON_SHIFTED_CHAIN
+#endif
+
 template <bool Subtract>
 inline Limb combineShifted(Limb* destination, const Limb* first, const Limb* second, Word count, int bits) noexcept {
+#ifdef QUILLON_PRODUCT_ROWS
+    if (count > 0 && fast::wholeRowsAvailable())
+        return combineShiftedChain<Subtract>(destination, first, second, count, bits);
+#endif
     unsigned char carry = 0;
     Limb below = 0;
     for (Word i = 0; i < count; ++i) {
