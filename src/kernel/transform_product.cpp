@@ -199,7 +199,8 @@ public:
     }
     // The factor of p - w for 0 < w < p, without a division: w b / p is no
     // integer, so floor((p - w) b / p) = b - 1 - floor(w b / p).
-    Factor negated(const Factor& w) const noexcept { return {prime_ - w.value, ~w.quotient}; }
+    Factor negated(const Factor& w) const noexcept { return negated(w, prime_); }
+    static Factor negated(const Factor& w, Limb prime) noexcept { return {prime - w.value, ~w.quotient}; }
     // a w mod p, plus p or not, for any limb a: q = floor(a quotient / b) is
     // floor(a w / p) or one below it, so a w - q p lies below 2p and is
     // formed modulo b.
@@ -329,6 +330,19 @@ struct Butterflies {
         low = sum(u, v);
         high = scaledDifference(u, v, w);
     }
+    // Two forward levels on x0..x3 (halves 2q and q): outerLow and
+    // outerHigh are w_(4q)^j and w_(4q)^(j + q), inner is w_(2q)^j.
+    void forwardPair(Limb* x0, Limb* x1, Limb* x2, Limb* x3, const Factor& outerLow, const Factor& outerHigh,
+                     const Factor& inner) const noexcept {
+        const Limb y0 = sum(*x0, *x2);
+        const Limb y2 = scaledDifference(*x0, *x2, outerLow);
+        const Limb y1 = sum(*x1, *x3);
+        const Limb y3 = scaledDifference(*x1, *x3, outerHigh);
+        *x0 = sum(y0, y1);
+        *x1 = scaledDifference(y0, y1, inner);
+        *x2 = sum(y2, y3);
+        *x3 = scaledDifference(y2, y3, inner);
+    }
     // (u, v) -> (u + v w, u - v w), and with -w for the negated form. These
     // take and leave residues below 4p (Harvey's lazy butterfly): u is
     // brought below 2p and v w is below 2p, so u + v w and u - v w + 2p are
@@ -345,6 +359,21 @@ struct Butterflies {
         const Limb t = belowTwice(high);
         low = u + t;
         high = u - t + twice;
+    }
+    // Two inverse levels on x0..x3 (halves q and 2q), with the inverse
+    // roots: inner w_(2q)^-j, outerLow and outerHigh w_(4q)^-j and
+    // w_(4q)^-(j + q).
+    void inversePair(Limb* x0, Limb* x1, Limb* x2, Limb* x3, const Factor& inner, const Factor& outerLow,
+                     const Factor& outerHigh) const noexcept {
+        Limb y0 = *x0, y1 = *x1, y2 = *x2, y3 = *x3;
+        inverse(y0, y1, inner);
+        inverse(y2, y3, inner);
+        inverse(y0, y2, outerLow);
+        inverse(y1, y3, outerHigh);
+        *x0 = y0;
+        *x1 = y1;
+        *x2 = y2;
+        *x3 = y3;
     }
     void inverseNegated(Limb& low, Limb& high, const Factor& negatedW) const noexcept {
         const Limb u = belowTwice(low);
@@ -377,17 +406,9 @@ void forwardLevelPair(Limb* data, Word span, Word quarter, const Roots& roots, B
     const Factor* inner = roots.dense + quarter;      // w_(2q)^j
     for (Word start = 0; start < span; start += 4 * quarter) {
         Limb* x = data + start;
-        for (Word j = 0; j < quarter; ++j) {
-            const Limb x0 = x[j], x1 = x[j + quarter], x2 = x[j + 2 * quarter], x3 = x[j + 3 * quarter];
-            const Limb y0 = b.sum(x0, x2);
-            const Limb y2 = b.scaledDifference(x0, x2, outer[j]);
-            const Limb y1 = b.sum(x1, x3);
-            const Limb y3 = b.scaledDifference(x1, x3, outer[j + quarter]);
-            x[j] = b.sum(y0, y1);
-            x[j + quarter] = b.scaledDifference(y0, y1, inner[j]);
-            x[j + 2 * quarter] = b.sum(y2, y3);
-            x[j + 3 * quarter] = b.scaledDifference(y2, y3, inner[j]);
-        }
+        for (Word j = 0; j < quarter; ++j)
+            b.forwardPair(x + j, x + j + quarter, x + j + 2 * quarter, x + j + 3 * quarter, outer[j],
+                          outer[j + quarter], inner[j]);
     }
 }
 
@@ -427,23 +448,60 @@ void inverseLevelTop(Limb* data, Word span, Word half, const Roots& roots, Butte
     }
 }
 
+// Two levels above the dense ones at once (halves 2q and q, the inverse: q
+// and 2q) over blocks of 4q points, so that the data makes one pass through
+// memory for both; the roots in chunks as above (q is at least RootChunk).
+// w_(4q)^j is top[j s] for s = N / (4q), w_(2q)^j is top[2 j s]; the
+// inverse roots are their negations at h - j, and 1 for j = 0.
+void forwardLevelTopPair(Limb* data, Word span, Word quarter, const Roots& roots, Butterflies b) noexcept {
+    const Word stride = roots.length / 4 / quarter;
+    Factor outerLow[RootChunk], outerHigh[RootChunk], inner[RootChunk];
+    for (Word first = 0; first < quarter; first += RootChunk) {
+        for (Word j = 0; j < RootChunk; ++j) {
+            outerLow[j] = roots.top[(first + j) * stride];
+            outerHigh[j] = roots.top[(first + j + quarter) * stride];
+            inner[j] = roots.top[(first + j) * 2 * stride];
+        }
+        for (Word start = first; start < span; start += 4 * quarter) {
+            Limb* x = data + start;
+            for (Word j = 0; j < RootChunk; ++j)
+                b.forwardPair(x + j, x + j + quarter, x + j + 2 * quarter, x + j + 3 * quarter, outerLow[j],
+                              outerHigh[j], inner[j]);
+        }
+    }
+}
+
+void inverseLevelTopPair(Limb* data, Word span, Word quarter, const Roots& roots, Butterflies b) noexcept {
+    const Word stride = roots.length / 4 / quarter;
+    const Factor one = Modulus::negated(b.minusOne(), b.prime);
+    auto inverseRoot = [&](Word exponent, Word half, Word step) {  // w_(2 half)^-exponent, exponent < 2 half
+        return exponent == 0 ? one : Modulus::negated(roots.top[(half - exponent) * step], b.prime);
+    };
+    Factor outerLow[RootChunk], outerHigh[RootChunk], inner[RootChunk];
+    for (Word first = 0; first < quarter; first += RootChunk) {
+        for (Word j = 0; j < RootChunk; ++j) {
+            inner[j] = inverseRoot(first + j, quarter, 2 * stride);
+            outerLow[j] = inverseRoot(first + j, 2 * quarter, stride);
+            outerHigh[j] = inverseRoot(first + j + quarter, 2 * quarter, stride);
+        }
+        for (Word start = first; start < span; start += 4 * quarter) {
+            Limb* x = data + start;
+            for (Word j = 0; j < RootChunk; ++j)
+                b.inversePair(x + j, x + j + quarter, x + j + 2 * quarter, x + j + 3 * quarter, inner[j],
+                              outerLow[j], outerHigh[j]);
+        }
+    }
+}
+
 // Two inverse levels at once (halves q and 2q) over blocks of 4q points.
 void inverseLevelPair(Limb* data, Word span, Word quarter, const Roots& roots, Butterflies b) noexcept {
     const Factor* inner = roots.denseInverse + quarter;      // w_(2q)^-j
     const Factor* outer = roots.denseInverse + 2 * quarter;  // w_(4q)^-j
     for (Word start = 0; start < span; start += 4 * quarter) {
         Limb* x = data + start;
-        for (Word j = 0; j < quarter; ++j) {
-            Limb x0 = x[j], x1 = x[j + quarter], x2 = x[j + 2 * quarter], x3 = x[j + 3 * quarter];
-            b.inverse(x0, x1, inner[j]);
-            b.inverse(x2, x3, inner[j]);
-            b.inverse(x0, x2, outer[j]);
-            b.inverse(x1, x3, outer[j + quarter]);
-            x[j] = x0;
-            x[j + quarter] = x1;
-            x[j + 2 * quarter] = x2;
-            x[j + 3 * quarter] = x3;
-        }
+        for (Word j = 0; j < quarter; ++j)
+            b.inversePair(x + j, x + j + quarter, x + j + 2 * quarter, x + j + 3 * quarter, inner[j], outer[j],
+                          outer[j + quarter]);
     }
 }
 
@@ -505,43 +563,47 @@ void inverseBlock(Limb* data, Word length, const Roots& roots, Butterflies b) no
     if (2 * quarter == length) inverseLevelDense(data, length, quarter, roots.denseInverse + quarter, b);
 }
 
-// Up to 2 denseHalf points, above CacheBlock depth first: one level, then
-// each half (the inverse: each half, then one level).
+// Up to 2 denseHalf points, above CacheBlock depth first: two levels, then
+// each quarter (from 4 CacheBlock points; one level and each half below;
+// the inverse: the parts, then the levels).
 void forwardDense(Limb* data, Word length, const Roots& roots, Butterflies b) noexcept {
     if (length <= CacheBlock) return forwardBlock(data, length, roots, b);
-    const Word half = length / 2;
-    forwardLevel(data, length, half, roots.dense + half, b);
-    forwardDense(data, half, roots, b);
-    forwardDense(data + half, half, roots, b);
+    const Word parts = length >= 4 * CacheBlock ? 4 : 2;
+    if (parts == 4) forwardLevelPair(data, length, length / 4, roots, b);
+    else forwardLevel(data, length, length / 2, roots.dense + length / 2, b);
+    for (Word start = 0; start < length; start += length / parts) forwardDense(data + start, length / parts, roots, b);
 }
 
 void inverseDense(Limb* data, Word length, const Roots& roots, Butterflies b) noexcept {
     if (length <= CacheBlock) return inverseBlock(data, length, roots, b);
-    const Word half = length / 2;
-    inverseDense(data, half, roots, b);
-    inverseDense(data + half, half, roots, b);
-    inverseLevelDense(data, length, half, roots.denseInverse + half, b);
+    const Word parts = length >= 4 * CacheBlock ? 4 : 2;
+    for (Word start = 0; start < length; start += length / parts) inverseDense(data + start, length / parts, roots, b);
+    if (parts == 4) inverseLevelPair(data, length, length / 4, roots, b);
+    else inverseLevelDense(data, length, length / 2, roots.denseInverse + length / 2, b);
 }
 
-// Above WideBlock points depth first: one level over the whole block, then
-// each half (the inverse: each half, then the level), so that every pass
+// Above WideBlock points depth first: two levels over the whole block, then
+// each quarter (one level and each half when only one lies above the dense
+// levels; the inverse: the parts, then the levels), so that every pass
 // reads its points and roots in order and the blocks below stay in cache.
 // Up to WideBlock: the levels above the dense ones over the whole block,
-// then each block of 2 denseHalf points (the inverse: the blocks, then the
-// levels above).
+// two at a time, then each block of 2 denseHalf points (the inverse: the
+// blocks, then the levels above).
 constexpr Word WideBlock = Word{1} << 16;
 
 void forwardTransform(Limb* data, Word length, const Roots& roots, Butterflies b) noexcept {
     const Word denseHalf = roots.denseHalf;
     if (length <= 2 * denseHalf) return forwardDense(data, length, roots, b);
     if (length > WideBlock) {
-        forwardLevelTop(data, length, length / 2, roots, b);
-        forwardTransform(data, length / 2, roots, b);
-        forwardTransform(data + length / 2, length / 2, roots, b);
+        const Word parts = length / 4 > denseHalf ? 4 : 2;
+        if (parts == 4) forwardLevelTopPair(data, length, length / 4, roots, b);
+        else forwardLevelTop(data, length, length / 2, roots, b);
+        for (Word start = 0; start < length; start += length / parts) forwardTransform(data + start, length / parts, roots, b);
         return;
     }
     Word half = length / 2;
-    for (; half > denseHalf; half /= 2) forwardLevelTop(data, length, half, roots, b);
+    for (; half / 2 > denseHalf; half /= 4) forwardLevelTopPair(data, length, half / 2, roots, b);
+    if (half > denseHalf) forwardLevelTop(data, length, half, roots, b);
     for (Word start = 0; start < length; start += 2 * denseHalf) forwardDense(data + start, 2 * denseHalf, roots, b);
 }
 
@@ -549,13 +611,16 @@ void inverseTransform(Limb* data, Word length, const Roots& roots, Butterflies b
     const Word denseHalf = roots.denseHalf;
     if (length <= 2 * denseHalf) return inverseDense(data, length, roots, b);
     if (length > WideBlock) {
-        inverseTransform(data, length / 2, roots, b);
-        inverseTransform(data + length / 2, length / 2, roots, b);
-        inverseLevelTop(data, length, length / 2, roots, b);
+        const Word parts = length / 4 > denseHalf ? 4 : 2;
+        for (Word start = 0; start < length; start += length / parts) inverseTransform(data + start, length / parts, roots, b);
+        if (parts == 4) inverseLevelTopPair(data, length, length / 4, roots, b);
+        else inverseLevelTop(data, length, length / 2, roots, b);
         return;
     }
     for (Word start = 0; start < length; start += 2 * denseHalf) inverseDense(data + start, 2 * denseHalf, roots, b);
-    for (Word half = 2 * denseHalf; half < length; half *= 2) inverseLevelTop(data, length, half, roots, b);
+    Word half = 2 * denseHalf;
+    for (; 4 * half <= length; half *= 4) inverseLevelTopPair(data, length, half, roots, b);
+    if (half < length) inverseLevelTop(data, length, half, roots, b);
 }
 
 // How the operands are cut into fields of fieldBits bits, and the lengths

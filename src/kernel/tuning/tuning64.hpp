@@ -29,7 +29,7 @@ struct Tuning<64> {
     static constexpr Word TransformThreshold = 2746;
     // Cost of one transform point in units of n^1.465 of the five-product split.
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: fitted from 2746 limbs.
-    static constexpr double TransformPointCost = 3.105;
+    static constexpr double TransformPointCost = 2.881;
     // Division: below this many divisor limbs the schoolbook long division.
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 56 divisor limbs.
     static constexpr Word DivisionRecursionThreshold = 56;
