@@ -157,12 +157,16 @@ inline Limb reducedBelow(Limb a, Limb twicePrime) noexcept {
 class Modulus {
 public:
     explicit Modulus(Limb prime) noexcept
-        : prime_(prime), twicePrime_(2 * prime), shift_(leadingZeros(prime)), normalised_(reciprocalOf(prime << shift_)) {
+        : prime_(prime), twicePrime_(2 * prime) {
         Limb inverse = prime;  // right to 3 bits for odd primes; each step doubles that
         for (int i = 0; i < 6; ++i) inverse *= 2 - prime * inverse;
         negativeInverse_ = 0 - inverse;
-        const Limb radix = static_cast<Limb>(0 - prime) % prime;  // b mod p
-        radixSquared_ = static_cast<Limb>(static_cast<DoubleLimb>(radix) * radix % prime);
+        radix_ = static_cast<Limb>(0 - prime) % prime;
+        radixQuotient_ = static_cast<Limb>(0 - prime) / prime + 1;
+        const int shift = leadingZeros(prime);
+        Limb ignored;
+        radixShoupQuotient_ = divideByReciprocal(radix_ << shift, 0, reciprocalOf(prime << shift), ignored);
+        radixSquared_ = static_cast<Limb>(static_cast<DoubleLimb>(radix_) * radix_ % prime);
     }
 
     Limb prime() const noexcept { return prime_; }
@@ -187,15 +191,19 @@ public:
 
     // A factor w < p that many residues are multiplied by, with
     // floor(w b / p), its quotient: a w mod p then takes one high and two
-    // low limb products (Shoup's multiplication). The quotient comes from
-    // the reciprocal of the normalised prime, w shifted with it.
+    // low limb products (Shoup's multiplication). With b = p floor(b / p) +
+    // r the quotient is w floor(b / p) + floor(w r / p), the second term a
+    // Shoup product's quotient by r: its estimate is floor(w r / p) or one
+    // below, which the rest w r - estimate p, below 2p, tells.
     struct Factor {
         Limb value;
         Limb quotient;
     };
     Factor factor(Limb w) const noexcept {
-        Limb ignored;
-        return {w, divideByReciprocal(w << shift_, 0, normalised_, ignored)};
+        Limb estimate;
+        multiplyFull(w, radixShoupQuotient_, estimate);
+        const Limb rest = w * radix_ - estimate * prime_;
+        return {w, w * radixQuotient_ + estimate + static_cast<Limb>(rest >= prime_)};
     }
     // The factor of p - w for 0 < w < p, without a division: w b / p is no
     // integer, so floor((p - w) b / p) = b - 1 - floor(w b / p).
@@ -231,8 +239,9 @@ public:
 private:
     Limb prime_;
     Limb twicePrime_;
-    int shift_;
-    LimbReciprocal normalised_;
+    Limb radix_;               // b mod p
+    Limb radixQuotient_;       // floor(b / p)
+    Limb radixShoupQuotient_;  // floor((b mod p) b / p)
     Limb negativeInverse_;
     Limb radixSquared_;
 };

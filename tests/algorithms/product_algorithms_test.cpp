@@ -207,7 +207,8 @@ TEST(ProductAlgorithms, SchoolbookSquareOverItsDomain) {
 
 // The transform's lengths (the sums of its pieces): products whose
 // coefficients just fill a length and just overflow it into the next, as the
-// operands grow by one limb; then a few long products (up to the longest the
+// operands grow by one limb, and all-ones products of a third of the length;
+// then a few long products (up to the longest the
 // 32-bit primes take in full fields) and squares, the longest with its first
 // piece cut in two, and one square long enough for the wider root tables of
 // the longest transforms.
@@ -224,6 +225,10 @@ TEST(ProductAlgorithms, TransformAtItsLengthSteps) {
         ASSERT_TRUE(productMatches(quillon::transformProduct, random.limbs(count - 1), random.limbs(count - 1)));
         ASSERT_TRUE(productMatches(quillon::transformProduct, random.limbs(count), random.limbs(count - 1)));
         ASSERT_TRUE(squareMatches(quillon::transformProduct, random.limbs(count)));
+        // All-ones limbs, unbalanced: every coefficient near its bound, the
+        // fields as wide as the shorter operand allows.
+        const Limbs ones(static_cast<size_t>(count), static_cast<QuillonLimb>(~0ull));
+        ASSERT_TRUE(productMatches(quillon::transformProduct, ones, Limbs(ones.begin(), ones.begin() + count / 3 + 1)));
     }
     EXPECT_EQ(tested, 24u);
     for (size_t count : {40000, 150000}) {
