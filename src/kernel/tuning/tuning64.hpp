@@ -31,8 +31,8 @@ struct Tuning<64> {
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: fitted from 2746 limbs.
     static constexpr double TransformPointCost = 2.881;
     // Division: below this many divisor limbs the schoolbook long division.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 56 divisor limbs.
-    static constexpr Word DivisionRecursionThreshold = 56;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 154 divisor limbs, whole operations best from 108.
+    static constexpr Word DivisionRecursionThreshold = 108;
     // Newton reciprocal: below this many divisor limbs one long division.
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 56 divisor limbs.
     static constexpr Word NewtonReciprocalThreshold = 56;
