@@ -114,7 +114,7 @@ void evaluate(Evaluations& e, const Limb* operand, Word count, int partCount, in
             if (s >= 0)
                 for (int i = 0; i < terms / 2; ++i) std::swap(order[i], order[terms - 1 - i]);
             hornerSum(sums[parity], parts, order, terms, part, 2 * r);
-            shiftLimbs(sums[parity], evaluation, weightOf(order[terms - 1], partCount, s));
+            shiftBy(sums[parity], evaluation, weightOf(order[terms - 1], partCount, s));
         }
         sumOf(e.atPlus[pair], sums[0], sums[1], evaluation);
         e.minusNegative[pair] = absoluteDifference(e.atMinus[pair], sums[0], evaluation, sums[1], evaluation);

@@ -224,27 +224,35 @@ inline void divideExactlyByOdd(Limb* array, Word count, Limb divisor) noexcept {
 
 // array[0 .. count) := array * 2^bits for bits > 0 and array / 2^-bits (the
 // array read as a two's-complement value, exactly divisible) for bits < 0,
-// modulo 2^(LimbBits count), any number of bits, in one pass.
+// modulo 2^(LimbBits count), any number of bits, in one pass: for the
+// splits' non-negative values (below 2^(LimbBits count - 1)) the plain
+// shift, in loops without a branch in them.
 inline void shiftBy(Limb* array, Word count, Word bits) noexcept {
     if (bits == 0 || count <= 0) return;
     const Word magnitude = bits > 0 ? bits : -bits;
-    const Word limbs = magnitude / LimbBits;
+    const Word limbs = magnitude < LimbBits * count ? magnitude / LimbBits : count;
     const int rest = static_cast<int>(magnitude % LimbBits);
     if (bits > 0) {
-        for (Word i = count - 1; i >= limbs; --i) {
-            const Limb high = array[i - limbs];
-            const Limb low = i - limbs >= 1 ? array[i - limbs - 1] : 0;
-            array[i] = rest == 0 ? high : (high << rest) | (low >> (LimbBits - rest));
+        if (rest == 0) {
+            for (Word i = count - 1; i >= limbs; --i) array[i] = array[i - limbs];
+        } else {
+            for (Word i = count - 1; i > limbs; --i)
+                array[i] = (array[i - limbs] << rest) | (array[i - limbs - 1] >> (LimbBits - rest));
+            if (limbs < count) array[limbs] = array[0] << rest;
         }
-        clearLimbs(array, limbs < count ? limbs : count);
+        clearLimbs(array, limbs);
         return;
     }
     const Limb fill = static_cast<Limb>(0) - (array[count - 1] >> (LimbBits - 1));
-    for (Word i = 0; i < count; ++i) {
-        const Limb low = i + limbs < count ? array[i + limbs] : fill;
-        const Limb high = i + limbs + 1 < count ? array[i + limbs + 1] : fill;
-        array[i] = rest == 0 ? low : (low >> rest) | (high << (LimbBits - rest));
+    const Word kept = count - limbs;  // limbs that take a limb of the array
+    if (rest == 0) {
+        for (Word i = 0; i < kept; ++i) array[i] = array[i + limbs];
+    } else {
+        for (Word i = 0; i + 1 < kept; ++i)
+            array[i] = (array[i + limbs] >> rest) | (array[i + limbs + 1] << (LimbBits - rest));
+        if (kept > 0) array[kept - 1] = (array[count - 1] >> rest) | (fill << (LimbBits - rest));
     }
+    for (Word i = kept; i < count; ++i) array[i] = fill;
 }
 
 // destination[0 .. count) -= operand[0 .. operandCount) * 2^bits modulo
