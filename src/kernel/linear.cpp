@@ -264,9 +264,4 @@ Word highestBit(const Limb* array, Word count) noexcept {
     return -1;
 }
 
-Word significantLimbs(const Limb* array, Word count) noexcept {
-    while (count > 0 && array[count - 1] == 0) --count;
-    return count;
-}
-
 }  // namespace quillon
