@@ -181,8 +181,46 @@ void divideExactlyFrom(Limb* destination, Word count, Source&& next) noexcept {
     }
 }
 
+// In place, 64-bit processes with the product rows' instructions take both
+// halves in one loop on two carry chains: m X limb by limb (mulx, its high
+// limb added to the next low one by adcx on the carry flag) and
+// Q = B Q - m X as the sum Q B + not(m X) + 1 (adox on the overflow flag,
+// the + 1 as the bottom quotient limb's start of 1 instead of 0); lea and
+// jrcxz leave both flags alone.
+#ifdef QUILLON_PRODUCT_ROWS
+inline void divideExactlyChains(Limb* array, Word count, Limb factor) noexcept {
+    Limb low, high, highBelow, below;
+    Word index = -count;
+    asm volatile(
+        "xor %k[highBelow], %k[highBelow]\n\t"  // both flags clear
+        "mov $1, %k[below]\n"
+        "1:\n\t"
+        "mov (%[end],%[index],8), %%rdx\n\t"
+        "mulx %[factor], %[low], %[high]\n\t"
+        "adcx %[highBelow], %[low]\n\t"
+        "mov %[high], %[highBelow]\n\t"
+        "not %[low]\n\t"
+        "adox %[low], %[below]\n\t"
+        "mov %[below], (%[end],%[index],8)\n\t"
+        "lea 1(%[index]), %[index]\n\t"
+        "jrcxz 2f\n\t"
+        "jmp 1b\n"
+        "2:\n"
+        : [low] "=&r"(low), [high] "=&r"(high), [highBelow] "=&r"(highBelow), [below] "=&r"(below),
+          [index] "+&c"(index)
+        : [end] "r"(array + count), [factor] "r"(factor)
+        : "rdx", "cc", "memory");
+}
+#endif
+
 template <Limb Divisor>
 void divideExactly(Limb* array, Word count) noexcept {
+#ifdef QUILLON_PRODUCT_ROWS
+    if (count > 0 && fast::wholeRowsAvailable()) {
+        divideExactlyChains(array, count, static_cast<Limb>(~Limb{0}) / Divisor);
+        return;
+    }
+#endif
     Word index = 0;
     divideExactlyFrom<Divisor>(array, count, [array, &index] { return array[index++]; });
 }
