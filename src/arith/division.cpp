@@ -58,7 +58,7 @@ constexpr Word ShortDividendLimbs = 64;
 }
 
 // The divisor is in normal form and no longer than a.
-Z* generalQuotient(Z* a, const Z* divisor, Z* remainder) {
+[[gnu::always_inline]] inline Z* generalQuotient(Z* a, const Z* divisor, Z* remainder) {
     const Word dividendCount = limbCountOf(a);
     if (dividendCount <= ShortDividendLimbs) {
         Limb dividend[ShortDividendLimbs];

@@ -186,7 +186,7 @@ Z* multiplyOperands(Z* a, const Z* b) {
 
 // The block holds eight limbs, so it is at most AlwaysKeptBytes long, and
 // simplify's shrink to seven limbs keeps it too: nothing here can fail.
-Z* fourByFourInKeptBlock(Z* a, const Z* b) noexcept {
+Z* fourByFourProductInKeptBlock(Z* a, const Z* b) noexcept {
     if (!isPlainNumber(a) || !isPlainNumber(b) || !takesFourByFourInPlace(a, b)) return nullptr;
     return fourByFourInPlace(a, b, a->Sign * b->Sign);
 }

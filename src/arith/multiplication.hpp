@@ -6,6 +6,7 @@
 #pragma once
 
 #include "arith/short_values.hpp"
+#include "kernel/multiplication.hpp"
 
 namespace quillon {
 
@@ -31,7 +32,12 @@ inline Z* multiply(Z* a, const Z* b) {
 // a := a * b for two plain numbers of four limbs (see core/operand.hpp)
 // whose product a's kept block holds, where the kernel has the
 // straight-line four by four product; null, touching nothing, otherwise.
-[[gnu::noinline]] Z* fourByFourInKeptBlock(Z* a, const Z* b) noexcept;
+// The check for the kernel's product is inline, so that builds and
+// processors without it make no call.
+[[gnu::noinline]] Z* fourByFourProductInKeptBlock(Z* a, const Z* b) noexcept;
+inline Z* fourByFourInKeptBlock(Z* a, const Z* b) noexcept {
+    return hasFourByFourProduct() ? fourByFourProductInKeptBlock(a, b) : nullptr;
+}
 
 // a := a * b for two numbers of one limb whose product a's kept block
 // holds, which cannot fail; null, touching nothing, otherwise (the export

@@ -62,7 +62,7 @@ inline unsigned char subtractBorrow(unsigned char borrowIn, Limb a, Limb b, Limb
     return borrow;
 }
 
-// destination[0 .. count) := first +/- second over count >= 1 limbs, the
+// destination[0 .. count) := first +/- second over count >= 0 limbs, the
 // carry (borrow) returned: one add-with-carry chain, the count % 4 limbs
 // below the blocks one at a time, then blocks of four. lea and dec leave
 // the carry flag alone, so the loops run on it; the arrays may be the

@@ -26,86 +26,28 @@ Limb propagateBorrow(Limb* destination, Word index, Word count) noexcept {
     return 1;
 }
 
-#if defined(QUILLON_CARRY_INTRINSICS) && defined(__x86_64__)
-#define QUILLON_CARRY_BLOCKS 1
-// The carry chain over whole blocks of four limbs, the carry staying in the
-// flag from block to block (compiled from the intrinsics, the chain saves
-// and restores the flag at every block and spills each limb on the way).
-// OP is adc for addition, sbb for subtraction; dec and lea leave the flag.
-#define QUILLON_CHAIN_LIMB(op, offset) \
-    "mov " offset "(%[row]), %%r8\n\t" op " " offset "(%[operand]), %%r8\n\t" "mov %%r8, " offset "(%[row])\n\t"
-#define QUILLON_CHAIN_BLOCKS(op)                                                                            \
-    asm volatile("neg %[carry]\n\t"                                                                         \
-                 "1:\n\t" QUILLON_CHAIN_LIMB(op, "0") QUILLON_CHAIN_LIMB(op, "8") QUILLON_CHAIN_LIMB(op, "16") \
-                     QUILLON_CHAIN_LIMB(op, "24") "lea 32(%[row]), %[row]\n\t"                              \
-                 "lea 32(%[operand]), %[operand]\n\t"                                                      \
-                 "dec %[blocks]\n\t"                                                                        \
-                 "jnz 1b\n\t"                                                                               \
-                 "mov $0, %k[carry]\n\t"                                                                    \
-                 "setc %b[carry]\n\t"                                                                       \
-                 : [carry] "+&r"(carry), [row] "+&r"(row), [operand] "+&r"(operand), [blocks] "+&r"(blocks) \
-                 :                                                                                          \
-                 : "r8", "cc", "memory")
-
-// row[0 .. 4 blocks) op= operand[0 .. 4 blocks) with the carry (borrow) in
-// (0 or 1), blocks >= 1; returns the carry (borrow) out.
-Limb addBlocks(Limb* row, const Limb* operand, Word blocks, Limb carry) noexcept {
-    QUILLON_CHAIN_BLOCKS("adc");
-    return carry;
-}
-
-Limb subtractBlocks(Limb* row, const Limb* operand, Word blocks, Limb carry) noexcept {
-    QUILLON_CHAIN_BLOCKS("sbb");
-    return carry;
-}
-#endif
-
 // destination[0 .. count) := destination op operand, the carry (borrow)
-// running from limb to limb; returns the carry (borrow) out. The fast step
-// keeps it in the processor's flag, through the limbs below a whole number
-// of four-limb blocks and then the blocks; the portable step is the
-// reference. Aliasing: same-or-separate.
-template <typename FastStep, typename BlockStep, typename PortableStep>
-Limb carryChain(Limb* destination, const Limb* operand, Word count, FastStep fastStep, BlockStep blockStep,
-                PortableStep portableStep) noexcept {
-    if constexpr (FastKernel) {
-        unsigned char carry = 0;
-#ifdef QUILLON_CARRY_BLOCKS
-        const Word head = count & 3;  // count % 4 for count >= 0
-        for (Word i = 0; i < head; ++i) carry = fastStep(carry, destination[i], operand[i], destination[i]);
-        if (count < 4) return carry;
-        return blockStep(destination + head, operand + head, count >> 2, carry);
-#else
-        (void)blockStep;
-        forEachLimb(count, [&](Word i) { carry = fastStep(carry, destination[i], operand[i], destination[i]); });
-        return carry;
-#endif
-    } else {
-        (void)blockStep;
-        Limb carry = 0;
-        for (Word i = 0; i < count; ++i) destination[i] = portableStep(destination[i], operand[i], carry);
-        return carry;
-    }
+// running from limb to limb; returns the carry (borrow) out. The fast
+// kernel runs the one add-with-carry (subtract-with-borrow) chain of the
+// fast paths, with the destination as its first array; the portable step
+// is the reference. Aliasing: same-or-separate.
+template <typename PortableStep>
+Limb portableChain(Limb* destination, const Limb* operand, Word count, PortableStep portableStep) noexcept {
+    Limb carry = 0;
+    for (Word i = 0; i < count; ++i) destination[i] = portableStep(destination[i], operand[i], carry);
+    return carry;
 }
-
-#ifndef QUILLON_CARRY_BLOCKS
-// Without the block loops the chain runs limb by limb (see carryChain).
-Limb addBlocks(Limb*, const Limb*, Word, Limb carry) noexcept { return carry; }
-Limb subtractBlocks(Limb*, const Limb*, Word, Limb carry) noexcept { return carry; }
-#endif
 
 Limb addSameLength(Limb* destination, const Limb* operand, Word count) noexcept {
-    return carryChain(
-        destination, operand, count,
-        [](unsigned char carry, Limb a, Limb b, Limb& out) { return fast::addCarry(carry, a, b, out); }, addBlocks,
-        [](Limb a, Limb b, Limb& carry) { return addWithCarry(a, b, carry); });
+    if constexpr (FastKernel) return fast::addArrays(destination, destination, operand, count);
+    return portableChain(destination, operand, count,
+                         [](Limb a, Limb b, Limb& carry) { return addWithCarry(a, b, carry); });
 }
 
 Limb subtractSameLength(Limb* destination, const Limb* operand, Word count) noexcept {
-    return carryChain(
-        destination, operand, count,
-        [](unsigned char borrow, Limb a, Limb b, Limb& out) { return fast::subtractBorrow(borrow, a, b, out); },
-        subtractBlocks, [](Limb a, Limb b, Limb& borrow) { return subtractWithBorrow(a, b, borrow); });
+    if constexpr (FastKernel) return fast::subtractArrays(destination, destination, operand, count);
+    return portableChain(destination, operand, count,
+                         [](Limb a, Limb b, Limb& borrow) { return subtractWithBorrow(a, b, borrow); });
 }
 
 }  // namespace
@@ -262,11 +204,6 @@ Word highestBit(const Limb* array, Word count) noexcept {
         if (array[i] != 0) return i * LimbBits + (LimbBits - 1 - leadingZeros(array[i]));
     }
     return -1;
-}
-
-Word significantLimbs(const Limb* array, Word count) noexcept {
-    while (count > 0 && array[count - 1] == 0) --count;
-    return count;
 }
 
 }  // namespace quillon

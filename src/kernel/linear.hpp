@@ -83,6 +83,10 @@ void setBit(Limb* array, Word bitIndex, Word bitValue) noexcept;
 Word highestBit(const Limb* array, Word count) noexcept;
 
 // Number of limbs up to and including the highest non-zero limb (0 if none).
-Word significantLimbs(const Limb* array, Word count) noexcept;
+// Inline: callers mostly pass counts whose top limb is already significant.
+inline Word significantLimbs(const Limb* array, Word count) noexcept {
+    while (count > 0 && array[count - 1] == 0) --count;
+    return count;
+}
 
 }  // namespace quillon

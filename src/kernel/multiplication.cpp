@@ -493,10 +493,10 @@ void toom3Product(Limb* product, const Limb* first, Word firstCount, const Limb*
     divideExactly<3>(r3, wide);
     if (minusOneAdds) sumOf(r1, valueAtOne, valueAtMinusOne, wide);
     else differenceOf(r1, valueAtOne, valueAtMinusOne, wide);
-    shiftLimbs(r1, wide, -1);
+    shiftBy(r1, wide, -1);
     differenceOf(r2, valueAtOne, wide, low, 2 * part);
     differenceOf(r3, r3, r2, wide);
-    shiftLimbs(r3, wide, -1);
+    shiftBy(r3, wide, -1);
     differenceOf(r3, r3, wide, high, highCount);
     differenceOf(r3, r3, wide, high, highCount);  // c3
     differenceOf(r2, r2, r1, wide);

@@ -86,7 +86,7 @@ void evaluate(Evaluations& e, const Limb* operand, Word count, Word part, Limb* 
 
     even[part] = sumShifted(even, p0, p2, part, 2);
     odd[part] = sumShifted(odd, p1, p3, part, 2);
-    shiftLimbs(odd, evaluation, 1);
+    shiftBy(odd, evaluation, 1);
     sumOf(e.atTwo, even, odd, evaluation);
     e.minusTwoNegative = absoluteDifference(e.atMinusTwo, even, evaluation, odd, evaluation);
 
@@ -110,8 +110,8 @@ EvenAndOdd splitEvenAndOdd(Limb* v, Limb* vm, bool negative, Word wide, int even
     sumOf(spare, v, vm, wide);       // v + |vm|
     differenceOf(vm, v, vm, wide);   // v - |vm|
     EvenAndOdd parts = negative ? EvenAndOdd{vm, spare, v} : EvenAndOdd{spare, vm, v};
-    shiftLimbs(parts.even, wide, -evenShift);
-    shiftLimbs(parts.odd, wide, -oddShift);
+    shiftBy(parts.even, wide, -evenShift);
+    shiftBy(parts.odd, wide, -oddShift);
     return parts;
 }
 
@@ -181,7 +181,7 @@ void toom4Product(Limb* product, const Limb* first, Word firstCount, const Limb*
     differenceOf(sum, sum, top, wide);
     differenceOf(fourSum, fourSum, wide, low, 2 * part);
     differenceShifted(fourSum, fourSum, top, wide, 6);
-    shiftLimbs(fourSum, wide, -2);
+    shiftBy(fourSum, wide, -2);
     differenceOf(fourSum, fourSum, sum, wide);
     divideExactly<3>(fourSum, wide);
     differenceOf(sum, sum, fourSum, wide);
@@ -192,13 +192,13 @@ void toom4Product(Limb* product, const Limb* first, Word firstCount, const Limb*
     differenceShifted(halfValue, halfValue, c2, wide, 4);
     differenceShifted(halfValue, halfValue, c4, wide, 2);
     differenceOf(halfValue, halfValue, top, wide);
-    shiftLimbs(halfValue, wide, -1);
+    shiftBy(halfValue, wide, -1);
 
     differenceOf(oddTwo, oddTwo, oddOne, wide);
     divideExactly<3>(oddTwo, wide);  // U
     // W = (16 O1 - R) / 3.
     copyLimbs(top, oddOne, wide);
-    shiftLimbs(top, wide, 4);
+    shiftBy(top, wide, 4);
     differenceOf(halfValue, top, halfValue, wide);
     divideExactly<3>(halfValue, wide);  // W
     differenceOf(halfValue, halfValue, oddTwo, wide);

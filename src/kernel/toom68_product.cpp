@@ -114,7 +114,7 @@ void evaluate(Evaluations& e, const Limb* operand, Word count, int partCount, in
             if (s >= 0)
                 for (int i = 0; i < terms / 2; ++i) std::swap(order[i], order[terms - 1 - i]);
             hornerSum(sums[parity], parts, order, terms, part, 2 * r);
-            shiftLimbs(sums[parity], evaluation, weightOf(order[terms - 1], partCount, s));
+            shiftBy(sums[parity], evaluation, weightOf(order[terms - 1], partCount, s));
         }
         sumOf(e.atPlus[pair], sums[0], sums[1], evaluation);
         e.minusNegative[pair] = absoluteDifference(e.atMinus[pair], sums[0], evaluation, sums[1], evaluation);
@@ -131,7 +131,7 @@ void interpolateAtPowersOfFour(Limb* const* f, int d, int a, Word wide) noexcept
     for (int j = 1; j <= d; ++j) {
         const Limb odd = (Limb{1} << (2 * j)) - 1;
         for (int u = d; u >= j; --u) {
-            divideExactlyByOddFrom(f[u], wide, odd, ShiftedDifference(f[u], f[u - 1], wide, 2 * (u - j)));
+            divideShiftedDifferenceExactly(f[u], f[u], f[u - 1], wide, 2 * (u - j), odd);
         }
     }
     for (int j = d - 1; j >= 0; --j)

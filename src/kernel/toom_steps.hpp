@@ -181,8 +181,46 @@ void divideExactlyFrom(Limb* destination, Word count, Source&& next) noexcept {
     }
 }
 
+// In place, 64-bit processes with the product rows' instructions take both
+// halves in one loop on two carry chains: m X limb by limb (mulx, its high
+// limb added to the next low one by adcx on the carry flag) and
+// Q = B Q - m X as the sum Q B + not(m X) + 1 (adox on the overflow flag,
+// the + 1 as the bottom quotient limb's start of 1 instead of 0); lea and
+// jrcxz leave both flags alone.
+#ifdef QUILLON_PRODUCT_ROWS
+inline void divideExactlyChains(Limb* array, Word count, Limb factor) noexcept {
+    Limb low, high, highBelow, below;
+    Word index = -count;
+    asm volatile(
+        "xor %k[highBelow], %k[highBelow]\n\t"  // both flags clear
+        "mov $1, %k[below]\n"
+        "1:\n\t"
+        "mov (%[end],%[index],8), %%rdx\n\t"
+        "mulx %[factor], %[low], %[high]\n\t"
+        "adcx %[highBelow], %[low]\n\t"
+        "mov %[high], %[highBelow]\n\t"
+        "not %[low]\n\t"
+        "adox %[low], %[below]\n\t"
+        "mov %[below], (%[end],%[index],8)\n\t"
+        "lea 1(%[index]), %[index]\n\t"
+        "jrcxz 2f\n\t"
+        "jmp 1b\n"
+        "2:\n"
+        : [low] "=&r"(low), [high] "=&r"(high), [highBelow] "=&r"(highBelow), [below] "=&r"(below),
+          [index] "+&c"(index)
+        : [end] "r"(array + count), [factor] "r"(factor)
+        : "rdx", "cc", "memory");
+}
+#endif
+
 template <Limb Divisor>
 void divideExactly(Limb* array, Word count) noexcept {
+#ifdef QUILLON_PRODUCT_ROWS
+    if (count > 0 && fast::wholeRowsAvailable()) {
+        divideExactlyChains(array, count, static_cast<Limb>(~Limb{0}) / Divisor);
+        return;
+    }
+#endif
     Word index = 0;
     divideExactlyFrom<Divisor>(array, count, [array, &index] { return array[index++]; });
 }
@@ -218,33 +256,48 @@ void divideExactlyByOddFrom(Limb* array, Word count, Limb divisor, Source&& next
 }
 
 inline void divideExactlyByOdd(Limb* array, Word count, Limb divisor) noexcept {
+    switch (divisor) {
+        case 3: divideExactly<3>(array, count); return;
+        case 5: divideExactly<5>(array, count); return;
+        case 15: divideExactly<15>(array, count); return;
+        case 255: divideExactly<255>(array, count); return;
+        default: break;
+    }
     Word index = 0;
     divideExactlyByOddFrom(array, count, divisor, [array, &index] { return array[index++]; });
 }
 
 // array[0 .. count) := array * 2^bits for bits > 0 and array / 2^-bits (the
 // array read as a two's-complement value, exactly divisible) for bits < 0,
-// modulo 2^(LimbBits count), any number of bits, in one pass.
+// modulo 2^(LimbBits count), any number of bits, in one pass: for the
+// splits' non-negative values (below 2^(LimbBits count - 1)) the plain
+// shift, in loops without a branch in them.
 inline void shiftBy(Limb* array, Word count, Word bits) noexcept {
     if (bits == 0 || count <= 0) return;
     const Word magnitude = bits > 0 ? bits : -bits;
-    const Word limbs = magnitude / LimbBits;
+    const Word limbs = magnitude < LimbBits * count ? magnitude / LimbBits : count;
     const int rest = static_cast<int>(magnitude % LimbBits);
     if (bits > 0) {
-        for (Word i = count - 1; i >= limbs; --i) {
-            const Limb high = array[i - limbs];
-            const Limb low = i - limbs >= 1 ? array[i - limbs - 1] : 0;
-            array[i] = rest == 0 ? high : (high << rest) | (low >> (LimbBits - rest));
+        if (rest == 0) {
+            for (Word i = count - 1; i >= limbs; --i) array[i] = array[i - limbs];
+        } else {
+            for (Word i = count - 1; i > limbs; --i)
+                array[i] = (array[i - limbs] << rest) | (array[i - limbs - 1] >> (LimbBits - rest));
+            if (limbs < count) array[limbs] = array[0] << rest;
         }
-        clearLimbs(array, limbs < count ? limbs : count);
+        clearLimbs(array, limbs);
         return;
     }
     const Limb fill = static_cast<Limb>(0) - (array[count - 1] >> (LimbBits - 1));
-    for (Word i = 0; i < count; ++i) {
-        const Limb low = i + limbs < count ? array[i + limbs] : fill;
-        const Limb high = i + limbs + 1 < count ? array[i + limbs + 1] : fill;
-        array[i] = rest == 0 ? low : (low >> rest) | (high << (LimbBits - rest));
+    const Word kept = count - limbs;  // limbs that take a limb of the array
+    if (rest == 0) {
+        for (Word i = 0; i < kept; ++i) array[i] = array[i + limbs];
+    } else {
+        for (Word i = 0; i + 1 < kept; ++i)
+            array[i] = (array[i + limbs] >> rest) | (array[i + limbs + 1] << (LimbBits - rest));
+        if (kept > 0) array[kept - 1] = (array[count - 1] >> rest) | (fill << (LimbBits - rest));
     }
+    for (Word i = kept; i < count; ++i) array[i] = fill;
 }
 
 // destination[0 .. count) -= operand[0 .. operandCount) * 2^bits modulo
@@ -294,5 +347,57 @@ private:
     unsigned char borrow_ = 0;
     Limb current_ = 0;
 };
+
+// destination[0 .. count) := ((first - second) / 2^bits) / divisor (0 <=
+// bits < LimbBits, divisor odd), the difference read as a two's-complement
+// value modulo 2^(LimbBits count) and exactly divisible: the step of the
+// divided differences. In one pass through ShiftedDifference; in 64-bit
+// processes with the product rows' instructions, for the divisors that
+// divide 2^64 - 1, as two passes on carry chains in assembly instead (the
+// shifted difference, then divideExactly in place), which take less time.
+#ifdef QUILLON_PRODUCT_ROWS
+inline void differenceShiftedDownChain(Limb* destination, const Limb* first, const Limb* second, Word count,
+                                       int bits) noexcept {
+    Limb current = first[0] - second[0];
+    if (count > 1) {
+    Limb next, low, high;
+    Word index = -(count - 1);
+    asm volatile(
+        "mov (%[first],%[index],8), %[current]\n\t"
+        "sub (%[second],%[index],8), %[current]\n"  // the borrow in the carry flag
+        "1:\n\t"
+        "mov 8(%[first],%[index],8), %[next]\n\t"
+        "sbb 8(%[second],%[index],8), %[next]\n\t"
+        "shrx %[bits], %[current], %[low]\n\t"
+        "shlx %[back], %[next], %[high]\n\t"
+        "lea (%[low],%[high]), %[low]\n\t"
+        "mov %[low], (%[destination],%[index],8)\n\t"
+        "mov %[next], %[current]\n\t"
+        "inc %[index]\n\t"
+        "jnz 1b\n"
+        : [current] "=&r"(current), [next] "=&r"(next), [low] "=&r"(low), [high] "=&r"(high),
+          [index] "+&r"(index)
+        : [first] "r"(first + count - 1), [second] "r"(second + count - 1),
+          [destination] "r"(destination + count - 1), [bits] "r"(static_cast<Limb>(bits)),
+          [back] "r"(static_cast<Limb>(LimbBits - bits))
+        : "cc", "memory");
+    }
+    const Limb fill = static_cast<Limb>(0) - (current >> (LimbBits - 1));
+    destination[count - 1] = (current >> bits) | (fill << (LimbBits - bits));
+}
+#endif
+
+inline void divideShiftedDifferenceExactly(Limb* destination, const Limb* first, const Limb* second, Word count,
+                                           int bits, Limb divisor) noexcept {
+#ifdef QUILLON_PRODUCT_ROWS
+    const bool dividesLimbRange = divisor == 3 || divisor == 5 || divisor == 15 || divisor == 255;
+    if (count > 0 && bits > 0 && dividesLimbRange && fast::wholeRowsAvailable()) {
+        differenceShiftedDownChain(destination, first, second, count, bits);
+        divideExactlyByOdd(destination, count, divisor);
+        return;
+    }
+#endif
+    divideExactlyByOddFrom(destination, count, divisor, ShiftedDifference(first, second, count, bits));
+}
 
 }  // namespace quillon

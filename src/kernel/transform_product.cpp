@@ -1182,7 +1182,7 @@ void transformProduct(Limb* product, const Limb* first, Word firstCount, const L
 // transformProduct does, each prime's residues in an array of their own.
 namespace {
 
-// The twists of every piece for one prime, its roots filled once.
+// One prime's modulus and the twists of every piece.
 struct PrimeContext {
     Modulus modulus;
     PieceTwist twists[MostPieces];

@@ -15,24 +15,24 @@ struct Tuning<64> {
     static constexpr Word KaratsubaThreshold = 39;
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 55 limbs.
     static constexpr Word KaratsubaSquareThreshold = 55;  // one operand passed twice
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 147 limbs.
-    static constexpr Word Toom3Threshold = 147;
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 965 limbs.
-    static constexpr Word Toom4Threshold = 965;  // Toom-4, roughly balanced operands
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 1447 limbs.
-    static constexpr Word Toom6Threshold = 1447;  // Toom-6, roughly balanced operands
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 1929 limbs, whole operations best from 5401.
-    static constexpr Word Toom8Threshold = 5401;  // Toom-8, roughly balanced operands
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 382 limbs of the shorter operand.
-    static constexpr Word Toom62Threshold = 382;  // shorter operand: pieces of three times it, Toom-6/2
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 117 limbs.
+    static constexpr Word Toom3Threshold = 117;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 547 limbs.
+    static constexpr Word Toom4Threshold = 547;  // Toom-4, roughly balanced operands
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 1292 limbs.
+    static constexpr Word Toom6Threshold = 1292;  // Toom-6, roughly balanced operands
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 1929 limbs.
+    static constexpr Word Toom8Threshold = 1929;  // Toom-8, roughly balanced operands
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 154 limbs of the shorter operand.
+    static constexpr Word Toom62Threshold = 154;  // shorter operand: pieces of three times it, Toom-6/2
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: fitted with the point cost over 400 to 46689 limbs.
     static constexpr Word TransformThreshold = 400;
     // Cost of one transform point in units of n^1.465 of the five-product split.
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: fitted from 400 limbs.
     static constexpr double TransformPointCost = 1.870;
     // Division: below this many divisor limbs the schoolbook long division.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 56 divisor limbs.
-    static constexpr Word DivisionRecursionThreshold = 56;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 154 divisor limbs, whole operations best from 108.
+    static constexpr Word DivisionRecursionThreshold = 108;
     // Newton reciprocal: below this many divisor limbs one long division.
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 56 divisor limbs.
     static constexpr Word NewtonReciprocalThreshold = 56;
