@@ -159,6 +159,33 @@ void schoolbookDivide(Limb* numerator, Word count, const Limb* divisor, Word div
     }
 }
 
+// destination[0 .. count) := source[0 .. count) shifted up by shift bits
+// (below LimbBits); returns the bits shifted out of the top.
+Limb copyShiftedUp(Limb* destination, const Limb* source, Word count, int shift) noexcept {
+    if (shift == 0) {
+        copyLimbs(destination, source, count);
+        return 0;
+    }
+    Limb below = 0;
+    for (Word i = 0; i < count; ++i) {
+        const Limb limb = source[i];
+        destination[i] = (limb << shift) | (below >> (LimbBits - shift));
+        below = limb;
+    }
+    return below >> (LimbBits - shift);
+}
+
+// destination[0 .. count) := source[0 .. count] shifted down by shift bits
+// (below LimbBits), the bits of source[count] coming in at the top.
+void storeShiftedDown(Limb* destination, const Limb* source, Word count, int shift) noexcept {
+    if (shift == 0) {
+        copyLimbs(destination, source, count);
+        return;
+    }
+    for (Word i = 0; i < count; ++i)
+        destination[i] = (source[i] >> shift) | (source[i + 1] << (LimbBits - shift));
+}
+
 // A one-limb divisor needs no normalisation and no work areas: the
 // single-limb division runs over the dividend, placed offsetLimbs limbs up
 // inside the quotient buffer (which holds dividendCount + offsetLimbs limbs
@@ -181,15 +208,15 @@ void divideByOneLimb(Limb* quotient, const Limb* dividend, Word dividendCount, L
 // of D = d * 2^s has its highest bit set; the quotient is unchanged and the
 // remainder comes out shifted by s, which the end undoes.
 //
-// The remainder window R has the shifted dividend, one spare limb for the
-// bits shifted out of its top, and one zero limb above that. Working from the
-// top, the window at index o is R[o - t + 1 .. o + 1], t + 1 limbs, and the
-// invariant is that its value is below D * b (its top t limbs, taken alone,
-// are below D). It holds at the start because the top two limbs of the first
-// window are 0 and the spare limb (below 2^s), and it is restored by each
-// step, which leaves the window below D, i.e. the next window (one limb lower
-// and one limb longer on the bottom) below D * b. So each quotient limb is
-// the floor of (window / D) and lies below b.
+// The remainder window R has the shifted dividend and one spare limb above
+// it for the bits shifted out of its top. Working from the top, the window
+// at index o is R[o - t + 1 .. o + 1], t + 1 limbs, and the invariant is
+// that its value is below D * b (its top t limbs, taken alone, are below D).
+// It holds at the start because the first window's top limb is the spare
+// limb, below 2^s, so its top t limbs are below 2^s b^(t-1) <= D, and it is
+// restored by each step, which leaves the window below D, i.e. the next
+// window (one limb lower and one limb longer on the bottom) below D * b. So
+// each quotient limb is the floor of (window / D) and lies below b.
 //
 // The estimate. Let U be the window, u1 and u0 its two top limbs, q =
 // floor(U / D) the true quotient limb, v = dtop the divisor's top limb and
@@ -210,14 +237,14 @@ void divideByOneLimb(Limb* quotient, const Limb* dividend, Word dividendCount, L
 // and a borrow out of the remainder's limbs means q + 1, repaired by one
 // addition of D.
 //
-// Buffers: one zero-filled working block holds R, dividendCount +
-// offsetLimbs + 2 limbs with the spare limb and the zero limb above it,
-// followed by D (t limbs); the caller's arrays are only read at the start.
+// Buffers: one working block holds R, dividendCount + offsetLimbs + 1
+// limbs with the spare limb on top, followed by D (t limbs); the caller's
+// arrays are only read at the start, each copied and shifted in one pass.
 // Quotient limbs are stored only at indices o - t + 1 for o from
-// dividendCount + offsetLimbs - 1 down to t - 1 (the very first window
-// always estimates 0), hence dividendCount + offsetLimbs - t + 1 quotient
-// limbs are enough. After the last window (o = t - 1) the
-// shifted remainder occupies R[0 .. t) with R[t] zero.
+// dividendCount + offsetLimbs down to t - 1, hence dividendCount +
+// offsetLimbs - t + 1 quotient limbs are enough. After the last window
+// (o = t - 1) the shifted remainder occupies R[0 .. t) with R[t] zero; the
+// remainder is shifted back down as it is stored.
 //
 // The remainder delivered is the low min(dividendCount, t) limbs of R
 // shifted back down: the whole remainder whenever offsetLimbs is 0 or the
@@ -239,23 +266,19 @@ bool divideLimbs(Limb* quotient, const Limb* dividend, Word dividendCount, const
 
     // One working block: the window R, then the normalised divisor D, on
     // the stack for every 2n / n division below the recursion threshold.
-    ShortScratchLimbs<400> work(static_cast<std::size_t>(windowTop + 2 + trimmed));
+    // Every limb read is written first: the offset limbs cleared, the rest
+    // the shifted copies.
+    ShortScratchLimbs<400> work(static_cast<std::size_t>(windowTop + 1 + trimmed), ScratchFill::Unfilled);
     Limb* window = work.data();
-    Limb* normalised = window + windowTop + 2;
-    copyLimbs(window + offsetLimbs, dividend, dividendCount);
-    copyLimbs(normalised, divisor, trimmed);
-    if (shift > 0) {
-        shiftLimbs(window + offsetLimbs, dividendCount + 1, shift);
-        shiftLimbs(normalised, trimmed, shift);
-    }
+    Limb* normalised = window + windowTop + 1;
+    clearLimbs(window, offsetLimbs);
+    window[windowTop] = copyShiftedUp(window + offsetLimbs, dividend, dividendCount, shift);
+    copyShiftedUp(normalised, divisor, trimmed, shift);
 
-    schoolbookDivide(window, windowTop + 2, normalised, trimmed, quotient);
+    schoolbookDivide(window, windowTop + 1, normalised, trimmed, quotient);
 
-    if (remainder != nullptr) {
-        const Word remainderCount = dividendCount < trimmed ? dividendCount : trimmed;
-        if (shift > 0) shiftLimbs(window, remainderCount + 1, -shift);
-        copyLimbs(remainder, window, remainderCount);
-    }
+    if (remainder != nullptr)
+        storeShiftedDown(remainder, window, dividendCount < trimmed ? dividendCount : trimmed, shift);
     return true;
 }
 
