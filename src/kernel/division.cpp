@@ -14,6 +14,17 @@ namespace quillon {
 
 namespace {
 
+// limb - operand * factor - carry, the limb to subtract from the next limb
+// coming out in carry.
+inline Limb multiplySubtractLimb(Limb limb, Limb operand, Limb factor, Limb& carry) noexcept {
+    Limb high;
+    Limb low = multiplyFull(operand, factor, high);
+    low += carry;
+    high += low < carry;
+    carry = high + (limb < low);
+    return limb - low;
+}
+
 // row[0 .. count) -= operand[0 .. count) * factor; returns the limb still to
 // be subtracted from row[count]. The returned limb is at most AllOnes - 1
 // plus a borrow, so it never wraps. Four limbs per round, as in the rows of
@@ -21,13 +32,7 @@ namespace {
 // low limbs, two of a four-limb divisor) limb by limb, with nothing around.
 inline Limb multiplySubtractRow(Limb* row, const Limb* operand, Word count, Limb factor) noexcept {
     Limb carry = 0;
-    auto step = [&](Word i) {
-        DoubleLimb product = static_cast<DoubleLimb>(operand[i]) * factor + carry;
-        Limb low = static_cast<Limb>(product);
-        Limb before = row[i];
-        row[i] = before - low;
-        carry = static_cast<Limb>(product >> LimbBits) + (before < low);
-    };
+    auto step = [&](Word i) { row[i] = multiplySubtractLimb(row[i], operand[i], factor, carry); };
     if (count < 4) {
         for (Word i = 0; i < count; ++i) step(i);
         return carry;
@@ -146,12 +151,63 @@ Limb reduceWindowByThreeByTwo(Limb* window, const Limb* divisor, Word count, con
     return quotientLimb;
 }
 
+// schoolbookDivide for a divisor of Fixed limbs (2 to 4): the same 3/2
+// steps, unrolled, with the running remainder (the top Fixed limbs of the
+// next window) kept in registers from one window to the next instead of
+// going through the numerator; only the limb each window brings in is read,
+// the limb it clears stored, and the remainder written at the end. Every
+// quotient limb is stored, zero or not.
+template <int Fixed>
+[[gnu::noinline]] void schoolbookDivideFixed(Limb* numerator, Word count, const Limb* divisor, Limb* quotient) noexcept {
+    if (count <= Fixed) return;
+    Limb d[Fixed], rest[Fixed];
+    for (int k = 0; k < Fixed; ++k) d[k] = divisor[k];
+    for (int k = 0; k < Fixed; ++k) rest[k] = numerator[count - Fixed + k];
+    const TwoLimbReciprocal top = twoLimbReciprocalOf(d[Fixed - 1], d[Fixed - 2]);
+    for (Word index = count - Fixed - 1; index >= 0; --index) {
+        Limb window[Fixed + 1];
+        window[0] = numerator[index];
+        for (int k = 0; k < Fixed; ++k) window[k + 1] = rest[k];
+        Limb quotientLimb;
+        if (window[Fixed] == top.high && window[Fixed - 1] == top.low) {
+            for (int k = 0; k <= Fixed; ++k) numerator[index + k] = window[k];
+            quotientLimb = reduceWindow(numerator + index, divisor, Fixed, AllOnes);
+            for (int k = 0; k < Fixed; ++k) rest[k] = numerator[index + k];
+        } else {
+            Limb remainderHigh, remainderLow;
+            quotientLimb =
+                divideThreeByTwo(window[Fixed], window[Fixed - 1], window[Fixed - 2], top, remainderHigh, remainderLow);
+            Limb owed = 0;
+            for (int k = 0; k < Fixed - 2; ++k) window[k] = multiplySubtractLimb(window[k], d[k], quotientLimb, owed);
+            const Limb borrow = remainderLow < owed;
+            window[Fixed - 2] = remainderLow - owed;
+            window[Fixed - 1] = remainderHigh - borrow;
+            if (remainderHigh < borrow) {
+                --quotientLimb;
+                Limb carry = 0;
+                for (int k = 0; k < Fixed; ++k) window[k] = addWithCarry(window[k], d[k], carry);
+            }
+            for (int k = 0; k < Fixed; ++k) rest[k] = window[k];
+        }
+        numerator[index + Fixed] = 0;
+        quotient[index] = quotientLimb;
+    }
+    for (int k = 0; k < Fixed; ++k) numerator[k] = rest[k];
+}
+
 // The long division proper (see the essay below): numerator[0 .. count),
 // whose top divisorCount limbs are below the normalised divisor, is reduced
 // to the remainder in numerator[0 .. divisorCount), the limbs above ending
 // zero; quotient limb i, for i below count - divisorCount, is stored into
 // quotient[i] when it is not zero (the quotient must be zero-filled).
+// Divisors of two to four limbs take the unrolled steps above.
 void schoolbookDivide(Limb* numerator, Word count, const Limb* divisor, Word divisorCount, Limb* quotient) noexcept {
+    switch (divisorCount) {
+    case 2: return schoolbookDivideFixed<2>(numerator, count, divisor, quotient);
+    case 3: return schoolbookDivideFixed<3>(numerator, count, divisor, quotient);
+    case 4: return schoolbookDivideFixed<4>(numerator, count, divisor, quotient);
+    default: break;
+    }
     const TwoLimbReciprocal top = twoLimbReciprocalOf(divisor[divisorCount - 1], divisor[divisorCount - 2]);
     for (Word index = count - divisorCount - 1; index >= 0; --index) {
         const Limb quotientLimb = reduceWindowByThreeByTwo(numerator + index, divisor, divisorCount, top);
