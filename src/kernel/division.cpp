@@ -160,10 +160,9 @@ Limb reduceWindowByThreeByTwo(Limb* window, const Limb* divisor, Word count, con
 template <int Fixed>
 [[gnu::noinline]] void schoolbookDivideFixed(Limb* numerator, Word count, const Limb* divisor, Limb* quotient) noexcept {
     if (count <= Fixed) return;
-    Limb d[Fixed], rest[Fixed];
-    for (int k = 0; k < Fixed; ++k) d[k] = divisor[k];
+    Limb rest[Fixed];
     for (int k = 0; k < Fixed; ++k) rest[k] = numerator[count - Fixed + k];
-    const TwoLimbReciprocal top = twoLimbReciprocalOf(d[Fixed - 1], d[Fixed - 2]);
+    const TwoLimbReciprocal top = twoLimbReciprocalOf(divisor[Fixed - 1], divisor[Fixed - 2]);
     for (Word index = count - Fixed - 1; index >= 0; --index) {
         Limb window[Fixed + 1];
         window[0] = numerator[index];
@@ -178,14 +177,14 @@ template <int Fixed>
             quotientLimb =
                 divideThreeByTwo(window[Fixed], window[Fixed - 1], window[Fixed - 2], top, remainderHigh, remainderLow);
             Limb owed = 0;
-            for (int k = 0; k < Fixed - 2; ++k) window[k] = multiplySubtractLimb(window[k], d[k], quotientLimb, owed);
+            for (int k = 0; k < Fixed - 2; ++k) window[k] = multiplySubtractLimb(window[k], divisor[k], quotientLimb, owed);
             const Limb borrow = remainderLow < owed;
             window[Fixed - 2] = remainderLow - owed;
             window[Fixed - 1] = remainderHigh - borrow;
             if (remainderHigh < borrow) {
                 --quotientLimb;
                 Limb carry = 0;
-                for (int k = 0; k < Fixed; ++k) window[k] = addWithCarry(window[k], d[k], carry);
+                for (int k = 0; k < Fixed; ++k) window[k] = addWithCarry(window[k], divisor[k], carry);
             }
             for (int k = 0; k < Fixed; ++k) rest[k] = window[k];
         }
