@@ -131,7 +131,7 @@ void interpolateAtPowersOfFour(Limb* const* f, int d, int a, Word wide) noexcept
     for (int j = 1; j <= d; ++j) {
         const Limb odd = (Limb{1} << (2 * j)) - 1;
         for (int u = d; u >= j; --u) {
-            divideExactlyByOddFrom(f[u], wide, odd, ShiftedDifference(f[u], f[u - 1], wide, 2 * (u - j)));
+            divideShiftedDifferenceExactly(f[u], f[u], f[u - 1], wide, 2 * (u - j), odd);
         }
     }
     for (int j = d - 1; j >= 0; --j)

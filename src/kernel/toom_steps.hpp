@@ -181,8 +181,46 @@ void divideExactlyFrom(Limb* destination, Word count, Source&& next) noexcept {
     }
 }
 
+// In place, 64-bit processes with the product rows' instructions take both
+// halves in one loop on two carry chains: m X limb by limb (mulx, its high
+// limb added to the next low one by adcx on the carry flag) and
+// Q = B Q - m X as the sum Q B + not(m X) + 1 (adox on the overflow flag,
+// the + 1 as the bottom quotient limb's start of 1 instead of 0); lea and
+// jrcxz leave both flags alone.
+#ifdef QUILLON_PRODUCT_ROWS
+inline void divideExactlyChains(Limb* array, Word count, Limb factor) noexcept {
+    Limb low, high, highBelow, below;
+    Word index = -count;
+    asm volatile(
+        "xor %k[highBelow], %k[highBelow]\n\t"  // both flags clear
+        "mov $1, %k[below]\n"
+        "1:\n\t"
+        "mov (%[end],%[index],8), %%rdx\n\t"
+        "mulx %[factor], %[low], %[high]\n\t"
+        "adcx %[highBelow], %[low]\n\t"
+        "mov %[high], %[highBelow]\n\t"
+        "not %[low]\n\t"
+        "adox %[low], %[below]\n\t"
+        "mov %[below], (%[end],%[index],8)\n\t"
+        "lea 1(%[index]), %[index]\n\t"
+        "jrcxz 2f\n\t"
+        "jmp 1b\n"
+        "2:\n"
+        : [low] "=&r"(low), [high] "=&r"(high), [highBelow] "=&r"(highBelow), [below] "=&r"(below),
+          [index] "+&c"(index)
+        : [end] "r"(array + count), [factor] "r"(factor)
+        : "rdx", "cc", "memory");
+}
+#endif
+
 template <Limb Divisor>
 void divideExactly(Limb* array, Word count) noexcept {
+#ifdef QUILLON_PRODUCT_ROWS
+    if (count > 0 && fast::wholeRowsAvailable()) {
+        divideExactlyChains(array, count, static_cast<Limb>(~Limb{0}) / Divisor);
+        return;
+    }
+#endif
     Word index = 0;
     divideExactlyFrom<Divisor>(array, count, [array, &index] { return array[index++]; });
 }
@@ -218,6 +256,13 @@ void divideExactlyByOddFrom(Limb* array, Word count, Limb divisor, Source&& next
 }
 
 inline void divideExactlyByOdd(Limb* array, Word count, Limb divisor) noexcept {
+    switch (divisor) {
+        case 3: divideExactly<3>(array, count); return;
+        case 5: divideExactly<5>(array, count); return;
+        case 15: divideExactly<15>(array, count); return;
+        case 255: divideExactly<255>(array, count); return;
+        default: break;
+    }
     Word index = 0;
     divideExactlyByOddFrom(array, count, divisor, [array, &index] { return array[index++]; });
 }
@@ -302,5 +347,57 @@ private:
     unsigned char borrow_ = 0;
     Limb current_ = 0;
 };
+
+// destination[0 .. count) := ((first - second) / 2^bits) / divisor (0 <=
+// bits < LimbBits, divisor odd), the difference read as a two's-complement
+// value modulo 2^(LimbBits count) and exactly divisible: the step of the
+// divided differences. In one pass through ShiftedDifference; in 64-bit
+// processes with the product rows' instructions, for the divisors that
+// divide 2^64 - 1, as two passes on carry chains in assembly instead (the
+// shifted difference, then divideExactly in place), which take less time.
+#ifdef QUILLON_PRODUCT_ROWS
+inline void differenceShiftedDownChain(Limb* destination, const Limb* first, const Limb* second, Word count,
+                                       int bits) noexcept {
+    Limb current = first[0] - second[0];
+    if (count > 1) {
+    Limb next, low, high;
+    Word index = -(count - 1);
+    asm volatile(
+        "mov (%[first],%[index],8), %[current]\n\t"
+        "sub (%[second],%[index],8), %[current]\n"  // the borrow in the carry flag
+        "1:\n\t"
+        "mov 8(%[first],%[index],8), %[next]\n\t"
+        "sbb 8(%[second],%[index],8), %[next]\n\t"
+        "shrx %[bits], %[current], %[low]\n\t"
+        "shlx %[back], %[next], %[high]\n\t"
+        "lea (%[low],%[high]), %[low]\n\t"
+        "mov %[low], (%[destination],%[index],8)\n\t"
+        "mov %[next], %[current]\n\t"
+        "inc %[index]\n\t"
+        "jnz 1b\n"
+        : [current] "=&r"(current), [next] "=&r"(next), [low] "=&r"(low), [high] "=&r"(high),
+          [index] "+&r"(index)
+        : [first] "r"(first + count - 1), [second] "r"(second + count - 1),
+          [destination] "r"(destination + count - 1), [bits] "r"(static_cast<Limb>(bits)),
+          [back] "r"(static_cast<Limb>(LimbBits - bits))
+        : "cc", "memory");
+    }
+    const Limb fill = static_cast<Limb>(0) - (current >> (LimbBits - 1));
+    destination[count - 1] = (current >> bits) | (fill << (LimbBits - bits));
+}
+#endif
+
+inline void divideShiftedDifferenceExactly(Limb* destination, const Limb* first, const Limb* second, Word count,
+                                           int bits, Limb divisor) noexcept {
+#ifdef QUILLON_PRODUCT_ROWS
+    const bool dividesLimbRange = divisor == 3 || divisor == 5 || divisor == 15 || divisor == 255;
+    if (count > 0 && bits > 0 && dividesLimbRange && fast::wholeRowsAvailable()) {
+        differenceShiftedDownChain(destination, first, second, count, bits);
+        divideExactlyByOdd(destination, count, divisor);
+        return;
+    }
+#endif
+    divideExactlyByOddFrom(destination, count, divisor, ShiftedDifference(first, second, count, bits));
+}
 
 }  // namespace quillon
