@@ -41,11 +41,11 @@
 // part up), the other coefficients added in at their places. One
 // zero-filled scratch block holds the evaluations, the products and the
 // work arrays, released on every path.
+#include <utility>
+
 #include "kernel/product_methods.hpp"
 #include "kernel/scratch.hpp"
 #include "kernel/toom_steps.hpp"
-
-#include <utility>
 
 namespace quillon {
 
@@ -127,12 +127,15 @@ void evaluate(Evaluations& e, const Limb* operand, Word count, int partCount, in
 // The shift that turns the sample at node u into S(4^u).
 int shiftToS(int u, int d, int a) noexcept { return 2 * d * (u < a ? u : a); }
 
+// f[0 .. d] (wide limbs each): the samples S(4^u) of a polynomial P of
+// degree d, sampled at 4^(u - a), in (see the file's head); its
+// coefficients p_0 .. p_d out. The divided differences level by level,
+// then the Newton form turned into coefficients (each step subtracts a
+// coefficient times a node, a shift), then s_i / 4^(a (d - i)).
 void interpolateAtPowersOfFour(Limb* const* f, int d, int a, Word wide) noexcept {
     for (int j = 1; j <= d; ++j) {
         const Limb odd = (Limb{1} << (2 * j)) - 1;
-        for (int u = d; u >= j; --u) {
-            divideShiftedDifferenceExactly(f[u], f[u], f[u - 1], wide, 2 * (u - j), odd);
-        }
+        for (int u = d; u >= j; --u) divideShiftedDifferenceExactly(f[u], f[u], f[u - 1], wide, 2 * (u - j), odd);
     }
     for (int j = d - 1; j >= 0; --j)
         for (int i = j; i < d; ++i) subtractShiftedBy(f[i], wide, f[i + 1], wide, 2 * j);

@@ -1071,14 +1071,26 @@ Word transformLength(Word firstCount, Word secondCount) noexcept {
     return packingFor(firstCount, secondCount).points();
 }
 
+// The work besides the transforms in the same units (one point of one
+// level), from the times of the product's phases at 4096 to 65536 limbs:
+// each piece's load of each field, the joins and root tables per point, the
+// recombination per coefficient. The tuning program fits the scale of the
+// whole (Tuned::TransformPointCost).
+constexpr double LoadShare = 1.25;
+constexpr double PointShare = 2.5;
+constexpr double CoefficientShare = 1.8;
+
 double transformCost(Word firstCount, Word secondCount) noexcept {
     const Packing packing = packingFor(firstCount, secondCount);
+    if (packing.firstFields == 0) return 0;
     double cost = 0;
     for (int k = 0; k < packing.pieceCount; ++k) {
         const double length = static_cast<double>(packing.pieceLengths[k]);
         cost += length < 2 ? length : length * std::log2(length);
     }
-    return cost;
+    const double fields = static_cast<double>(packing.firstFields + packing.secondFields);
+    return cost + LoadShare * packing.pieceCount * fields + PointShare * static_cast<double>(packing.points()) +
+           CoefficientShare * static_cast<double>(packing.coefficients());
 }
 
 namespace {

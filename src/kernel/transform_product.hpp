@@ -12,7 +12,8 @@ bool transformTakes(Word firstCount, Word secondCount) noexcept;
 
 // The number of transform points that transformProduct would use for
 // operands of these lengths, and its cost in units of one point's share of
-// a transform (about length log2(length) over its pieces).
+// a level of a transform (length log2(length) over its pieces, and the
+// loads, joins and recombination in those units).
 Word transformLength(Word firstCount, Word secondCount) noexcept;
 double transformCost(Word firstCount, Word secondCount) noexcept;
 
