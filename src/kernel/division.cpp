@@ -154,9 +154,9 @@ Limb reduceWindowByThreeByTwo(Limb* window, const Limb* divisor, Word count, con
 // schoolbookDivide for a divisor of Fixed limbs (2 to 4): the same 3/2
 // steps, unrolled, with the running remainder (the top Fixed limbs of the
 // next window) kept in registers from one window to the next instead of
-// going through the numerator; only the limb each window brings in is read,
-// the limb it clears stored, and the remainder written at the end. Every
-// quotient limb is stored, zero or not.
+// being read back from the numerator: each window reads only the limb it
+// brings in and stores its remainder and cleared top limb, which the next
+// window does not wait for. Every quotient limb is stored, zero or not.
 template <int Fixed>
 [[gnu::noinline]] void schoolbookDivideFixed(Limb* numerator, Word count, const Limb* divisor, Limb* quotient) noexcept {
     if (count <= Fixed) return;
@@ -169,7 +169,6 @@ template <int Fixed>
         for (int k = 0; k < Fixed; ++k) window[k + 1] = rest[k];
         Limb quotientLimb;
         if (window[Fixed] == top.high && window[Fixed - 1] == top.low) {
-            for (int k = 0; k <= Fixed; ++k) numerator[index + k] = window[k];
             quotientLimb = reduceWindow(numerator + index, divisor, Fixed, AllOnes);
             for (int k = 0; k < Fixed; ++k) rest[k] = numerator[index + k];
         } else {
@@ -187,11 +186,11 @@ template <int Fixed>
                 for (int k = 0; k < Fixed; ++k) window[k] = addWithCarry(window[k], divisor[k], carry);
             }
             for (int k = 0; k < Fixed; ++k) rest[k] = window[k];
+            for (int k = 0; k < Fixed; ++k) numerator[index + k] = window[k];
         }
         numerator[index + Fixed] = 0;
         quotient[index] = quotientLimb;
     }
-    for (int k = 0; k < Fixed; ++k) numerator[k] = rest[k];
 }
 
 // The long division proper (see the essay below): numerator[0 .. count),
