@@ -14,6 +14,17 @@ namespace quillon {
 
 namespace {
 
+// limb - operand * factor - carry, the limb to subtract from the next limb
+// coming out in carry.
+inline Limb multiplySubtractLimb(Limb limb, Limb operand, Limb factor, Limb& carry) noexcept {
+    Limb high;
+    Limb low = multiplyFull(operand, factor, high);
+    low += carry;
+    high += low < carry;
+    carry = high + (limb < low);
+    return limb - low;
+}
+
 // row[0 .. count) -= operand[0 .. count) * factor; returns the limb still to
 // be subtracted from row[count]. The returned limb is at most AllOnes - 1
 // plus a borrow, so it never wraps. Four limbs per round, as in the rows of
@@ -21,13 +32,7 @@ namespace {
 // low limbs, two of a four-limb divisor) limb by limb, with nothing around.
 inline Limb multiplySubtractRow(Limb* row, const Limb* operand, Word count, Limb factor) noexcept {
     Limb carry = 0;
-    auto step = [&](Word i) {
-        DoubleLimb product = static_cast<DoubleLimb>(operand[i]) * factor + carry;
-        Limb low = static_cast<Limb>(product);
-        Limb before = row[i];
-        row[i] = before - low;
-        carry = static_cast<Limb>(product >> LimbBits) + (before < low);
-    };
+    auto step = [&](Word i) { row[i] = multiplySubtractLimb(row[i], operand[i], factor, carry); };
     if (count < 4) {
         for (Word i = 0; i < count; ++i) step(i);
         return carry;
@@ -146,17 +151,93 @@ Limb reduceWindowByThreeByTwo(Limb* window, const Limb* divisor, Word count, con
     return quotientLimb;
 }
 
+// schoolbookDivide for a divisor of Fixed limbs (2 to 4): the same 3/2
+// steps, unrolled, with the running remainder (the top Fixed limbs of the
+// next window) kept in registers from one window to the next instead of
+// being read back from the numerator: each window reads only the limb it
+// brings in and stores its remainder and cleared top limb, which the next
+// window does not wait for. Every quotient limb is stored, zero or not.
+template <int Fixed>
+[[gnu::noinline]] void schoolbookDivideFixed(Limb* numerator, Word count, const Limb* divisor, Limb* quotient) noexcept {
+    if (count <= Fixed) return;
+    Limb rest[Fixed];
+    for (int k = 0; k < Fixed; ++k) rest[k] = numerator[count - Fixed + k];
+    const TwoLimbReciprocal top = twoLimbReciprocalOf(divisor[Fixed - 1], divisor[Fixed - 2]);
+    for (Word index = count - Fixed - 1; index >= 0; --index) {
+        Limb window[Fixed + 1];
+        window[0] = numerator[index];
+        for (int k = 0; k < Fixed; ++k) window[k + 1] = rest[k];
+        Limb quotientLimb;
+        if (window[Fixed] == top.high && window[Fixed - 1] == top.low) {
+            quotientLimb = reduceWindow(numerator + index, divisor, Fixed, AllOnes);
+            for (int k = 0; k < Fixed; ++k) rest[k] = numerator[index + k];
+        } else {
+            Limb remainderHigh, remainderLow;
+            quotientLimb =
+                divideThreeByTwo(window[Fixed], window[Fixed - 1], window[Fixed - 2], top, remainderHigh, remainderLow);
+            Limb owed = 0;
+            for (int k = 0; k < Fixed - 2; ++k) window[k] = multiplySubtractLimb(window[k], divisor[k], quotientLimb, owed);
+            const Limb borrow = remainderLow < owed;
+            window[Fixed - 2] = remainderLow - owed;
+            window[Fixed - 1] = remainderHigh - borrow;
+            if (remainderHigh < borrow) {
+                --quotientLimb;
+                Limb carry = 0;
+                for (int k = 0; k < Fixed; ++k) window[k] = addWithCarry(window[k], divisor[k], carry);
+            }
+            for (int k = 0; k < Fixed; ++k) rest[k] = window[k];
+            for (int k = 0; k < Fixed; ++k) numerator[index + k] = window[k];
+        }
+        numerator[index + Fixed] = 0;
+        quotient[index] = quotientLimb;
+    }
+}
+
 // The long division proper (see the essay below): numerator[0 .. count),
 // whose top divisorCount limbs are below the normalised divisor, is reduced
 // to the remainder in numerator[0 .. divisorCount), the limbs above ending
 // zero; quotient limb i, for i below count - divisorCount, is stored into
 // quotient[i] when it is not zero (the quotient must be zero-filled).
+// Divisors of two to four limbs take the unrolled steps above.
 void schoolbookDivide(Limb* numerator, Word count, const Limb* divisor, Word divisorCount, Limb* quotient) noexcept {
+    switch (divisorCount) {
+    case 2: return schoolbookDivideFixed<2>(numerator, count, divisor, quotient);
+    case 3: return schoolbookDivideFixed<3>(numerator, count, divisor, quotient);
+    case 4: return schoolbookDivideFixed<4>(numerator, count, divisor, quotient);
+    default: break;
+    }
     const TwoLimbReciprocal top = twoLimbReciprocalOf(divisor[divisorCount - 1], divisor[divisorCount - 2]);
     for (Word index = count - divisorCount - 1; index >= 0; --index) {
         const Limb quotientLimb = reduceWindowByThreeByTwo(numerator + index, divisor, divisorCount, top);
         if (quotientLimb != 0) quotient[index] = quotientLimb;
     }
+}
+
+// destination[0 .. count) := source[0 .. count) shifted up by shift bits
+// (below LimbBits); returns the bits shifted out of the top.
+Limb copyShiftedUp(Limb* destination, const Limb* source, Word count, int shift) noexcept {
+    if (shift == 0) {
+        copyLimbs(destination, source, count);
+        return 0;
+    }
+    Limb below = 0;
+    for (Word i = 0; i < count; ++i) {
+        const Limb limb = source[i];
+        destination[i] = (limb << shift) | (below >> (LimbBits - shift));
+        below = limb;
+    }
+    return below >> (LimbBits - shift);
+}
+
+// destination[0 .. count) := source[0 .. count] shifted down by shift bits
+// (below LimbBits), the bits of source[count] coming in at the top.
+void storeShiftedDown(Limb* destination, const Limb* source, Word count, int shift) noexcept {
+    if (shift == 0) {
+        copyLimbs(destination, source, count);
+        return;
+    }
+    for (Word i = 0; i < count; ++i)
+        destination[i] = (source[i] >> shift) | (source[i + 1] << (LimbBits - shift));
 }
 
 // A one-limb divisor needs no normalisation and no work areas: the
@@ -181,15 +262,15 @@ void divideByOneLimb(Limb* quotient, const Limb* dividend, Word dividendCount, L
 // of D = d * 2^s has its highest bit set; the quotient is unchanged and the
 // remainder comes out shifted by s, which the end undoes.
 //
-// The remainder window R has the shifted dividend, one spare limb for the
-// bits shifted out of its top, and one zero limb above that. Working from the
-// top, the window at index o is R[o - t + 1 .. o + 1], t + 1 limbs, and the
-// invariant is that its value is below D * b (its top t limbs, taken alone,
-// are below D). It holds at the start because the top two limbs of the first
-// window are 0 and the spare limb (below 2^s), and it is restored by each
-// step, which leaves the window below D, i.e. the next window (one limb lower
-// and one limb longer on the bottom) below D * b. So each quotient limb is
-// the floor of (window / D) and lies below b.
+// The remainder window R has the shifted dividend and one spare limb above
+// it for the bits shifted out of its top. Working from the top, the window
+// at index o is R[o - t + 1 .. o + 1], t + 1 limbs, and the invariant is
+// that its value is below D * b (its top t limbs, taken alone, are below D).
+// It holds at the start because the first window's top limb is the spare
+// limb, below 2^s, so its top t limbs are below 2^s b^(t-1) <= D, and it is
+// restored by each step, which leaves the window below D, i.e. the next
+// window (one limb lower and one limb longer on the bottom) below D * b. So
+// each quotient limb is the floor of (window / D) and lies below b.
 //
 // The estimate. Let U be the window, u1 and u0 its two top limbs, q =
 // floor(U / D) the true quotient limb, v = dtop the divisor's top limb and
@@ -210,14 +291,14 @@ void divideByOneLimb(Limb* quotient, const Limb* dividend, Word dividendCount, L
 // and a borrow out of the remainder's limbs means q + 1, repaired by one
 // addition of D.
 //
-// Buffers: one zero-filled working block holds R, dividendCount +
-// offsetLimbs + 2 limbs with the spare limb and the zero limb above it,
-// followed by D (t limbs); the caller's arrays are only read at the start.
+// Buffers: one working block holds R, dividendCount + offsetLimbs + 1
+// limbs with the spare limb on top, followed by D (t limbs); the caller's
+// arrays are only read at the start, each copied and shifted in one pass.
 // Quotient limbs are stored only at indices o - t + 1 for o from
-// dividendCount + offsetLimbs - 1 down to t - 1 (the very first window
-// always estimates 0), hence dividendCount + offsetLimbs - t + 1 quotient
-// limbs are enough. After the last window (o = t - 1) the
-// shifted remainder occupies R[0 .. t) with R[t] zero.
+// dividendCount + offsetLimbs down to t - 1, hence dividendCount +
+// offsetLimbs - t + 1 quotient limbs are enough. After the last window
+// (o = t - 1) the shifted remainder occupies R[0 .. t) with R[t] zero; the
+// remainder is shifted back down as it is stored.
 //
 // The remainder delivered is the low min(dividendCount, t) limbs of R
 // shifted back down: the whole remainder whenever offsetLimbs is 0 or the
@@ -239,23 +320,19 @@ bool divideLimbs(Limb* quotient, const Limb* dividend, Word dividendCount, const
 
     // One working block: the window R, then the normalised divisor D, on
     // the stack for every 2n / n division below the recursion threshold.
-    ShortScratchLimbs<400> work(static_cast<std::size_t>(windowTop + 2 + trimmed));
+    // Every limb read is written first: the offset limbs cleared, the rest
+    // the shifted copies.
+    ShortScratchLimbs<400> work(static_cast<std::size_t>(windowTop + 1 + trimmed), ScratchFill::Unfilled);
     Limb* window = work.data();
-    Limb* normalised = window + windowTop + 2;
-    copyLimbs(window + offsetLimbs, dividend, dividendCount);
-    copyLimbs(normalised, divisor, trimmed);
-    if (shift > 0) {
-        shiftLimbs(window + offsetLimbs, dividendCount + 1, shift);
-        shiftLimbs(normalised, trimmed, shift);
-    }
+    Limb* normalised = window + windowTop + 1;
+    clearLimbs(window, offsetLimbs);
+    window[windowTop] = copyShiftedUp(window + offsetLimbs, dividend, dividendCount, shift);
+    copyShiftedUp(normalised, divisor, trimmed, shift);
 
-    schoolbookDivide(window, windowTop + 2, normalised, trimmed, quotient);
+    schoolbookDivide(window, windowTop + 1, normalised, trimmed, quotient);
 
-    if (remainder != nullptr) {
-        const Word remainderCount = dividendCount < trimmed ? dividendCount : trimmed;
-        if (shift > 0) shiftLimbs(window, remainderCount + 1, -shift);
-        copyLimbs(remainder, window, remainderCount);
-    }
+    if (remainder != nullptr)
+        storeShiftedDown(remainder, window, dividendCount < trimmed ? dividendCount : trimmed, shift);
     return true;
 }
 

@@ -33,14 +33,17 @@ private:
 // Scratch limbs for routines that are often called on short arrays: up to
 // InlineCount limbs live inside the object (on the caller's stack), so a
 // short call allocates nothing; longer blocks come from the working heap.
-// Zero-filled either way, and released with the object.
+// Zero-filled either way (unless the owner writes every limb it reads and
+// asks for ScratchFill::Unfilled), and released with the object.
+enum class ScratchFill { Zeroed, Unfilled };
+
 template <std::size_t InlineCount>
 class ShortScratchLimbs {
 public:
-    explicit ShortScratchLimbs(std::size_t limbCount)
+    explicit ShortScratchLimbs(std::size_t limbCount, ScratchFill fill = ScratchFill::Zeroed)
         : heapLimbs_(limbCount > InlineCount ? static_cast<Limb*>(workingHeap().allocate(limbCount * sizeof(Limb)))
                                              : nullptr) {
-        if (heapLimbs_ == nullptr) std::memset(inlineLimbs_, 0, limbCount * sizeof(Limb));
+        if (heapLimbs_ == nullptr && fill == ScratchFill::Zeroed) std::memset(inlineLimbs_, 0, limbCount * sizeof(Limb));
     }
     ~ShortScratchLimbs() { workingHeap().release(heapLimbs_); }
     ShortScratchLimbs(const ShortScratchLimbs&) = delete;

@@ -242,3 +242,37 @@ TEST(DivisionAlgorithms, NewtonDivisionWithTransformedWindows) {
         }
     }
 }
+
+// The unrolled long division of divisors of two to four limbs (and five, the
+// first the general loop takes), over the edges of its 3/2 step: divisor top
+// limbs 100..0, 0111..1 and all ones over random low limbs; dividends that
+// are a multiple of the divisor (remainder zero), one below it, the largest
+// remainder above it, with quotient limbs of all ones; and dividends whose
+// top limbs are the divisor minus one, so that from three limbs a window's
+// top two limbs equal the divisor's (the 3/2 step's excluded case).
+TEST(DivisionAlgorithms, UnrolledShortDivisorsAtTheirEdges) {
+    Random random;
+    const QuillonLimb topLimbs[] = {TopBit, AllOnes >> 1, AllOnes};
+    for (size_t count = 2; count <= 5; ++count)
+        for (QuillonLimb topLimb : topLimbs) {
+            Limbs divisor = random.limbs(count);
+            divisor.back() = topLimb;
+            divisor.front() |= 1;
+            for (size_t factorCount : {size_t{1}, count, 2 * count + 1}) {
+                const Limbs ones(factorCount, AllOnes);
+                const Limbs factors[] = {ones, random.limbs(factorCount)};
+                for (const Limbs& factor : factors)
+                    for (int offset : {-1, 0, 1}) {
+                        const Limbs dividend = multiplePlus(divisor, factor, offset);
+                        EXPECT_TRUE(divisionMatches(longDivision, dividend, divisor))
+                            << dividend.size() << " / " << count << ", top " << topLimb << ", offset " << offset
+                            << ", " << random.trace();
+                    }
+                Limbs belowDivisor = random.limbs(factorCount);
+                belowDivisor.insert(belowDivisor.end(), divisor.begin(), divisor.end());
+                --belowDivisor[factorCount];
+                EXPECT_TRUE(divisionMatches(longDivision, belowDivisor, divisor))
+                    << "divisor - 1 on top, " << belowDivisor.size() << " / " << count << ", " << random.trace();
+            }
+        }
+}
