@@ -597,13 +597,19 @@ void tuneProducts() {
 // the best point cost lies between the bounds of the shapes it admits; the
 // pair chosen minimises the summed log time ratios of the shapes it hands
 // to the transform.
+// A measured shape with the split cost over the transform cost of its
+// operands, computed once and kept in memory: recomputed in the sort, the
+// 32-bit build's x87 registers could compare a value with a rounded copy of
+// itself, which breaks the sort's ordering.
 struct TransformShape {
     Word longer, shorter;
     double ratio;  // transform time / split time
-    double bound() const {
-        return quillon::splitProductCost(shorter, longer) / quillon::transformCost(shorter, longer);
-    }
+    double bound;
 };
+
+TransformShape shapeOf(Word longer, Word shorter, double ratio) {
+    return {longer, shorter, ratio, quillon::splitProductCost(shorter, longer) / quillon::transformCost(shorter, longer)};
+}
 
 struct TransformFit {
     Word threshold;
@@ -631,7 +637,7 @@ TransformFit fitFrom(Word threshold, std::vector<TransformShape> shapes) {
                                 [threshold](const TransformShape& shape) { return shape.shorter < threshold; }),
                  shapes.end());
     std::sort(shapes.begin(), shapes.end(),
-              [](const TransformShape& a, const TransformShape& b) { return a.bound() > b.bound(); });
+              [](const TransformShape& a, const TransformShape& b) { return a.bound > b.bound; });
     std::size_t handed = 0;
     double best = 0, sum = 0;
     for (std::size_t i = 0; i < shapes.size(); ++i) {
@@ -642,8 +648,8 @@ TransformFit fitFrom(Word threshold, std::vector<TransformShape> shapes) {
         }
     }
     if (handed == 0) return {Never, 0, 0};
-    const double cost = handed == shapes.size() ? shapes.back().bound() * 0.9
-                                                : std::sqrt(shapes[handed - 1].bound() * shapes[handed].bound());
+    const double cost = handed == shapes.size() ? shapes.back().bound * 0.9
+                                                : std::sqrt(shapes[handed - 1].bound * shapes[handed].bound);
     return {threshold, cost, best};
 }
 
@@ -669,9 +675,9 @@ void tuneTransform() {
         grid.push_back(size);
         Point point{size, {transformRatio(size, size, false), transformRatio(size, size, true)}};
         if (!settings.quick) point.ratios.push_back(transformRatio(3 * size, size, false));
-        shapes.push_back({size, size, point.ratios[0]});
-        shapes.push_back({size, size, point.ratios[1]});
-        if (!settings.quick) shapes.push_back({3 * size, size, point.ratios[2]});
+        shapes.push_back(shapeOf(size, size, point.ratios[0]));
+        shapes.push_back(shapeOf(size, size, point.ratios[1]));
+        if (!settings.quick) shapes.push_back(shapeOf(3 * size, size, point.ratios[2]));
         printPoint(point, names);
     }
     const TransformFit fit = fitTransform(grid, shapes);
