@@ -1080,17 +1080,74 @@ constexpr double LoadShare = 1.25;
 constexpr double PointShare = 2.5;
 constexpr double CoefficientShare = 1.8;
 
-double transformCost(Word firstCount, Word secondCount) noexcept {
+namespace {
+
+double levelsCost(double length) noexcept { return length < 2 ? length : length * std::log2(length); }
+
+// The cost of one transform product of the whole operands.
+double wholeCost(Word firstCount, Word secondCount) noexcept {
     const Packing packing = packingFor(firstCount, secondCount);
     if (packing.firstFields == 0) return 0;
     double cost = 0;
-    for (int k = 0; k < packing.pieceCount; ++k) {
-        const double length = static_cast<double>(packing.pieceLengths[k]);
-        cost += length < 2 ? length : length * std::log2(length);
-    }
+    for (int k = 0; k < packing.pieceCount; ++k) cost += levelsCost(static_cast<double>(packing.pieceLengths[k]));
     const double fields = static_cast<double>(packing.firstFields + packing.secondFields);
     return cost + LoadShare * packing.pieceCount * fields + PointShare * static_cast<double>(packing.points()) +
            CoefficientShare * static_cast<double>(packing.coefficients());
+}
+
+// Unbalanced operands in chunks: the longer operand is cut into chunks of
+// chunkLimbs, each multiplied by the shorter one, which is transformed once
+// (TransformedOperand), and the chunk products are added in at their
+// places. The chunks are as long as one transform of `length` points, a
+// power of two, holds with the shorter operand's fields (its coefficients
+// fill the length exactly: one piece, no twists, no joins); of those
+// lengths the cheapest per limb of the longer operand is taken. chunkLimbs
+// is 0 when one product of the whole operands costs less.
+struct Chunking {
+    Word chunkLimbs;
+    double cost;
+};
+
+// Two of the three transforms of every chunk (the shorter operand's are
+// done once), its load and points, and the shorter operand's transform and
+// load once.
+double chunkedCost(Word shorterFields, Word chunkFields, Word length, Word chunks) noexcept {
+    const double points = static_cast<double>(length);
+    const double perChunk = 2.0 / 3.0 * levelsCost(points) + LoadShare * static_cast<double>(chunkFields) +
+                            (PointShare + CoefficientShare) * points;
+    return static_cast<double>(chunks) * perChunk + levelsCost(points) / 3.0 +
+           LoadShare * static_cast<double>(shorterFields);
+}
+
+Chunking chunkingFor(Word shorterCount, Word longerCount) noexcept {
+    Chunking best{0, wholeCost(shorterCount, longerCount)};
+    const Packing whole = packingFor(shorterCount, longerCount);
+    if (whole.firstFields == 0 || longerCount < 2 * shorterCount) return best;
+    const int fieldBits = whole.fieldBits;
+    const Word shorterFields = fieldsOf(shorterCount, fieldBits);
+    for (Word length = powerOfTwoAtLeast(2 * shorterFields); length < whole.points(); length *= 2) {
+        // fieldsOf(chunkLimbs) is exactly length - shorterFields + 1, as fields are at least one limb.
+        const Word chunkFields = length - shorterFields + 1;
+        const Word chunkLimbs = static_cast<Word>(static_cast<std::uint64_t>(chunkFields) *
+                                                  static_cast<std::uint64_t>(fieldBits) / LimbBits);
+        if (chunkLimbs >= longerCount) break;
+        const Word chunks = (longerCount + chunkLimbs - 1) / chunkLimbs;
+        const double cost = chunkedCost(shorterFields, chunkFields, length, chunks);
+        if (cost < best.cost) best = {chunkLimbs, cost};
+    }
+    return best;
+}
+
+Chunking chunkingOf(Word firstCount, Word secondCount) noexcept {
+    return firstCount < secondCount ? chunkingFor(firstCount, secondCount) : chunkingFor(secondCount, firstCount);
+}
+
+}  // namespace
+
+double transformCost(Word firstCount, Word secondCount) noexcept { return chunkingOf(firstCount, secondCount).cost; }
+
+Word transformChunkLimbs(Word firstCount, Word secondCount) noexcept {
+    return chunkingOf(firstCount, secondCount).chunkLimbs;
 }
 
 namespace {
@@ -1129,9 +1186,19 @@ bool placeWorks(Limb** works, const Packing& packing, Limb* product, Word produc
     return placed;
 }
 
+void chunkedProduct(Limb* product, const Limb* longer, Word longerCount, const Limb* shorter, Word shorterCount,
+                    Word chunkLimbs);
+
 }  // namespace
 
 void transformProduct(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount) {
+    const bool firstIsLonger = firstCount >= secondCount;
+    const Word shorterCount = firstIsLonger ? secondCount : firstCount;
+    const Word longerCount = firstIsLonger ? firstCount : secondCount;
+    const Word chunkLimbs = transformChunkLimbs(firstCount, secondCount);
+    if (chunkLimbs != 0)
+        return chunkedProduct(product, firstIsLonger ? first : second, longerCount, firstIsLonger ? second : first,
+                              shorterCount, chunkLimbs);
     const Packing packing = packingFor(firstCount, secondCount);
     const Word points = packing.points();
     const Word longest = packing.longestPiece();
@@ -1260,5 +1327,25 @@ void TransformedOperand::multiply(Limb* product, const Limb* other, Word otherCo
     recombine(product, count_ + otherCount, packing, residues.data(), residues.data() + points,
               residues.data() + 2 * points);
 }
+
+namespace {
+
+// The first chunk's product goes straight into place; each later one into
+// scratch, its low shorterCount limbs added onto the top of the products
+// before it, the rest copied above them.
+void chunkedProduct(Limb* product, const Limb* longer, Word longerCount, const Limb* shorter, Word shorterCount,
+                    Word chunkLimbs) {
+    const TransformedOperand kept(shorter, shorterCount, chunkLimbs);
+    kept.multiply(product, longer, chunkLimbs);
+    ScratchLimbs chunkProduct(static_cast<std::size_t>(shorterCount + chunkLimbs));
+    for (Word start = chunkLimbs; start < longerCount; start += chunkLimbs) {
+        const Word count = longerCount - start < chunkLimbs ? longerCount - start : chunkLimbs;
+        kept.multiply(chunkProduct.data(), longer + start, count);
+        copyLimbs(product + start + shorterCount, chunkProduct.data() + shorterCount, count);
+        addLimbs(product + start, shorterCount + count, chunkProduct.data(), shorterCount);
+    }
+}
+
+}  // namespace
 
 }  // namespace quillon

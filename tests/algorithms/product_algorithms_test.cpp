@@ -244,6 +244,39 @@ TEST(ProductAlgorithms, TransformAtItsLengthSteps) {
     EXPECT_TRUE(squareMatches(quillon::transformProduct, random.limbs(2700000))) << random.trace();
 }
 
+// Unbalanced products that the transform cuts into chunks of the longer
+// operand: shorter operands from one limb to past the transform threshold,
+// longer ones of two to a few hundred chunks whose last chunk is one limb,
+// one limb short of a full chunk and full, in both orders, and all-ones
+// operands (every chunk product's coefficients near their bound, the carry
+// of each chunk's addition running far up).
+TEST(ProductAlgorithms, TransformInChunks) {
+    Random random;
+    size_t chunked = 0;
+    for (size_t shorter : {1, 2, 7, 40, 300, 1000, 2500}) {
+        for (size_t chunks : {2, 3, 17, 300}) {
+            const size_t chunk = static_cast<size_t>(quillon::transformChunkLimbs(
+                static_cast<intptr_t>(shorter), static_cast<intptr_t>(chunks * 200 * shorter)));
+            if (chunk == 0 || chunks * chunk > 3000000) continue;
+            ++chunked;
+            for (size_t longer : {(chunks - 1) * chunk + 1, chunks * chunk - 1, chunks * chunk}) {
+                if (quillon::transformChunkLimbs(static_cast<intptr_t>(shorter), static_cast<intptr_t>(longer)) !=
+                    static_cast<intptr_t>(chunk))
+                    continue;
+                SCOPED_TRACE(::testing::Message() << shorter << " x " << longer << ", chunks of " << chunk << ", "
+                                                  << random.trace());
+                const Limbs small = random.limbs(shorter), large = random.limbs(longer);
+                ASSERT_TRUE(productMatches(quillon::transformProduct, small, large));
+                ASSERT_TRUE(productMatches(quillon::transformProduct, large, small));
+            }
+            const Limbs ones(chunks * chunk, static_cast<QuillonLimb>(~0ull));
+            ASSERT_TRUE(productMatches(quillon::transformProduct, ones, Limbs(shorter, static_cast<QuillonLimb>(~0ull))))
+                << shorter << " x " << ones.size() << " all ones";
+        }
+    }
+    EXPECT_GE(chunked, 20u);
+}
+
 // The pieces of an unbalanced product with every piece method forced: the
 // tuned methods with the Toom-6/2 pieces from any length, and without them,
 // over shapes of two to twenty times the shorter operand (long pieces,
