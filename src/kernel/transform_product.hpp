@@ -17,6 +17,11 @@ bool transformTakes(Word firstCount, Word secondCount) noexcept;
 Word transformLength(Word firstCount, Word secondCount) noexcept;
 double transformCost(Word firstCount, Word secondCount) noexcept;
 
+// How many of the product's top coefficients transformProduct finds
+// directly, from products of the operands' top fields, instead of by one
+// more transform piece (0 for none).
+Word transformDirectCoefficients(Word firstCount, Word secondCount) noexcept;
+
 // The chunks, of this many limbs, that transformProduct cuts the longer
 // operand into (each chunk's product with the shorter operand one transform
 // product that transforms the shorter operand once for all), or 0 when it
