@@ -33,7 +33,8 @@ namespace quillon {
 // (the first piece has theta_0 = 1, the plain cyclic convolution modulo
 // x^(L_0) - 1). With a'_r = sum of a_i theta_k^i over i = r mod L_k (b'
 // alike) the cyclic convolution of a' and b' is c'_r = theta_k^r R_r, R =
-// c mod m_k.
+// c mod m_k. A short rest of top coefficients past the pieces may instead
+// be found directly from the operands' top fields (see choosePieces).
 //
 // The pieces are put together one at a time (Garner's method on
 // polynomials): with C_k = c mod m_0 ... m_(k-1), of degree below D_k, and
@@ -642,6 +643,7 @@ struct Packing {
     Word secondFields;
     int pieceCount;
     Word pieceLengths[MostPieces];
+    Word directCount;  // the top coefficients past the pieces, found directly (see choosePieces)
 
     Word coefficients() const noexcept { return firstFields + secondFields - 1; }
     // D_k, where piece k's points start.
@@ -651,6 +653,8 @@ struct Packing {
         return start;
     }
     Word points() const noexcept { return pieceStart(pieceCount); }
+    // The residues of each prime: the pieces' points and the direct coefficients.
+    Word residueCount() const noexcept { return points() + directCount; }
     Word longestPiece() const noexcept { return pieceLengths[0]; }
 };
 
@@ -674,9 +678,23 @@ Word powerOfTwoAtMost(Word count) noexcept {
 // its length, siblings in the transform's order: that halves the longest
 // transform, the roots and the second operand's scratch (see Memory), at
 // the cost of one more piece.
+//
+// With `direct`, a last rest r of at most the last piece's length whose r^2
+// is at most C is no piece: those top coefficients of c are found directly
+// (directCoefficients), about r^2 / 2 products of fields once for all
+// primes, against a piece's load of every field of both operands and its
+// join over D_K points for each. The pieces then end at D = C - r, and c =
+// C_K + M_K Q with Q of degree below r: the terms of M_K below x^D lie at
+// most D - L_(K-1) (the last piece's length), so no product of them with Q
+// reaches D, and Q's coefficients are c's from D on (see addDirectPart).
 constexpr Word FirstSplitLength = Word{1} << 20;
 
-void choosePieces(Packing& packing) noexcept {
+bool directPays(Word rest, Word coefficients) noexcept {
+    return static_cast<std::uint64_t>(rest) * static_cast<std::uint64_t>(rest) <=
+           static_cast<std::uint64_t>(coefficients);
+}
+
+void choosePieces(Packing& packing, bool direct) noexcept {
     Word remaining = packing.coefficients();
     const Word longest = powerOfTwoAtMost(remaining);
     auto add = [&](Word length) { packing.pieceLengths[packing.pieceCount++] = length; };
@@ -689,7 +707,12 @@ void choosePieces(Packing& packing) noexcept {
     remaining -= longest;
     while (remaining > 0) {
         if (remaining <= longest / 8 || packing.pieceCount == MostPieces - 1) {
-            add(powerOfTwoAtLeast(remaining));
+            if (direct && remaining <= packing.pieceLengths[packing.pieceCount - 1] &&
+                remaining <= packing.firstFields && remaining <= packing.secondFields &&
+                directPays(remaining, packing.coefficients()))
+                packing.directCount = remaining;
+            else
+                add(powerOfTwoAtLeast(remaining));
             break;
         }
         const Word length = powerOfTwoAtMost(remaining);
@@ -724,12 +747,13 @@ Word fieldsOf(Word count, int fieldBits) noexcept {
 
 // The widest fields with m 2^(2f) <= P (with a margin far above the
 // rounding of the logarithms), m the shorter operand's field count; then
-// the shortest N + M that holds the coefficients. A field count of 0 marks
-// operands too long for the primes.
-Packing packingFor(Word firstCount, Word secondCount) noexcept {
+// the shortest N + M that holds the coefficients (with `direct`, the
+// direct top coefficients after them, see choosePieces). A field count of 0
+// marks operands too long for the primes.
+Packing packingFor(Word firstCount, Word secondCount, bool direct = true) noexcept {
     static const double primeBits = log2OfPrimeProduct() - 1e-6;
     const Word shorter = firstCount < secondCount ? firstCount : secondCount;
-    Packing packing{LimbBits, 0, 0, 0, {}};
+    Packing packing{LimbBits, 0, 0, 0, {}, 0};
     for (int bits = LimbBits; bits <= 2 * LimbBits - 8; ++bits) {  // two limbs, high part below p
         const Word fields = fieldsOf(shorter, bits);
         if (std::log2(static_cast<double>(fields)) + 2.0 * bits > primeBits) break;
@@ -738,7 +762,7 @@ Packing packingFor(Word firstCount, Word secondCount) noexcept {
         packing.secondFields = fieldsOf(secondCount, bits);
     }
     if (packing.firstFields == 0) return packing;
-    choosePieces(packing);
+    choosePieces(packing, direct);
     if (powerOfTwoAtLeast(packing.points()) > (Word{1} << longestSpanBits()))
         packing.firstFields = packing.secondFields = 0;
     return packing;
@@ -747,17 +771,25 @@ Packing packingFor(Word firstCount, Word secondCount) noexcept {
 // The limb of the operand at `index`, zero beyond its end.
 Limb limbAt(const Limb* operand, Word count, Word index) noexcept { return index < count ? operand[index] : 0; }
 
-// The fields of an operand in order, each divided by b mod p. A field of
-// more than one limb keeps its high part below 2^(fieldBits - LimbBits),
-// below p, as reduce() needs. Three limbs hold every field at every offset;
-// only the last fields read past the operand's end, as zeros.
+// The fields of an operand in order from field `first`, each divided by b
+// mod p (or as they are, in two limbs). A field of more than one limb keeps
+// its high part below 2^(fieldBits - LimbBits), below p, as reduce() needs.
+// Three limbs hold every field at every offset; only the last fields read
+// past the operand's end, as zeros.
 class FieldReader {
 public:
-    FieldReader(const Limb* operand, Word count, int fieldBits) noexcept
+    FieldReader(const Limb* operand, Word count, int fieldBits, Word first = 0) noexcept
         : operand_(operand), count_(count), fieldBits_(fieldBits),
-          highMask_(fieldBits > LimbBits ? (Limb{1} << (fieldBits - LimbBits)) - 1 : 0) {}
+          highMask_(fieldBits > LimbBits ? (Limb{1} << (fieldBits - LimbBits)) - 1 : 0),
+          bit_(first * fieldBits) {}
 
     Limb next(const Modulus& modulus) noexcept {
+        Limb high;
+        const Limb low = next(high);
+        return modulus.reduce((static_cast<DoubleLimb>(high) << LimbBits) | low);
+    }
+    // The field's low limb, its high part in `high`.
+    Limb next(Limb& fieldHigh) noexcept {
         const Word index = bit_ / LimbBits;
         const int offset = static_cast<int>(bit_ % LimbBits);
         bit_ += fieldBits_;
@@ -773,9 +805,8 @@ public:
         }
         // (x << 1) << back is x << (LimbBits - offset), and 0 for offset 0.
         const int back = LimbBits - 1 - offset;
-        const Limb fieldLow = (low >> offset) | ((high << 1) << back);
-        const Limb fieldHigh = ((high >> offset) | ((top << 1) << back)) & highMask_;
-        return modulus.reduce((static_cast<DoubleLimb>(fieldHigh) << LimbBits) | fieldLow);
+        fieldHigh = ((high >> offset) | ((top << 1) << back)) & highMask_;
+        return (low >> offset) | ((high << 1) << back);
     }
 
 private:
@@ -783,7 +814,7 @@ private:
     Word count_;
     int fieldBits_;
     Limb highMask_;
-    Word bit_ = 0;
+    Word bit_;
 };
 
 // The constants of one piece for one prime, each times b: theta_k, its
@@ -891,6 +922,19 @@ struct ModulusProduct {
     }
 };
 
+// data[e + r] += m_e q_r for r < length, q at data[known], for every term
+// m_e x^e of M_k but its top one, x^known.
+void addLowerTerms(Limb* data, const ModulusProduct& moduli, Word known, Word length,
+                   const Modulus& modulus) noexcept {
+    const Limb* quotient = data + known;
+    for (int t = 0; t < moduli.termCount; ++t) {
+        if (moduli.terms[t].exponent == known) continue;
+        const Factor factor = modulus.factor(modulus.unscaled(moduli.terms[t].coefficient));
+        Limb* target = data + moduli.terms[t].exponent;
+        for (Word r = 0; r < length; ++r) target[r] = modulus.add(target[r], modulus.multiply(quotient[r], factor));
+    }
+}
+
 // From piece k's c'_r in data[D_k .. D_k + L_k) and C_k below it: q_k in
 // its place, M_k q_k's lower terms added below, so that data[0 .. D_(k+1))
 // holds C_(k+1), each value below p.
@@ -918,27 +962,86 @@ void addPiece(Limb* data, const Packing& packing, int piece, const ModulusProduc
         wrap = modulus.multiply(wrap, twist.wrap);
     }
     for (Word r = 0; r < length; ++r) quotient[r] = modulus.normal(quotient[r]);
-    for (int t = 0; t < moduli.termCount; ++t) {
-        if (moduli.terms[t].exponent == known) continue;
-        const Factor factor = modulus.factor(modulus.unscaled(moduli.terms[t].coefficient));
-        Limb* target = data + moduli.terms[t].exponent;
-        for (Word r = 0; r < length; ++r) target[r] = modulus.add(target[r], modulus.multiply(quotient[r], factor));
+    addLowerTerms(data, moduli, known, length, modulus);
+}
+
+// The top coefficients of c past the pieces (packing.directCount of them,
+// from D on), each in three limbs at values: c_(D + t) is the sum of a_i
+// b_j over i + j = D + t, whose i run from F_a - r + t to F_a - 1, so that
+// only the top r fields of each operand take part. Each sum is below P,
+// within three limbs, and so is every partial sum and every product of two
+// fields (whose top limb products, past three limbs, are zero).
+void directCoefficients(Limb* values, const Packing& packing, const Limb* first, Word firstCount,
+                        const Limb* second, Word secondCount, Limb* fields) noexcept {
+    const Word count = packing.directCount;
+    Limb* firstTop = fields;              // a_(F_a - r + u) at [2u], [2u + 1]
+    Limb* secondTop = fields + 2 * count;  // b_(F_b - 1 - u), from the top down
+    FieldReader firstReader(first, firstCount, packing.fieldBits, packing.firstFields - count);
+    FieldReader secondReader(second, secondCount, packing.fieldBits, packing.secondFields - count);
+    for (Word u = 0; u < count; ++u) {
+        firstTop[2 * u] = firstReader.next(firstTop[2 * u + 1]);
+        const Word down = count - 1 - u;
+        secondTop[2 * down] = secondReader.next(secondTop[2 * down + 1]);
+    }
+    for (Word t = 0; t < count; ++t) {
+        Limb sum[3] = {0, 0, 0};
+        for (Word u = t; u < count; ++u) {  // i = F_a - r + u, j = F_b - 1 - (u - t)
+            const Limb* a = firstTop + 2 * u;
+            const Limb* b = secondTop + 2 * (u - t);
+            Limb lowHigh, crossHigh, otherHigh;
+            const Limb low = multiplyFull(a[0], b[0], lowHigh);
+            const Limb cross = multiplyFull(a[0], b[1], crossHigh);
+            const Limb other = multiplyFull(a[1], b[0], otherHigh);
+            Limb carry = 0;
+            sum[0] = addWithCarry(sum[0], low, carry);
+            sum[1] = addWithCarry(sum[1], lowHigh, carry);
+            sum[2] += carry + crossHigh + otherHigh + a[1] * b[1];
+            carry = 0;
+            sum[1] = addWithCarry(sum[1], cross, carry);
+            sum[2] += carry;
+            carry = 0;
+            sum[1] = addWithCarry(sum[1], other, carry);
+            sum[2] += carry;
+        }
+        for (int i = 0; i < 3; ++i) values[3 * t + i] = sum[i];
     }
 }
 
+// With C_K in data[0 .. D) (D = D_K) and M_K: c = C_K + M_K Q, Q the
+// direct coefficients modulo the prime, put at D, its products with M_K's
+// lower terms added below (see choosePieces).
+void addDirectPart(Limb* data, const Packing& packing, const ModulusProduct& moduli, const Limb* values,
+                   const Modulus& modulus) noexcept {
+    const Word known = packing.points();
+    Limb* quotient = data + known;
+    for (Word t = 0; t < packing.directCount; ++t) {  // v0 + v1 b + v2 b^2 modulo p
+        const Limb* v = values + 3 * t;
+        const Limb low = modulus.reduce(modulus.scaled(v[0]));
+        quotient[t] = modulus.add(modulus.add(low, modulus.scaled(v[1])), modulus.scaled(modulus.scaled(v[2])));
+    }
+    addLowerTerms(data, moduli, known, packing.directCount, modulus);
+}
+
 // The coefficients of c modulo the prime from the pieces' convolutions in
-// data[0 .. D_K), each below p.
-void combinePieces(Limb* data, const Packing& packing, const PieceTwist* twists, const Modulus& modulus) noexcept {
+// data[0 .. D_K) and the direct coefficients (when the packing has them),
+// each below p.
+void combinePieces(Limb* data, const Packing& packing, const PieceTwist* twists, const Limb* direct,
+                   const Modulus& modulus) noexcept {
     for (Word i = 0; i < packing.pieceLengths[0]; ++i) data[i] = modulus.canonical(data[i]);
     ModulusProduct moduli(modulus);
     for (int k = 1; k < packing.pieceCount; ++k) {
         moduli.extend(modulus, packing.pieceLengths[k - 1], twists[k - 1].wrap);
         addPiece(data, packing, k, moduli, twists, modulus);
     }
+    if (packing.directCount == 0) return;
+    const int last = packing.pieceCount - 1;
+    moduli.extend(modulus, packing.pieceLengths[last], twists[last].wrap);
+    addDirectPart(data, packing, moduli, direct, modulus);
 }
 
-// The coefficients of the product modulo one prime into `result` (D_K
-// limbs), the roots filled here. The second operand's piece k is loaded at
+// The coefficients of the product modulo one prime into `result`
+// (packing.residueCount() limbs), the roots filled here, the direct
+// coefficients (directCoefficients) at `direct`. The second operand's piece k is loaded at
 // works[k] (L_k limbs, unused for a square); `worksApart` tells that they
 // lie at its D_k, apart from each other and from the residues. Pieces that
 // lie apart are all loaded first, the later ones from the first one's
@@ -946,7 +1049,7 @@ void combinePieces(Limb* data, const Packing& packing, const PieceTwist* twists,
 // its turn comes, into room that the pieces before have left.
 void convolutionModulo(Limb* result, Limb* const* works, bool worksApart, Roots& roots, const Packing& packing,
                        const TransformPrime& prime, const Limb* first, Word firstCount, const Limb* second,
-                       Word secondCount, bool square) {
+                       Word secondCount, bool square, const Limb* direct) {
     const Modulus modulus(prime.value);
     fillRoots(roots, modulus, prime);
     const Butterflies butterflies(modulus);
@@ -975,7 +1078,7 @@ void convolutionModulo(Limb* result, Limb* const* works, bool worksApart, Roots&
         }
         convolve(data, other, length, roots, modulus);
     }
-    combinePieces(result, packing, twists, modulus);
+    combinePieces(result, packing, twists, direct, modulus);
 }
 
 // Garner's constants as factors: 1 / p0 mod p1, and modulo p2 1 / (p0 p1)
@@ -1071,6 +1174,10 @@ Word transformLength(Word firstCount, Word secondCount) noexcept {
     return packingFor(firstCount, secondCount).points();
 }
 
+Word transformDirectCoefficients(Word firstCount, Word secondCount) noexcept {
+    return packingFor(firstCount, secondCount).directCount;
+}
+
 // The work besides the transforms in the same units (one point of one
 // level), from the times of the product's phases at 4096 to 65536 limbs:
 // each piece's load of each field, the joins and root tables per point, the
@@ -1079,18 +1186,78 @@ Word transformLength(Word firstCount, Word secondCount) noexcept {
 constexpr double LoadShare = 1.25;
 constexpr double PointShare = 2.5;
 constexpr double CoefficientShare = 1.8;
+// A direct coefficient's products of fields, per square of their count.
+constexpr double DirectShare = 0.1;
 
-double transformCost(Word firstCount, Word secondCount) noexcept {
+namespace {
+
+double levelsCost(double length) noexcept { return length < 2 ? length : length * std::log2(length); }
+
+// The cost of one transform product of the whole operands.
+double wholeCost(Word firstCount, Word secondCount) noexcept {
     const Packing packing = packingFor(firstCount, secondCount);
     if (packing.firstFields == 0) return 0;
     double cost = 0;
-    for (int k = 0; k < packing.pieceCount; ++k) {
-        const double length = static_cast<double>(packing.pieceLengths[k]);
-        cost += length < 2 ? length : length * std::log2(length);
-    }
+    for (int k = 0; k < packing.pieceCount; ++k) cost += levelsCost(static_cast<double>(packing.pieceLengths[k]));
     const double fields = static_cast<double>(packing.firstFields + packing.secondFields);
+    const double direct = static_cast<double>(packing.directCount);
     return cost + LoadShare * packing.pieceCount * fields + PointShare * static_cast<double>(packing.points()) +
-           CoefficientShare * static_cast<double>(packing.coefficients());
+           CoefficientShare * static_cast<double>(packing.coefficients()) + DirectShare * direct * direct;
+}
+
+// Unbalanced operands in chunks: the longer operand is cut into chunks of
+// chunkLimbs, each multiplied by the shorter one, which is transformed once
+// (TransformedOperand), and the chunk products are added in at their
+// places. The chunks are as long as one transform of `length` points, a
+// power of two, holds with the shorter operand's fields (its coefficients
+// fill the length exactly: one piece, no twists, no joins); of those
+// lengths the cheapest per limb of the longer operand is taken. chunkLimbs
+// is 0 when one product of the whole operands costs less.
+struct Chunking {
+    Word chunkLimbs;
+    double cost;
+};
+
+// Two of the three transforms of every chunk (the shorter operand's are
+// done once), its load and points, and the shorter operand's transform and
+// load once.
+double chunkedCost(Word shorterFields, Word chunkFields, Word length, Word chunks) noexcept {
+    const double points = static_cast<double>(length);
+    const double perChunk = 2.0 / 3.0 * levelsCost(points) + LoadShare * static_cast<double>(chunkFields) +
+                            (PointShare + CoefficientShare) * points;
+    return static_cast<double>(chunks) * perChunk + levelsCost(points) / 3.0 +
+           LoadShare * static_cast<double>(shorterFields);
+}
+
+Chunking chunkingFor(Word shorterCount, Word longerCount) noexcept {
+    Chunking best{0, wholeCost(shorterCount, longerCount)};
+    const Packing whole = packingFor(shorterCount, longerCount);
+    if (whole.firstFields == 0 || longerCount < 2 * shorterCount) return best;
+    const int fieldBits = whole.fieldBits;
+    const Word shorterFields = fieldsOf(shorterCount, fieldBits);
+    for (Word length = powerOfTwoAtLeast(2 * shorterFields); length < whole.points(); length *= 2) {
+        // fieldsOf(chunkLimbs) is exactly length - shorterFields + 1, as fields are at least one limb.
+        const Word chunkFields = length - shorterFields + 1;
+        const Word chunkLimbs = static_cast<Word>(static_cast<std::uint64_t>(chunkFields) *
+                                                  static_cast<std::uint64_t>(fieldBits) / LimbBits);
+        if (chunkLimbs >= longerCount) break;
+        const Word chunks = (longerCount + chunkLimbs - 1) / chunkLimbs;
+        const double cost = chunkedCost(shorterFields, chunkFields, length, chunks);
+        if (cost < best.cost) best = {chunkLimbs, cost};
+    }
+    return best;
+}
+
+Chunking chunkingOf(Word firstCount, Word secondCount) noexcept {
+    return firstCount < secondCount ? chunkingFor(firstCount, secondCount) : chunkingFor(secondCount, firstCount);
+}
+
+}  // namespace
+
+double transformCost(Word firstCount, Word secondCount) noexcept { return chunkingOf(firstCount, secondCount).cost; }
+
+Word transformChunkLimbs(Word firstCount, Word secondCount) noexcept {
+    return chunkingOf(firstCount, secondCount).chunkLimbs;
 }
 
 namespace {
@@ -1129,11 +1296,21 @@ bool placeWorks(Limb** works, const Packing& packing, Limb* product, Word produc
     return placed;
 }
 
+void chunkedProduct(Limb* product, const Limb* longer, Word longerCount, const Limb* shorter, Word shorterCount,
+                    Word chunkLimbs);
+
 }  // namespace
 
 void transformProduct(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount) {
+    const bool firstIsLonger = firstCount >= secondCount;
+    const Word shorterCount = firstIsLonger ? secondCount : firstCount;
+    const Word longerCount = firstIsLonger ? firstCount : secondCount;
+    const Word chunkLimbs = transformChunkLimbs(firstCount, secondCount);
+    if (chunkLimbs != 0)
+        return chunkedProduct(product, firstIsLonger ? first : second, longerCount, firstIsLonger ? second : first,
+                              shorterCount, chunkLimbs);
     const Packing packing = packingFor(firstCount, secondCount);
-    const Word points = packing.points();
+    const Word points = packing.residueCount();
     const Word longest = packing.longestPiece();
     const Word productCount = firstCount + secondCount;
     const bool square = first == second && firstCount == secondCount;
@@ -1147,19 +1324,25 @@ void transformProduct(Limb* product, const Limb* first, Word firstCount, const L
     }
     spareNeeded &= !square;
     const Word arrays = 2 + (firstResiduesInProduct ? 0 : 1);
-    ScratchLimbs scratch(static_cast<std::size_t>(arrays * points + (spareNeeded ? longest : 0) + rootLimbs(longest)));
+    const Word direct = packing.directCount;
+    ScratchLimbs scratch(static_cast<std::size_t>(arrays * points + (spareNeeded ? longest : 0) + rootLimbs(longest) +
+                                                  7 * direct));
     Limb* residues1 = scratch.data();
     Limb* residues2 = residues1 + points;
     Limb* residues0 = firstResiduesInProduct ? product : residues2 + points;
     Limb* spare = spareNeeded ? scratch.data() + arrays * points : nullptr;
-    Roots rootTables = rootTablesAt(scratch.data() + arrays * points + (spareNeeded ? longest : 0), longest);
+    Limb* rootArea = scratch.data() + arrays * points + (spareNeeded ? longest : 0);
+    Roots rootTables = rootTablesAt(rootArea, longest);
+    Limb* directValues = rootArea + rootLimbs(longest);  // three limbs each, then the top fields
+    if (direct != 0)
+        directCoefficients(directValues, packing, first, firstCount, second, secondCount, directValues + 3 * direct);
 
     Limb* residues[3] = {residues0, residues1, residues2};
     for (int i = 2; i >= 0; --i) {
         placeWorks(works[i], packing, product, productCount, residues[i], spare);
-        const bool worksApart = residues[i] != product && points <= productCount;
+        const bool worksApart = residues[i] != product && packing.points() <= productCount;
         convolutionModulo(residues[i], works[i], worksApart, rootTables, packing, Primes[i], first, firstCount,
-                          second, secondCount, square);
+                          second, secondCount, square, directValues);
     }
     const Word coefficients = packing.coefficients();
     if (firstResiduesInProduct) {
@@ -1209,7 +1392,11 @@ Roots keptRoots(const Limb* area, Word length, int prime) noexcept {
     return rootTablesAt(const_cast<Limb*>(area) + prime * rootLimbs(length), length);
 }
 
-Word longestTransform(Word count, Word otherLimit) noexcept { return packingFor(count, otherLimit).longestPiece(); }
+// The packing of a transformed operand: no direct coefficients, whose
+// fields would have to be kept.
+Packing keptPacking(Word count, Word otherLimit) noexcept { return packingFor(count, otherLimit, false); }
+
+Word longestTransform(Word count, Word otherLimit) noexcept { return keptPacking(count, otherLimit).longestPiece(); }
 
 // rootsFrom when its root tables serve transforms of `longest` points.
 const TransformedOperand* rootsDonor(const TransformedOperand* rootsFrom, Word longest) noexcept {
@@ -1226,10 +1413,10 @@ TransformedOperand::TransformedOperand(const Limb* operand, Word count, Word oth
                                        const TransformedOperand* donor, int)
     : count_(count), otherLimit_(otherLimit),
       rootsLength_(donor != nullptr ? donor->rootsLength_ : longestTransform(count, otherLimit)),
-      transforms_(static_cast<std::size_t>(3 * transformLength(count, otherLimit) +
+      transforms_(static_cast<std::size_t>(3 * keptPacking(count, otherLimit).points() +
                                            (donor != nullptr ? 0 : 3 * rootLimbs(rootsLength_)))),
-      roots_(donor != nullptr ? donor->roots_ : transforms_.data() + 3 * transformLength(count, otherLimit)) {
-    const Packing packing = packingFor(count, otherLimit);
+      roots_(donor != nullptr ? donor->roots_ : transforms_.data() + 3 * keptPacking(count, otherLimit).points()) {
+    const Packing packing = keptPacking(count, otherLimit);
     const OperandPieces pieces{operand, count, packing.firstFields, nullptr};
     for (int i = 0; i < 3; ++i) {
         Roots roots = keptRoots(roots_, rootsLength_, i);
@@ -1240,7 +1427,7 @@ TransformedOperand::TransformedOperand(const Limb* operand, Word count, Word oth
 }
 
 void TransformedOperand::multiply(Limb* product, const Limb* other, Word otherCount) const {
-    Packing packing = packingFor(count_, otherLimit_);
+    Packing packing = keptPacking(count_, otherLimit_);
     packing.secondFields = fieldsOf(otherCount, packing.fieldBits);
     const Word points = packing.points();
     ScratchLimbs residues(static_cast<std::size_t>(3 * points));
@@ -1255,10 +1442,30 @@ void TransformedOperand::multiply(Limb* product, const Limb* other, Word otherCo
             const Word start = packing.pieceStart(k);
             convolve(data + start, kept + start, packing.pieceLengths[k], roots, prime.modulus);
         }
-        combinePieces(data, packing, prime.twists, prime.modulus);
+        combinePieces(data, packing, prime.twists, nullptr, prime.modulus);
     }
     recombine(product, count_ + otherCount, packing, residues.data(), residues.data() + points,
               residues.data() + 2 * points);
 }
+
+namespace {
+
+// The first chunk's product goes straight into place; each later one into
+// scratch, its low shorterCount limbs added onto the top of the products
+// before it, the rest copied above them.
+void chunkedProduct(Limb* product, const Limb* longer, Word longerCount, const Limb* shorter, Word shorterCount,
+                    Word chunkLimbs) {
+    const TransformedOperand kept(shorter, shorterCount, chunkLimbs);
+    kept.multiply(product, longer, chunkLimbs);
+    ScratchLimbs chunkProduct(static_cast<std::size_t>(shorterCount + chunkLimbs));
+    for (Word start = chunkLimbs; start < longerCount; start += chunkLimbs) {
+        const Word count = longerCount - start < chunkLimbs ? longerCount - start : chunkLimbs;
+        kept.multiply(chunkProduct.data(), longer + start, count);
+        copyLimbs(product + start + shorterCount, chunkProduct.data() + shorterCount, count);
+        addLimbs(product + start, shorterCount + count, chunkProduct.data(), shorterCount);
+    }
+}
+
+}  // namespace
 
 }  // namespace quillon

@@ -17,13 +17,26 @@ bool transformTakes(Word firstCount, Word secondCount) noexcept;
 Word transformLength(Word firstCount, Word secondCount) noexcept;
 double transformCost(Word firstCount, Word secondCount) noexcept;
 
+// How many of the product's top coefficients transformProduct finds
+// directly, from products of the operands' top fields, instead of by one
+// more transform piece (0 for none).
+Word transformDirectCoefficients(Word firstCount, Word secondCount) noexcept;
+
+// The chunks, of this many limbs, that transformProduct cuts the longer
+// operand into (each chunk's product with the shorter operand one transform
+// product that transforms the shorter operand once for all), or 0 when it
+// multiplies the whole operands at once.
+Word transformChunkLimbs(Word firstCount, Word secondCount) noexcept;
+
 // product := first * second, all firstCount + secondCount limbs, for
 // operands that transformTakes(). The product is written in full (its
 // contents on entry do not matter) and is separate from both operands; the
 // operands are same-or-separate, and one array passed twice is transformed
 // once. Scratch of about twice the product's length comes from the working
 // heap (the product itself holds one of the residue arrays and the second
-// operand's pieces); throws AllocationFailure when it cannot be had.
+// operand's pieces), for operands cut into chunks (transformChunkLimbs)
+// about fifteen times one chunk's product; throws AllocationFailure when it
+// cannot be had.
 void transformProduct(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount);
 
 // An operand of several transform products, transformed once: modulo each

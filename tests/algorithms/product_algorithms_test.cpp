@@ -244,6 +244,71 @@ TEST(ProductAlgorithms, TransformAtItsLengthSteps) {
     EXPECT_TRUE(squareMatches(quillon::transformProduct, random.limbs(2700000))) << random.trace();
 }
 
+// Products whose top coefficients the transform finds directly: at each
+// transform length the first count with one direct coefficient and the last
+// with the most, balanced and at 1:3, random and all ones (each direct
+// coefficient's sum of field products at its bound), and squares.
+TEST(ProductAlgorithms, TransformWithDirectTopCoefficients) {
+    Random random;
+    auto direct = [](size_t first, size_t second) {
+        return static_cast<size_t>(
+            quillon::transformDirectCoefficients(static_cast<intptr_t>(first), static_cast<intptr_t>(second)));
+    };
+    std::vector<size_t> counts;
+    for (size_t count = 2; count < 20000; ++count) {
+        if (direct(count, count) == 0) continue;
+        if (direct(count - 1, count - 1) == 0) counts.push_back(count);
+        if (direct(count + 1, count + 1) == 0 || direct(count + 1, count + 1) < direct(count, count))
+            counts.push_back(count);
+    }
+    EXPECT_GE(counts.size(), 10u);
+    for (size_t count : counts) {
+        SCOPED_TRACE(::testing::Message() << count << " limbs, " << direct(count, count) << " direct, "
+                                          << random.trace());
+        const Limbs ones(count, static_cast<QuillonLimb>(~0ull));
+        ASSERT_TRUE(productMatches(quillon::transformProduct, ones, Limbs(count - 1, static_cast<QuillonLimb>(~0ull))));
+        ASSERT_TRUE(squareMatches(quillon::transformProduct, ones));
+        ASSERT_TRUE(productMatches(quillon::transformProduct, random.limbs(count), random.limbs(count)));
+        const size_t third = count / 3 + 1;
+        if (direct(count, third) == 0) continue;
+        ASSERT_TRUE(productMatches(quillon::transformProduct, random.limbs(third), random.limbs(count)));
+        ASSERT_TRUE(productMatches(quillon::transformProduct, ones, Limbs(third, static_cast<QuillonLimb>(~0ull))));
+    }
+}
+
+// Unbalanced products that the transform cuts into chunks of the longer
+// operand: shorter operands from one limb to past the transform threshold,
+// longer ones of two to a few hundred chunks whose last chunk is one limb,
+// one limb short of a full chunk and full, in both orders, and all-ones
+// operands (every chunk product's coefficients near their bound, the carry
+// of each chunk's addition running far up).
+TEST(ProductAlgorithms, TransformInChunks) {
+    Random random;
+    size_t chunked = 0;
+    for (size_t shorter : {1, 2, 7, 40, 300, 1000, 2500}) {
+        for (size_t chunks : {2, 3, 17, 300}) {
+            const size_t chunk = static_cast<size_t>(quillon::transformChunkLimbs(
+                static_cast<intptr_t>(shorter), static_cast<intptr_t>(chunks * 200 * shorter)));
+            if (chunk == 0 || chunks * chunk > 3000000) continue;
+            ++chunked;
+            for (size_t longer : {(chunks - 1) * chunk + 1, chunks * chunk - 1, chunks * chunk}) {
+                if (quillon::transformChunkLimbs(static_cast<intptr_t>(shorter), static_cast<intptr_t>(longer)) !=
+                    static_cast<intptr_t>(chunk))
+                    continue;
+                SCOPED_TRACE(::testing::Message() << shorter << " x " << longer << ", chunks of " << chunk << ", "
+                                                  << random.trace());
+                const Limbs small = random.limbs(shorter), large = random.limbs(longer);
+                ASSERT_TRUE(productMatches(quillon::transformProduct, small, large));
+                ASSERT_TRUE(productMatches(quillon::transformProduct, large, small));
+            }
+            const Limbs ones(chunks * chunk, static_cast<QuillonLimb>(~0ull));
+            ASSERT_TRUE(productMatches(quillon::transformProduct, ones, Limbs(shorter, static_cast<QuillonLimb>(~0ull))))
+                << shorter << " x " << ones.size() << " all ones";
+        }
+    }
+    EXPECT_GE(chunked, 20u);
+}
+
 // The pieces of an unbalanced product with every piece method forced: the
 // tuned methods with the Toom-6/2 pieces from any length, and without them,
 // over shapes of two to twenty times the shorter operand (long pieces,
