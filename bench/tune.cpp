@@ -42,6 +42,7 @@
 #include "kernel/factorial_primes.hpp"
 #include "kernel/gcd.hpp"
 #include "kernel/gcd_half.hpp"
+#include "kernel/multiplication.hpp"
 #include "kernel/power_modulo.hpp"
 #include "kernel/product_methods.hpp"
 #include "kernel/reciprocal.hpp"
@@ -952,7 +953,28 @@ Method parsingOf(Word digits) {
     return [text, number] { Z_Number(number.get(), reinterpret_cast<const QuillonText*>(text->c_str())); };
 }
 
+// A parse's product by the odd part of a power of ten of `size` limbs: the
+// scaled value is about 1.43 times as long (10^d against 5^d), by the tuned
+// product, then by the odd part kept transformed as a cached table keeps it.
+MethodPair oddPartProducts(Word size) {
+    const Word valueCount = size * 143 / 100;
+    auto odd = std::make_shared<LimbArray>(randomLimbs(size, 8));
+    auto value = std::make_shared<LimbArray>(randomLimbs(valueCount, 9));
+    auto product = std::make_shared<LimbArray>(static_cast<std::size_t>(size + valueCount));
+    auto kept = std::make_shared<quillon::TransformedOperand>(odd->data(), size, valueCount);
+    auto tuned = [odd, value, product, size, valueCount] {
+        quillon::multiplyLimbsTuned(product->data(), value->data(), valueCount, odd->data(), size);
+    };
+    auto transformed = [kept, value, product, valueCount] {
+        kept->multiply(product->data(), value->data(), valueCount);
+    };
+    return {tuned, transformed};
+}
+
 void tuneDecimalConversion() {
+    tuneParameter(pairSweep("TransformedPowerThreshold", "tuned product -> kept transform, by an odd part",
+                            "odd-part limbs", "parse", geometricGrid(400, 8000), oddPartProducts),
+                  Tuned::TransformedPowerThreshold);
     tuneVariable(pairSweep("ReciprocalThreshold", "long division -> reciprocal, by a power of ten", "power limbs",
                            "2m/m", geometricGrid(8, 400), powerDivisions),
                  Tuned::ReciprocalThreshold);

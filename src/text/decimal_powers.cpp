@@ -29,6 +29,18 @@ constexpr Word ReciprocalSlack = ReciprocalGuardLimbs + 3;
 // windows, which bound the conversion's peak memory.
 bool extendsReciprocals(std::size_t topDigits) noexcept { return fitsDecimalPowerCache(topDigits); }
 
+// Whether a parsing table up to topDigits keeps its long odd parts
+// transformed: the tables small enough to be cached, whose transforms then
+// serve every later conversion (see transformOddParts()).
+bool transformsOddParts(std::size_t topDigits, DecimalPowers::Use use) noexcept {
+    return use == DecimalPowers::Use::Multiplying && fitsDecimalPowerCache(topDigits);
+}
+
+// A bound on the limbs of a transformed operand of `points` transform
+// points: three primes' transforms, and their root tables (at most five
+// limbs a point each) unless another's serve.
+Word transformedLimbsBound(Word points, bool ownRoots) noexcept { return 3 * points + (ownRoots ? 15 * points : 0); }
+
 }  // namespace
 
 DecimalPowers::Chain DecimalPowers::chainUpTo(std::size_t topDigits) noexcept {
@@ -126,6 +138,30 @@ DecimalPowers::DecimalPowers(std::size_t topDigits, Use use)
         decimalCount_[level] = (oddBits + static_cast<Word>(digits(level)) + LimbBits - 1) / LimbBits;
     }
     for (int level = firstReciprocal_; level < levels(); ++level) computeReciprocal(level);
+    if (transformsOddParts(topDigits, use)) transformOddParts();
+}
+
+Word DecimalPowers::scaledLimit(int level) const noexcept { return limbsForDigits(digits(level)); }
+
+// The odd parts of at least Tuned::TransformedPowerThreshold limbs (a
+// measured crossover, see kernel/tuning), from the longest down, each
+// transformed for values of up to scaledLimit(level) limbs, as long as the
+// powers and the transforms together stay within the cache's bound
+// (Tuned::DecimalPowerCacheLimbs); the longest one built keeps the roots
+// that the others share.
+void DecimalPowers::transformOddParts() {
+    const Word bound = Tuned::DecimalPowerCacheLimbs;
+    Word used = static_cast<Word>(powerBlockSize(chain_));
+    const TransformedOperand* rootsOwner = nullptr;
+    for (int level = levels() - 1; level >= 0 && count_[level] >= Tuned::TransformedPowerThreshold; --level) {
+        const Word limit = scaledLimit(level);
+        if (!transformTakes(count_[level], limit)) continue;
+        const Word limbs = transformedLimbsBound(transformLength(count_[level], limit), rootsOwner == nullptr);
+        if (used + limbs > bound) continue;
+        used += limbs;
+        transformed_[level].emplace(oddPart(level), count_[level], limit, rootsOwner);
+        if (rootsOwner == nullptr) rootsOwner = &*transformed_[level];
+    }
 }
 
 int DecimalPowers::splittingLevel(std::size_t digitCount) const noexcept {
@@ -205,7 +241,10 @@ void DecimalPowers::divide(int level, Limb* quotient, Limb* remainder, const Lim
 // by the bits of 2^d that the d / b limbs of the offset leave.
 Word DecimalPowers::scale(int level, Limb* product, const Limb* value, Word valueCount) const {
     const PowerOfTwo shift(digits(level));
-    multiplyLimbsLongerFirst(product, oddPart(level), count_[level], value, valueCount);
+    if (transformed_[level] && valueCount <= scaledLimit(level))
+        transformed_[level]->multiply(product, value, valueCount);
+    else
+        multiplyLimbsLongerFirst(product, oddPart(level), count_[level], value, valueCount);
     const Word span = count_[level] + valueCount + 1;
     product[span - 1] = 0;
     if (shift.bits > 0) shiftLimbs(product, span, shift.bits);

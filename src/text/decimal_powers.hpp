@@ -14,12 +14,19 @@
 // the limbs of 10^d, so every product and division with it is that much
 // shorter. Each odd part is the square of the one below it, divided by
 // 5^ChunkDigits where the chain rounded up a chunk.
+//
+// A parsing table small enough to be cached also keeps its long odd parts
+// transformed for the transform product (TransformedOperand), so that every
+// product by one of them, in every later conversion too, transforms only
+// the value it scales (see scale()).
 #pragma once
 
 #include <cstddef>
+#include <optional>
 
 #include "core/build_parameters.hpp"
 #include "kernel/scratch.hpp"
+#include "kernel/transform_product.hpp"
 
 namespace quillon {
 
@@ -59,7 +66,9 @@ public:
     // are zero. product has room for valueCount + limbCount(level) + 1 limbs
     // (their contents on entry do not matter) and is separate from value
     // (valueCount >= 1). Returns the significant limbs of the product.
-    // Throws AllocationFailure.
+    // Values of up to scaledLimit(level) limbs, the longest that a
+    // conversion splitting at the level scales, take the odd part's
+    // transform when the table keeps it. Throws AllocationFailure.
     Word scale(int level, Limb* product, const Limb* value, Word valueCount) const;
     Word scaleOffset(int level) const noexcept { return static_cast<Word>(digits(level) / LimbBits); }
 
@@ -78,6 +87,8 @@ private:
     const Limb* oddPart(int level) const noexcept { return powers_.data() + offset_[level]; }
     void computePower(int level);
     void computeReciprocal(int level);
+    Word scaledLimit(int level) const noexcept;
+    void transformOddParts();
     void divideOddPart(int level, Limb* quotient, Limb* remainder, const Limb* number, Word numberCount,
                        Word shift) const;
 
@@ -92,6 +103,9 @@ private:
     Word reciprocalOffset_[MaximumLevels] = {};
     Word reciprocalCount_[MaximumLevels] = {};
     Word reciprocalPrecision_[MaximumLevels] = {};
+    // The odd parts kept transformed; the longest lends its roots to the
+    // others.
+    std::optional<TransformedOperand> transformed_[MaximumLevels];
 };
 
 // The table a conversion works with: the process's cached table of its use

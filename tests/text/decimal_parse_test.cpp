@@ -206,11 +206,13 @@ TEST(DecimalParse, EveryFormattedTextReadsBack) {
     }
 }
 
-// Long runs, around the lengths where the conversion splits, against GMP.
+// Long runs, around the lengths where the conversion splits, against GMP;
+// the longest scale their top levels by the cached table's transformed odd
+// parts.
 TEST(DecimalParse, LongRunsMatchGmp) {
     Random random;
     const size_t chunkDigits = LimbBits == 64 ? 18 : 9;
-    std::vector<size_t> lengths = {1199, 1200, 1201, 2400, 2401, 30000, 77777};
+    std::vector<size_t> lengths = {1199, 1200, 1201, 2400, 2401, 30000, 77777, 100001, 262143};
     for (size_t doubling = 6; doubling <= 12; ++doubling)
         for (long delta : {-1L, 0L, 1L}) lengths.push_back((chunkDigits << doubling) + delta);
     for (size_t length : lengths) {

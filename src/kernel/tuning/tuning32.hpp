@@ -58,6 +58,12 @@ struct Tuning<32> {
     static constexpr Word SplitConversionThreshold = 20;  // limbs, formatting
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 555 digits.
     static constexpr Word SplitParseThreshold = 554;  // digits, parsing
+    // Parsing: the odd parts of the powers from this many limbs kept
+    // transformed in the cached tables (text/decimal_powers.cpp); swept as
+    // the kept operand's product against the tuned product, by a value 1.43
+    // times the odd part's limbs.
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 1955 odd-part limbs.
+    static constexpr Word TransformedPowerThreshold = 1955;  // limbs of an odd part of a power of ten
     // Limbs of the largest table of powers kept across calls (2 MB): a bound
     // on memory, chosen, not a crossover, so the tuning program leaves it.
     static constexpr Word DecimalPowerCacheLimbs = Word{1} << 19;
