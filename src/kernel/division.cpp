@@ -151,6 +151,31 @@ Limb reduceWindowByThreeByTwo(Limb* window, const Limb* divisor, Word count, con
     return quotientLimb;
 }
 
+// window[0 .. Fixed] := its remainder in window[0 .. Fixed) by the 3/2
+// step and a row over the divisor's Fixed - 2 low limbs, as in
+// reduceWindowByThreeByTwo, on limbs the compiler can keep in registers
+// (window[Fixed] is left as it was); returns the quotient limb. The fast
+// kernel's 64-bit build takes the same step in assembly
+// (fast::divideWindow).
+template <int Fixed>
+[[gnu::always_inline]] inline Limb divideFixedWindow(Limb* window, const Limb* divisor,
+                                                     const TwoLimbReciprocal& top) noexcept {
+    Limb remainderHigh, remainderLow;
+    Limb quotientLimb =
+        divideThreeByTwo(window[Fixed], window[Fixed - 1], window[Fixed - 2], top, remainderHigh, remainderLow);
+    Limb owed = 0;
+    for (int k = 0; k < Fixed - 2; ++k) window[k] = multiplySubtractLimb(window[k], divisor[k], quotientLimb, owed);
+    const Limb borrow = remainderLow < owed;
+    window[Fixed - 2] = remainderLow - owed;
+    window[Fixed - 1] = remainderHigh - borrow;
+    if (remainderHigh < borrow) {
+        --quotientLimb;
+        Limb carry = 0;
+        for (int k = 0; k < Fixed; ++k) window[k] = addWithCarry(window[k], divisor[k], carry);
+    }
+    return quotientLimb;
+}
+
 // schoolbookDivide for a divisor of Fixed limbs (2 to 4): the same 3/2
 // steps, unrolled, with the running remainder (the top Fixed limbs of the
 // next window) kept in registers from one window to the next instead of
@@ -172,19 +197,10 @@ template <int Fixed>
             quotientLimb = reduceWindow(numerator + index, divisor, Fixed, AllOnes);
             for (int k = 0; k < Fixed; ++k) rest[k] = numerator[index + k];
         } else {
-            Limb remainderHigh, remainderLow;
-            quotientLimb =
-                divideThreeByTwo(window[Fixed], window[Fixed - 1], window[Fixed - 2], top, remainderHigh, remainderLow);
-            Limb owed = 0;
-            for (int k = 0; k < Fixed - 2; ++k) window[k] = multiplySubtractLimb(window[k], divisor[k], quotientLimb, owed);
-            const Limb borrow = remainderLow < owed;
-            window[Fixed - 2] = remainderLow - owed;
-            window[Fixed - 1] = remainderHigh - borrow;
-            if (remainderHigh < borrow) {
-                --quotientLimb;
-                Limb carry = 0;
-                for (int k = 0; k < Fixed; ++k) window[k] = addWithCarry(window[k], divisor[k], carry);
-            }
+            if constexpr (fast::WindowStepsAvailable)
+                quotientLimb = fast::divideWindow<Fixed>(window, divisor, top.reciprocal);
+            else
+                quotientLimb = divideFixedWindow<Fixed>(window, divisor, top);
             for (int k = 0; k < Fixed; ++k) rest[k] = window[k];
             for (int k = 0; k < Fixed; ++k) numerator[index + k] = window[k];
         }

@@ -532,6 +532,162 @@ inline bool quotientRowsAvailable() noexcept { return false; }
 inline Limb quotientRowBlocks(Limb*, const Limb*, Word, Limb, Limb carry) noexcept { return carry; }
 #endif
 
+// One window of the long division by a normalised divisor of Fixed limbs
+// (2 to 4) in 64-bit processes: the window x[0 .. Fixed] (x[Fixed] and
+// x[Fixed - 1] not both equal to the divisor's top two limbs, the top Fixed
+// limbs below the divisor) := its remainder in x[0 .. Fixed), x[Fixed] left
+// undefined; returns the quotient limb. The 3/2 step of Moller and
+// Granlund divides the top three limbs by the divisor's top two with the
+// reciprocal v (see TwoLimbReciprocal in kernel/division.cpp): the
+// estimate's candidate (q1, q0) = v u2 + (u2, u1), the remainder
+// (u1 - q1 d1, u0) - q1 d0 - d at q1 + 1, which a top limb at or above q0
+// turns into the remainder at q1 by adding the divisor back (conditional
+// moves: the outcome is close to random); a remainder still at or above
+// the divisor (rare, out of line) means one more. Then the row subtracts
+// the quotient limb times the divisor's Fixed - 2 low limbs, and a borrow
+// out of the top (rare, out of line) adds the divisor back once. The
+// compiler would keep the step's double limbs in memory on the critical
+// path from one window to the next.
+#if !defined(QUILLON_PORTABLE_KERNEL) && defined(__x86_64__)
+constexpr bool WindowStepsAvailable = true;
+
+// The 3/2 step on (u2, u1, u0) by the divisor limbs at byte offsets high and
+// low: the quotient limb into %[q], the remainder into (u1, u0), u2 used
+// as scratch. Label 4 is where the step ends, label 5 the rare correction.
+#define QUILLON_THREE_BY_TWO(u2, u1, u0, high, low)                        \
+    "mov %[v], %%rax\n\t"                                                  \
+    "mul %[" u2 "]\n\t"                                                    \
+    "add %[" u1 "], %%rax\n\t"                                             \
+    "adc %[" u2 "], %%rdx\n\t"                                             \
+    "mov %%rax, %[" u2 "]\n\t" /* the fraction q0 */                       \
+    "mov %%rdx, %[q]\n\t"                                                  \
+    "imul " high "(%[d]), %%rdx\n\t"                                       \
+    "sub %%rdx, %[" u1 "]\n\t"                                             \
+    "mov " low "(%[d]), %%rax\n\t"                                         \
+    "mul %[q]\n\t"                                                         \
+    "sub %%rax, %[" u0 "]\n\t"                                             \
+    "sbb %%rdx, %[" u1 "]\n\t"                                             \
+    "sub " low "(%[d]), %[" u0 "]\n\t"                                     \
+    "sbb " high "(%[d]), %[" u1 "]\n\t"                                    \
+    "mov %[" u0 "], %%rax\n\t"                                             \
+    "mov %[" u1 "], %%rdx\n\t"                                             \
+    "add " low "(%[d]), %%rax\n\t"                                         \
+    "adc " high "(%[d]), %%rdx\n\t"                                        \
+    "lea 1(%[q]), %[t]\n\t"                                                \
+    "cmp %[" u2 "], %[" u1 "]\n\t"                                         \
+    "cmovae %%rax, %[" u0 "]\n\t"                                          \
+    "cmovae %%rdx, %[" u1 "]\n\t"                                          \
+    "cmovb %[t], %[q]\n\t"                                                 \
+    "cmp " high "(%[d]), %[" u1 "]\n\t"                                    \
+    "jae 5f\n"                                                             \
+    "4:\n\t"
+
+// The rare correction of the step, out of line: a remainder at or above the
+// divisor's top two limbs loses them, and the quotient limb gains one.
+#define QUILLON_THREE_BY_TWO_CORRECTION(u1, u0, high, low)                 \
+    "5:\n\t"                                                               \
+    "jne 6f\n\t"                                                           \
+    "cmp " low "(%[d]), %[" u0 "]\n\t"                                     \
+    "jb 4b\n"                                                              \
+    "6:\n\t"                                                               \
+    "sub " low "(%[d]), %[" u0 "]\n\t"                                     \
+    "sbb " high "(%[d]), %[" u1 "]\n\t"                                    \
+    "inc %[q]\n\t"                                                         \
+    "jmp 4b\n"
+
+#define QUILLON_WINDOW_OPERANDS [q] "=&r"(q), [t] "=&r"(t), [low] "=&a"(low), [high] "=&d"(high)
+#define QUILLON_WINDOW_INPUTS(count) \
+    [d] "r"(divisor), [v] "rm"(reciprocal), "m"(*reinterpret_cast<const Limb(*)[count]>(divisor))
+
+template <int Fixed>
+inline Limb divideWindow(Limb* x, const Limb* divisor, Limb reciprocal) noexcept;
+
+template <>
+inline Limb divideWindow<2>(Limb* x, const Limb* divisor, Limb reciprocal) noexcept {
+    Limb q, t, low, high;
+    asm(QUILLON_THREE_BY_TWO("x2", "x1", "x0", "8", "0")
+        "jmp 9f\n"
+        QUILLON_THREE_BY_TWO_CORRECTION("x1", "x0", "8", "0")
+        "9:\n\t"
+        : QUILLON_WINDOW_OPERANDS, [x0] "+r"(x[0]), [x1] "+r"(x[1]), [x2] "+r"(x[2])
+        : QUILLON_WINDOW_INPUTS(2)
+        : "cc");
+    return q;
+}
+
+template <>
+inline Limb divideWindow<3>(Limb* x, const Limb* divisor, Limb reciprocal) noexcept {
+    Limb q, t, low, high;
+    asm(QUILLON_THREE_BY_TWO("x3", "x2", "x1", "16", "8")
+        "mov (%[d]), %%rax\n\t"
+        "mul %[q]\n\t"
+        "sub %%rax, %[x0]\n\t"
+        "sbb %%rdx, %[x1]\n\t"
+        "sbb $0, %[x2]\n\t"
+        "jb 7f\n"
+        "8:\n\t"
+        "jmp 9f\n"
+        QUILLON_THREE_BY_TWO_CORRECTION("x2", "x1", "16", "8")
+        "7:\n\t"
+        "add (%[d]), %[x0]\n\t"
+        "adc 8(%[d]), %[x1]\n\t"
+        "adc 16(%[d]), %[x2]\n\t"
+        "dec %[q]\n\t"
+        "jmp 8b\n"
+        "9:\n\t"
+        : QUILLON_WINDOW_OPERANDS, [x0] "+r"(x[0]), [x1] "+r"(x[1]), [x2] "+r"(x[2]), [x3] "+r"(x[3])
+        : QUILLON_WINDOW_INPUTS(3)
+        : "cc");
+    return q;
+}
+
+template <>
+inline Limb divideWindow<4>(Limb* x, const Limb* divisor, Limb reciprocal) noexcept {
+    Limb q, t, low, high, product;
+    asm(QUILLON_THREE_BY_TWO("x4", "x3", "x2", "24", "16")
+        "mov (%[d]), %%rax\n\t"
+        "mul %[q]\n\t"
+        "mov %%rax, %[product]\n\t"
+        "mov %%rdx, %[t]\n\t"
+        "mov 8(%[d]), %%rax\n\t"
+        "mul %[q]\n\t"
+        "add %[t], %%rax\n\t"
+        "adc $0, %%rdx\n\t"
+        "sub %[product], %[x0]\n\t"
+        "sbb %%rax, %[x1]\n\t"
+        "sbb %%rdx, %[x2]\n\t"
+        "sbb $0, %[x3]\n\t"
+        "jb 7f\n"
+        "8:\n\t"
+        "jmp 9f\n"
+        QUILLON_THREE_BY_TWO_CORRECTION("x3", "x2", "24", "16")
+        "7:\n\t"
+        "add (%[d]), %[x0]\n\t"
+        "adc 8(%[d]), %[x1]\n\t"
+        "adc 16(%[d]), %[x2]\n\t"
+        "adc 24(%[d]), %[x3]\n\t"
+        "dec %[q]\n\t"
+        "jmp 8b\n"
+        "9:\n\t"
+        : QUILLON_WINDOW_OPERANDS, [product] "=&r"(product), [x0] "+r"(x[0]), [x1] "+r"(x[1]), [x2] "+r"(x[2]),
+          [x3] "+r"(x[3]), [x4] "+r"(x[4])
+        : QUILLON_WINDOW_INPUTS(4)
+        : "cc");
+    return q;
+}
+#undef QUILLON_WINDOW_OPERANDS
+#undef QUILLON_WINDOW_INPUTS
+#undef QUILLON_THREE_BY_TWO_CORRECTION
+#undef QUILLON_THREE_BY_TWO
+#else
+constexpr bool WindowStepsAvailable = false;
+
+template <int Fixed>
+inline Limb divideWindow(Limb*, const Limb*, Limb) noexcept {
+    return 0;
+}
+#endif
+
 }  // namespace fast
 
 }  // namespace quillon

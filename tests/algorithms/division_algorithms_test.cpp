@@ -276,3 +276,27 @@ TEST(DivisionAlgorithms, UnrolledShortDivisorsAtTheirEdges) {
             }
         }
 }
+
+// Windows whose top three limbs are an exact multiple of the divisor's top
+// two, over random low limbs: the 3/2 step's estimate is then often one too
+// small with a remainder equal to the divisor's top two limbs, the edge of
+// its rare correction. Normalised divisors of two to five limbs (top limb
+// 100..0, all ones or random) times one-limb factors (all ones, random,
+// small), each divided as one window of divisor + 1 limbs.
+TEST(DivisionAlgorithms, ThreeByTwoStepsWithExactTopRemainders) {
+    Random random;
+    for (size_t count = 2; count <= 5; ++count)
+        for (int trial = 0; trial < 300; ++trial) {
+            Limbs divisor = random.limbs(count);
+            const QuillonLimb tops[] = {TopBit, AllOnes, TopBit | random.limb()};
+            divisor.back() = tops[trial % 3];
+            const QuillonLimb factors[] = {AllOnes, random.limb(), random.below(1000) + 1};
+            const Limbs topTwo(divisor.end() - 2, divisor.end());
+            Limbs top = multiplePlus(topTwo, Limbs{factors[trial / 3 % 3]}, 0);
+            top.resize(3, 0);
+            Limbs dividend = random.limbs(count - 2);
+            dividend.insert(dividend.end(), top.begin(), top.end());
+            ASSERT_TRUE(divisionMatches(longDivision, dividend, divisor))
+                << dividend.size() << " / " << count << ", trial " << trial << ", " << random.trace();
+        }
+}
