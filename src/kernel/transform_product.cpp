@@ -679,7 +679,7 @@ Word powerOfTwoAtMost(Word count) noexcept {
 // transform, the roots and the second operand's scratch (see Memory), at
 // the cost of one more piece.
 //
-// With `direct`, a last rest r of at most the last piece's length whose r^2
+// A last rest r of at most the last piece's length whose r^2
 // is at most C is no piece: those top coefficients of c are found directly
 // (directCoefficients), about r^2 / 2 products of fields once for all
 // primes, against a piece's load of every field of both operands and its
@@ -694,7 +694,7 @@ bool directPays(Word rest, Word coefficients) noexcept {
            static_cast<std::uint64_t>(coefficients);
 }
 
-void choosePieces(Packing& packing, bool direct) noexcept {
+void choosePieces(Packing& packing) noexcept {
     Word remaining = packing.coefficients();
     const Word longest = powerOfTwoAtMost(remaining);
     auto add = [&](Word length) { packing.pieceLengths[packing.pieceCount++] = length; };
@@ -707,7 +707,7 @@ void choosePieces(Packing& packing, bool direct) noexcept {
     remaining -= longest;
     while (remaining > 0) {
         if (remaining <= longest / 8 || packing.pieceCount == MostPieces - 1) {
-            if (direct && remaining <= packing.pieceLengths[packing.pieceCount - 1] &&
+            if (remaining <= packing.pieceLengths[packing.pieceCount - 1] &&
                 remaining <= packing.firstFields && remaining <= packing.secondFields &&
                 directPays(remaining, packing.coefficients()))
                 packing.directCount = remaining;
@@ -747,10 +747,10 @@ Word fieldsOf(Word count, int fieldBits) noexcept {
 
 // The widest fields with m 2^(2f) <= P (with a margin far above the
 // rounding of the logarithms), m the shorter operand's field count; then
-// the shortest N + M that holds the coefficients (with `direct`, the
-// direct top coefficients after them, see choosePieces). A field count of 0
-// marks operands too long for the primes.
-Packing packingFor(Word firstCount, Word secondCount, bool direct = true) noexcept {
+// the shortest N + M that holds the coefficients (with the direct top
+// coefficients after them, see choosePieces). A field count of 0 marks
+// operands too long for the primes.
+Packing packingFor(Word firstCount, Word secondCount) noexcept {
     static const double primeBits = log2OfPrimeProduct() - 1e-6;
     const Word shorter = firstCount < secondCount ? firstCount : secondCount;
     Packing packing{LimbBits, 0, 0, 0, {}, 0};
@@ -762,7 +762,7 @@ Packing packingFor(Word firstCount, Word secondCount, bool direct = true) noexce
         packing.secondFields = fieldsOf(secondCount, bits);
     }
     if (packing.firstFields == 0) return packing;
-    choosePieces(packing, direct);
+    choosePieces(packing);
     if (powerOfTwoAtLeast(packing.points()) > (Word{1} << longestSpanBits()))
         packing.firstFields = packing.secondFields = 0;
     return packing;
@@ -965,29 +965,27 @@ void addPiece(Limb* data, const Packing& packing, int piece, const ModulusProduc
     addLowerTerms(data, moduli, known, length, modulus);
 }
 
-// The top coefficients of c past the pieces (packing.directCount of them,
-// from D on), each in three limbs at values: c_(D + t) is the sum of a_i
-// b_j over i + j = D + t, whose i run from F_a - r + t to F_a - 1, so that
-// only the top r fields of each operand take part. Each sum is below P,
-// within three limbs, and so is every partial sum and every product of two
-// fields (whose top limb products, past three limbs, are zero).
-void directCoefficients(Limb* values, const Packing& packing, const Limb* first, Word firstCount,
-                        const Limb* second, Word secondCount, Limb* fields) noexcept {
-    const Word count = packing.directCount;
-    Limb* firstTop = fields;              // a_(F_a - r + u) at [2u], [2u + 1]
-    Limb* secondTop = fields + 2 * count;  // b_(F_b - 1 - u), from the top down
-    FieldReader firstReader(first, firstCount, packing.fieldBits, packing.firstFields - count);
-    FieldReader secondReader(second, secondCount, packing.fieldBits, packing.secondFields - count);
-    for (Word u = 0; u < count; ++u) {
-        firstTop[2 * u] = firstReader.next(firstTop[2 * u + 1]);
-        const Word down = count - 1 - u;
-        secondTop[2 * down] = secondReader.next(secondTop[2 * down + 1]);
-    }
+// The top `count` fields of an operand of `fields` fields, two limbs each
+// at top[2u] (low) and top[2u + 1], in order.
+void readTopFields(Limb* top, const Limb* operand, Word operandCount, int fieldBits, Word fields,
+                   Word count) noexcept {
+    FieldReader reader(operand, operandCount, fieldBits, fields - count);
+    for (Word u = 0; u < count; ++u) top[2 * u] = reader.next(top[2 * u + 1]);
+}
+
+// The r top coefficients of c past the pieces (r = count, from D on), each
+// in three limbs at values, from the top r fields of each operand (as
+// readTopFields leaves them): c_(D + t) is the sum of a_i b_j over i + j =
+// D + t, whose i run from F_a - r + t to F_a - 1 and j down from F_b - 1.
+// Each sum is below P, within three limbs, and so is every partial sum and
+// every product of two fields (whose top limb products, past three limbs,
+// are zero).
+void directCoefficients(Limb* values, Word count, const Limb* firstTop, const Limb* secondTop) noexcept {
     for (Word t = 0; t < count; ++t) {
         Limb sum[3] = {0, 0, 0};
-        for (Word u = t; u < count; ++u) {  // i = F_a - r + u, j = F_b - 1 - (u - t)
+        for (Word u = t; u < count; ++u) {  // a_(F_a - r + u) b_(F_b - 1 - (u - t))
             const Limb* a = firstTop + 2 * u;
-            const Limb* b = secondTop + 2 * (u - t);
+            const Limb* b = secondTop + 2 * (count - 1 - (u - t));
             Limb lowHigh, crossHigh, otherHigh;
             const Limb low = multiplyFull(a[0], b[0], lowHigh);
             const Limb cross = multiplyFull(a[0], b[1], crossHigh);
@@ -1333,9 +1331,14 @@ void transformProduct(Limb* product, const Limb* first, Word firstCount, const L
     Limb* spare = spareNeeded ? scratch.data() + arrays * points : nullptr;
     Limb* rootArea = scratch.data() + arrays * points + (spareNeeded ? longest : 0);
     Roots rootTables = rootTablesAt(rootArea, longest);
-    Limb* directValues = rootArea + rootLimbs(longest);  // three limbs each, then the top fields
-    if (direct != 0)
-        directCoefficients(directValues, packing, first, firstCount, second, secondCount, directValues + 3 * direct);
+    Limb* directValues = rootArea + rootLimbs(longest);  // three limbs each, then each operand's top fields
+    if (direct != 0) {
+        Limb* firstTop = directValues + 3 * direct;
+        Limb* secondTop = firstTop + 2 * direct;
+        readTopFields(firstTop, first, firstCount, packing.fieldBits, packing.firstFields, direct);
+        readTopFields(secondTop, second, secondCount, packing.fieldBits, packing.secondFields, direct);
+        directCoefficients(directValues, direct, firstTop, secondTop);
+    }
 
     Limb* residues[3] = {residues0, residues1, residues2};
     for (int i = 2; i >= 0; --i) {
@@ -1355,14 +1358,16 @@ void transformProduct(Limb* product, const Limb* first, Word firstCount, const L
 
 // The transformed operand. Its packing is that of a product with an
 // operand of otherLimit limbs; a shorter other operand has fewer fields, so
-// its coefficients are fewer, the pieces still cover them, and its field
-// count, the shorter of the two, still bounds each coefficient as the
-// packing requires. Each prime's transformed pieces are kept, and its root
-// tables unless those of a longer transform serve (a table of w_N^j serves
-// every transform of length up to N, as the pieces of one product share
-// theirs). Each product loads and transforms the other operand's
-// pieces, multiplies them pointwise by the kept ones and goes on as
-// transformProduct does, each prime's residues in an array of their own.
+// its coefficients are fewer, the pieces and fewer direct coefficients (or
+// none) still cover them, and its field count, the shorter of the two,
+// still bounds each coefficient as the packing requires. Each prime's
+// transformed pieces are kept, the operand's top fields for the direct
+// coefficients, and each prime's root tables unless those of a longer
+// transform serve (a table of w_N^j serves every transform of length up to
+// N, as the pieces of one product share theirs). Each product loads and
+// transforms the other operand's pieces, multiplies them pointwise by the
+// kept ones and goes on as transformProduct does, each prime's residues in
+// an array of their own.
 namespace {
 
 // One prime's modulus and the twists of every piece.
@@ -1392,11 +1397,10 @@ Roots keptRoots(const Limb* area, Word length, int prime) noexcept {
     return rootTablesAt(const_cast<Limb*>(area) + prime * rootLimbs(length), length);
 }
 
-// The packing of a transformed operand: no direct coefficients, whose
-// fields would have to be kept.
-Packing keptPacking(Word count, Word otherLimit) noexcept { return packingFor(count, otherLimit, false); }
+// The transforms of the three primes, then the top fields.
+Word keptLimbs(const Packing& packing) noexcept { return 3 * packing.points() + 2 * packing.directCount; }
 
-Word longestTransform(Word count, Word otherLimit) noexcept { return keptPacking(count, otherLimit).longestPiece(); }
+Word longestTransform(Word count, Word otherLimit) noexcept { return packingFor(count, otherLimit).longestPiece(); }
 
 // rootsFrom when its root tables serve transforms of `longest` points.
 const TransformedOperand* rootsDonor(const TransformedOperand* rootsFrom, Word longest) noexcept {
@@ -1413,10 +1417,12 @@ TransformedOperand::TransformedOperand(const Limb* operand, Word count, Word oth
                                        const TransformedOperand* donor, int)
     : count_(count), otherLimit_(otherLimit),
       rootsLength_(donor != nullptr ? donor->rootsLength_ : longestTransform(count, otherLimit)),
-      transforms_(static_cast<std::size_t>(3 * keptPacking(count, otherLimit).points() +
+      transforms_(static_cast<std::size_t>(keptLimbs(packingFor(count, otherLimit)) +
                                            (donor != nullptr ? 0 : 3 * rootLimbs(rootsLength_)))),
-      roots_(donor != nullptr ? donor->roots_ : transforms_.data() + 3 * keptPacking(count, otherLimit).points()) {
-    const Packing packing = keptPacking(count, otherLimit);
+      roots_(donor != nullptr ? donor->roots_ : transforms_.data() + keptLimbs(packingFor(count, otherLimit))) {
+    const Packing packing = packingFor(count, otherLimit);
+    readTopFields(transforms_.data() + 3 * packing.points(), operand, count, packing.fieldBits, packing.firstFields,
+                  packing.directCount);
     const OperandPieces pieces{operand, count, packing.firstFields, nullptr};
     for (int i = 0; i < 3; ++i) {
         Roots roots = keptRoots(roots_, rootsLength_, i);
@@ -1427,25 +1433,36 @@ TransformedOperand::TransformedOperand(const Limb* operand, Word count, Word oth
 }
 
 void TransformedOperand::multiply(Limb* product, const Limb* other, Word otherCount) const {
-    Packing packing = keptPacking(count_, otherLimit_);
+    Packing packing = packingFor(count_, otherLimit_);
+    const Word keptDirect = packing.directCount;
     packing.secondFields = fieldsOf(otherCount, packing.fieldBits);
     const Word points = packing.points();
-    ScratchLimbs residues(static_cast<std::size_t>(3 * points));
+    packing.directCount = packing.coefficients() > points ? packing.coefficients() - points : 0;
+    const Word direct = packing.directCount;  // at most keptDirect
+    const Word residueCount = packing.residueCount();
+    ScratchLimbs residues(static_cast<std::size_t>(3 * residueCount + 5 * direct));
+    Limb* directValues = residues.data() + 3 * residueCount;  // three limbs each, then the other's top fields
+    if (direct != 0) {
+        const Limb* keptTop = transforms_.data() + 3 * points + 2 * (keptDirect - direct);
+        Limb* otherTop = directValues + 3 * direct;
+        readTopFields(otherTop, other, otherCount, packing.fieldBits, packing.secondFields, direct);
+        directCoefficients(directValues, direct, keptTop, otherTop);
+    }
     const OperandPieces pieces{other, otherCount, packing.secondFields, nullptr};
     for (int i = 0; i < 3; ++i) {
         const Limb* kept = transforms_.data() + i * points;
         const Roots roots = keptRoots(roots_, rootsLength_, i);
         const PrimeContext prime(Primes[i], packing);
-        Limb* data = residues.data() + i * points;
+        Limb* data = residues.data() + i * residueCount;
         transformPieces(data, pieces, packing, roots, prime);
         for (int k = 0; k < packing.pieceCount; ++k) {
             const Word start = packing.pieceStart(k);
             convolve(data + start, kept + start, packing.pieceLengths[k], roots, prime.modulus);
         }
-        combinePieces(data, packing, prime.twists, nullptr, prime.modulus);
+        combinePieces(data, packing, prime.twists, directValues, prime.modulus);
     }
-    recombine(product, count_ + otherCount, packing, residues.data(), residues.data() + points,
-              residues.data() + 2 * points);
+    recombine(product, count_ + otherCount, packing, residues.data(), residues.data() + residueCount,
+              residues.data() + 2 * residueCount);
 }
 
 namespace {

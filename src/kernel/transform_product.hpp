@@ -44,10 +44,11 @@ void transformProduct(Limb* product, const Limb* first, Word firstCount, const L
 // it and an operand of `otherLimit` limbs (transformTakes(count,
 // otherLimit)), so that each product transforms only the other operand,
 // two transforms in three. It keeps that product's length (transformLength)
-// three times and each prime's roots from the working heap; the roots of a
-// `rootsFrom` whose transforms are not shorter serve instead, as long as it
-// lives. Throws AllocationFailure. The operand's limbs are read only while
-// it is constructed.
+// three times, the operand's top fields for the product's direct
+// coefficients (transformDirectCoefficients) and each prime's roots from
+// the working heap; the roots of a `rootsFrom` whose transforms are not
+// shorter serve instead, as long as it lives. Throws AllocationFailure. The
+// operand's limbs are read only while it is constructed.
 class TransformedOperand {
 public:
     TransformedOperand(const Limb* operand, Word count, Word otherLimit, const TransformedOperand* rootsFrom = nullptr);

@@ -94,3 +94,29 @@ TEST(TransformedOperand, WithTheRootsOfAnother) {
             << random.trace();
     }
 }
+
+// Fixed operands whose products with an operand of the limit find their top
+// coefficients directly (the most of them at their transform length), each
+// multiplied by other operands from the limit down past the lengths that
+// still have direct coefficients, random and all ones.
+TEST(TransformedOperand, WithDirectTopCoefficients) {
+    Random random;
+    auto direct = [](size_t first, size_t second) {
+        return static_cast<size_t>(quillon::transformDirectCoefficients(static_cast<Word>(first), static_cast<Word>(second)));
+    };
+    size_t tested = 0;
+    for (size_t count = 2; count < 1500; ++count) {
+        if (direct(count, count) == 0 || direct(count + 1, count + 1) >= direct(count, count)) continue;
+        ++tested;
+        const size_t most = direct(count, count);
+        std::vector<Limbs> others;
+        for (size_t other = count; other + 2 * most + 2 > count && other >= 1; --other) {
+            others.push_back(random.limbs(other));
+            others.push_back(Limbs(other, AllOnes));
+        }
+        ASSERT_TRUE(productsMatch(Limbs(count, AllOnes), count, others))
+            << count << " limbs, " << most << " direct, " << random.trace();
+        ASSERT_TRUE(productsMatch(random.limbs(count), count, others)) << count << " limbs, " << random.trace();
+    }
+    EXPECT_GE(tested, 10u);
+}
