@@ -168,10 +168,16 @@ void shortProduct(Limb* product, const Limb* longer, Word longerCount, const Lim
 
 }  // namespace
 
+void fixedProductOfFours(Limb* product, const Limb* first, const Limb* second) noexcept {
+    fixedProduct<4, 4>(product, first, second);
+}
+
 // Schoolbook product, rows as long as possible (the longer operand times
 // one limb of the shorter). The fast path stores the first row and adds
 // the others through the two-carry-chain row, each row one piece of code;
-// a 64-bit four by four product is one straight-line piece. The portable
+// a four by four product is one straight-line piece wherever the kernel
+// has one (multiplyFourByFour: every 32-bit build takes the portable
+// loop's, whose row calls would cost more than the rows). The portable
 // loop takes the shortest products (at most FixedProductLimbs a side) in
 // code made for their counts, and otherwise two limbs of the shorter operand per pass: the
 // pass for limbs i and i + 1 adds into product limbs i to i + longerCount - 1
@@ -187,11 +193,11 @@ void schoolbookProduct(Limb* product, const Limb* first, Word firstCount, const 
     // An operand of no limbs: the zero-filled product is already the answer
     // (the rows below read the shorter operand's first limb).
     if (shorterCount == 0) return;
+    if (longerCount == 4 && shorterCount == 4 && hasFourByFourProduct()) {
+        multiplyFourByFour(product, longer, shorter);
+        return;
+    }
     if (fast::wholeRowsAvailable()) {
-        if (longerCount == 4 && shorterCount == 4 && fast::productRowsAvailable()) {
-            fast::productOfFours(product, longer, shorter);
-            return;
-        }
         product[longerCount] = fast::productRowStored(product, longer, longerCount, shorter[0]);
         for (Word i = 1; i < shorterCount; ++i)
             product[i + longerCount] = fast::productRow(product + i, longer, longerCount, shorter[i]);

@@ -31,14 +31,20 @@ inline void multiplyLimbsLongerFirst(Limb* product, const Limb* first, Word firs
 }
 
 // True where the kernel has the straight-line product of four by four limbs
-// below (the flag-preserving multiply, in a 64-bit process).
-inline bool hasFourByFourProduct() noexcept { return fast::productRowsAvailable(); }
+// below: in a 64-bit process with the flag-preserving multiply, and in every
+// 32-bit one.
+inline bool hasFourByFourProduct() noexcept { return LimbBits == 32 || fast::productRowsAvailable(); }
+
+// The portable loop's straight-line four by four product (see
+// schoolbookProduct), the 32-bit builds' four by four product.
+void fixedProductOfFours(Limb* product, const Limb* first, const Limb* second) noexcept;
 
 // product[0 .. 8) := first[0 .. 4) * second[0 .. 4) in one straight-line
 // piece, every product limb written (the product needs no zero fill), the
 // arrays as above; only where hasFourByFourProduct().
 inline void multiplyFourByFour(Limb* product, const Limb* first, const Limb* second) noexcept {
-    fast::productOfFours(product, first, second);
+    if constexpr (LimbBits == 32) fixedProductOfFours(product, first, second);
+    else fast::productOfFours(product, first, second);
 }
 
 }  // namespace quillon
