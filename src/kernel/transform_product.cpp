@@ -679,19 +679,20 @@ Word powerOfTwoAtMost(Word count) noexcept {
 // transform, the roots and the second operand's scratch (see Memory), at
 // the cost of one more piece.
 //
-// A last rest r of at most the last piece's length whose r^2
-// is at most C is no piece: those top coefficients of c are found directly
-// (directCoefficients), about r^2 / 2 products of fields once for all
-// primes, against a piece's load of every field of both operands and its
-// join over D_K points for each. The pieces then end at D = C - r, and c =
-// C_K + M_K Q with Q of degree below r: the terms of M_K below x^D lie at
-// most D - L_(K-1) (the last piece's length), so no product of them with Q
-// reaches D, and Q's coefficients are c's from D on (see addDirectPart).
+// A last rest r of at most the last piece's length whose r^2 is at most 4C
+// (measured: such a rest costs well below a piece) is no piece: those top
+// coefficients of c are found directly (directCoefficients), about r^2 / 2
+// products of fields once for all primes, against a piece's load of every
+// field of both operands and its join over D_K points for each. The pieces
+// then end at D = C - r, and c = C_K + M_K Q with Q of degree below r: the
+// terms of M_K below x^D lie at most at D - L_(K-1) (the last piece's
+// length), so no product of them with Q reaches D, and Q's coefficients are
+// c's from D on (see addDirectPart).
 constexpr Word FirstSplitLength = Word{1} << 20;
 
 bool directPays(Word rest, Word coefficients) noexcept {
     return static_cast<std::uint64_t>(rest) * static_cast<std::uint64_t>(rest) <=
-           static_cast<std::uint64_t>(coefficients);
+           4 * static_cast<std::uint64_t>(coefficients);
 }
 
 void choosePieces(Packing& packing) noexcept {
