@@ -172,6 +172,13 @@ void fixedProductOfFours(Limb* product, const Limb* first, const Limb* second) n
     fixedProduct<4, 4>(product, first, second);
 }
 
+// Where the whole rows are available the schoolbook product stores its
+// first row and the top limb of every row (the four by four product all
+// eight limbs), so it writes every limb of the product (of operands of at
+// least one limb) and needs no zero fill; the portable loop adds into the
+// zero-filled product.
+bool schoolbookStoresEveryLimb() noexcept { return fast::wholeRowsAvailable(); }
+
 // Schoolbook product, rows as long as possible (the longer operand times
 // one limb of the shorter). The fast path stores the first row and adds
 // the others through the two-carry-chain row, each row one piece of code;
@@ -392,11 +399,15 @@ void karatsubaProduct(Limb* product, const Limb* first, Word firstCount, const L
         return;
     }
 
-    ShortScratchLimbs<ShortSplitScratch> scratch(static_cast<std::size_t>(4 * h));
+    // The differences are written whole; their product needs the zero fill
+    // unless it takes the schoolbook rows that store every limb.
+    const bool square = isSquare(first, firstCount, second, secondCount);
+    const bool storedWhole = !square && h < methods.karatsubaThreshold && schoolbookStoresEveryLimb();
+    ShortScratchLimbs<ShortSplitScratch> scratch(static_cast<std::size_t>(4 * h),
+                                                 storedWhole ? ScratchFill::Unfilled : ScratchFill::Zeroed);
     Limb* firstDifference = scratch.data();
     Limb* secondDifference = firstDifference + h;
     Limb* differenceProduct = secondDifference + h;
-    const bool square = isSquare(first, firstCount, second, secondCount);
     bool added = absoluteDifference(firstDifference, a.low, h, a.high, a.highCount);  // M is added
     if (square) {
         secondDifference = firstDifference;
@@ -497,14 +508,15 @@ void toom3Product(Limb* product, const Limb* first, Word firstCount, const Limb*
     if (minusOneAdds) sumOf(r3, valueAtTwo, valueAtMinusOne, wide);
     else differenceOf(r3, valueAtTwo, valueAtMinusOne, wide);
     divideExactly<3>(r3, wide);
-    if (minusOneAdds) sumOf(r1, valueAtOne, valueAtMinusOne, wide);
-    else differenceOf(r1, valueAtOne, valueAtMinusOne, wide);
-    shiftBy(r1, wide, -1);
+    if (minusOneAdds) {
+        sumOf(r1, valueAtOne, valueAtMinusOne, wide);
+        shiftBy(r1, wide, -1);
+    } else {
+        storeShiftedDifference(r1, valueAtOne, valueAtMinusOne, wide, 1);
+    }
     differenceOf(r2, valueAtOne, wide, low, 2 * part);
-    differenceOf(r3, r3, r2, wide);
-    shiftBy(r3, wide, -1);
-    differenceOf(r3, r3, wide, high, highCount);
-    differenceOf(r3, r3, wide, high, highCount);  // c3
+    storeShiftedDifference(r3, r3, r2, wide, 1);
+    subtractShiftedBy(r3, wide, high, highCount, 1);  // c3
     differenceOf(r2, r2, r1, wide);
     differenceOf(r2, r2, wide, high, highCount);  // c2
     differenceOf(r1, r1, r3, wide);               // c1

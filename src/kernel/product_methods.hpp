@@ -56,6 +56,9 @@ void productOf(Limb* product, const Limb* first, Word firstCount, const Limb* se
 void schoolbookProduct(Limb* product, const Limb* first, Word firstCount, const Limb* second,
                        Word secondCount) noexcept;
 void schoolbookSquare(Limb* product, const Limb* operand, Word count) noexcept;
+// True where schoolbookProduct() writes every limb of its product, which
+// then needs no zero fill (the square always does).
+bool schoolbookStoresEveryLimb() noexcept;
 
 // Karatsuba (three products), for any operands of at least two limbs on
 // the longer side; see multiplication.cpp.

@@ -58,12 +58,17 @@ constexpr Word ExtraLimbs = (96 + LimbBits - 1) / LimbBits + 1;
 int exponentAt(int index) noexcept { return index % 2 == 1 ? (index + 1) / 2 : -(index / 2); }
 
 // destination[0 .. part] := the sum of parts[order[i]] 2^(step (count - 1 - i)),
-// by Horner's rule: one pass a part.
+// by Horner's rule: one pass a part after the first (the first two in one).
 void hornerSum(Limb* destination, const Limb* const* parts, const int* order, int count, Word part,
                int step) noexcept {
-    copyLimbs(destination, parts[order[0]], part);
-    destination[part] = 0;
-    for (int i = 1; i < count; ++i) {
+    if (count == 1) {
+        copyLimbs(destination, parts[order[0]], part);
+        destination[part] = 0;
+        return;
+    }
+    destination[part] = step == 0 ? sumOf(destination, parts[order[1]], parts[order[0]], part)
+                                  : sumShifted(destination, parts[order[1]], parts[order[0]], part, step);
+    for (int i = 2; i < count; ++i) {
         const Limb top = destination[part];
         if (step == 0) {
             destination[part] = top + sumOf(destination, parts[order[i]], destination, part);

@@ -354,7 +354,8 @@ private:
 // divided differences. In one pass through ShiftedDifference; in 64-bit
 // processes with the product rows' instructions, for the divisors that
 // divide 2^64 - 1, as two passes on carry chains in assembly instead (the
-// shifted difference, then divideExactly in place), which take less time.
+// shifted difference, then divideExactly in place), which take less time,
+// with a shift of 0 bits as well (a plain difference).
 #ifdef QUILLON_PRODUCT_ROWS
 inline void differenceShiftedDownChain(Limb* destination, const Limb* first, const Limb* second, Word count,
                                        int bits) noexcept {
@@ -387,12 +388,31 @@ inline void differenceShiftedDownChain(Limb* destination, const Limb* first, con
 }
 #endif
 
+// destination[0 .. count) := (first - second) / 2^bits (0 <= bits <
+// LimbBits, count >= 1), the difference read as above, in one pass on a
+// carry chain: the arrays same-or-separate as for differenceOf().
+inline void storeShiftedDifference(Limb* destination, const Limb* first, const Limb* second, Word count,
+                                   int bits) noexcept {
+    if (bits == 0) {
+        differenceOf(destination, first, second, count);
+        return;
+    }
+#ifdef QUILLON_PRODUCT_ROWS
+    if (fast::wholeRowsAvailable()) {
+        differenceShiftedDownChain(destination, first, second, count, bits);
+        return;
+    }
+#endif
+    ShiftedDifference next(first, second, count, bits);
+    for (Word i = 0; i < count; ++i) destination[i] = next();
+}
+
 inline void divideShiftedDifferenceExactly(Limb* destination, const Limb* first, const Limb* second, Word count,
                                            int bits, Limb divisor) noexcept {
 #ifdef QUILLON_PRODUCT_ROWS
     const bool dividesLimbRange = divisor == 3 || divisor == 5 || divisor == 15 || divisor == 255;
-    if (count > 0 && bits > 0 && dividesLimbRange && fast::wholeRowsAvailable()) {
-        differenceShiftedDownChain(destination, first, second, count, bits);
+    if (count > 0 && dividesLimbRange && fast::wholeRowsAvailable()) {
+        storeShiftedDifference(destination, first, second, count, bits);
         divideExactlyByOdd(destination, count, divisor);
         return;
     }

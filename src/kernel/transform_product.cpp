@@ -462,45 +462,54 @@ void inverseLevelTop(Limb* data, Word span, Word half, const Roots& roots, Butte
 // and 2q) over blocks of 4q points, so that the data makes one pass through
 // memory for both; the roots in chunks as above (q is at least RootChunk).
 // w_(4q)^j is top[j s] for s = N / (4q), w_(2q)^j is top[2 j s]; the
-// inverse roots are their negations at h - j, and 1 for j = 0.
-void forwardLevelTopPair(Limb* data, Word span, Word quarter, const Roots& roots, Butterflies b) noexcept {
-    const Word stride = roots.length / 4 / quarter;
+// inverse roots are their negations at h - j, and 1 for j = 0. fetch(j,
+// outerLow, outerHigh, inner) gives the roots of the butterflies at j,
+// pair(x0, x1, x2, x3, outerLow, outerHigh, inner) does them.
+template <typename Fetch, typename Pair>
+void levelTopPair(Limb* data, Word span, Word quarter, Fetch fetch, Pair pair) noexcept {
     Factor outerLow[RootChunk], outerHigh[RootChunk], inner[RootChunk];
     for (Word first = 0; first < quarter; first += RootChunk) {
-        for (Word j = 0; j < RootChunk; ++j) {
-            outerLow[j] = roots.top[(first + j) * stride];
-            outerHigh[j] = roots.top[(first + j + quarter) * stride];
-            inner[j] = roots.top[(first + j) * 2 * stride];
-        }
+        for (Word j = 0; j < RootChunk; ++j) fetch(first + j, outerLow[j], outerHigh[j], inner[j]);
         for (Word start = first; start < span; start += 4 * quarter) {
             Limb* x = data + start;
             for (Word j = 0; j < RootChunk; ++j)
-                b.forwardPair(x + j, x + j + quarter, x + j + 2 * quarter, x + j + 3 * quarter, outerLow[j],
-                              outerHigh[j], inner[j]);
+                pair(x + j, x + j + quarter, x + j + 2 * quarter, x + j + 3 * quarter, outerLow[j], outerHigh[j],
+                     inner[j]);
         }
     }
 }
 
+void forwardLevelTopPair(Limb* data, Word span, Word quarter, const Roots& roots, Butterflies b) noexcept {
+    const Word stride = roots.length / 4 / quarter;
+    const Factor* top = roots.top;
+    levelTopPair(
+        data, span, quarter,
+        [top, stride, quarter](Word j, Factor& outerLow, Factor& outerHigh, Factor& inner) {
+            outerLow = top[j * stride];
+            outerHigh = top[(j + quarter) * stride];
+            inner = top[j * 2 * stride];
+        },
+        [b](Limb* x0, Limb* x1, Limb* x2, Limb* x3, const Factor& outerLow, const Factor& outerHigh,
+            const Factor& inner) { b.forwardPair(x0, x1, x2, x3, outerLow, outerHigh, inner); });
+}
+
 void inverseLevelTopPair(Limb* data, Word span, Word quarter, const Roots& roots, Butterflies b) noexcept {
     const Word stride = roots.length / 4 / quarter;
+    const Factor* top = roots.top;
     const Factor one = Modulus::negated(b.minusOne(), b.prime);
-    auto inverseRoot = [&](Word exponent, Word half, Word step) {  // w_(2 half)^-exponent, exponent < 2 half
-        return exponent == 0 ? one : Modulus::negated(roots.top[(half - exponent) * step], b.prime);
+    const Limb prime = b.prime;
+    auto inverseRoot = [top, one, prime](Word exponent, Word half, Word step) {  // w_(2 half)^-exponent
+        return exponent == 0 ? one : Modulus::negated(top[(half - exponent) * step], prime);
     };
-    Factor outerLow[RootChunk], outerHigh[RootChunk], inner[RootChunk];
-    for (Word first = 0; first < quarter; first += RootChunk) {
-        for (Word j = 0; j < RootChunk; ++j) {
-            inner[j] = inverseRoot(first + j, quarter, 2 * stride);
-            outerLow[j] = inverseRoot(first + j, 2 * quarter, stride);
-            outerHigh[j] = inverseRoot(first + j + quarter, 2 * quarter, stride);
-        }
-        for (Word start = first; start < span; start += 4 * quarter) {
-            Limb* x = data + start;
-            for (Word j = 0; j < RootChunk; ++j)
-                b.inversePair(x + j, x + j + quarter, x + j + 2 * quarter, x + j + 3 * quarter, inner[j],
-                              outerLow[j], outerHigh[j]);
-        }
-    }
+    levelTopPair(
+        data, span, quarter,
+        [inverseRoot, stride, quarter](Word j, Factor& outerLow, Factor& outerHigh, Factor& inner) {
+            inner = inverseRoot(j, quarter, 2 * stride);
+            outerLow = inverseRoot(j, 2 * quarter, stride);
+            outerHigh = inverseRoot(j + quarter, 2 * quarter, stride);
+        },
+        [b](Limb* x0, Limb* x1, Limb* x2, Limb* x3, const Factor& outerLow, const Factor& outerHigh,
+            const Factor& inner) { b.inversePair(x0, x1, x2, x3, inner, outerLow, outerHigh); });
 }
 
 // Two inverse levels at once (halves q and 2q) over blocks of 4q points.
@@ -679,19 +688,20 @@ Word powerOfTwoAtMost(Word count) noexcept {
 // transform, the roots and the second operand's scratch (see Memory), at
 // the cost of one more piece.
 //
-// A last rest r of at most the last piece's length whose r^2
-// is at most C is no piece: those top coefficients of c are found directly
-// (directCoefficients), about r^2 / 2 products of fields once for all
-// primes, against a piece's load of every field of both operands and its
-// join over D_K points for each. The pieces then end at D = C - r, and c =
-// C_K + M_K Q with Q of degree below r: the terms of M_K below x^D lie at
-// most D - L_(K-1) (the last piece's length), so no product of them with Q
-// reaches D, and Q's coefficients are c's from D on (see addDirectPart).
+// A last rest r of at most the last piece's length whose r^2 is at most 4C
+// (measured: such a rest costs well below a piece) is no piece: those top
+// coefficients of c are found directly (directCoefficients), about r^2 / 2
+// products of fields once for all primes, against a piece's load of every
+// field of both operands and its join over D_K points for each. The pieces
+// then end at D = C - r, and c = C_K + M_K Q with Q of degree below r: the
+// terms of M_K below x^D lie at most at D - L_(K-1) (the last piece's
+// length), so no product of them with Q reaches D, and Q's coefficients are
+// c's from D on (see addDirectPart).
 constexpr Word FirstSplitLength = Word{1} << 20;
 
 bool directPays(Word rest, Word coefficients) noexcept {
     return static_cast<std::uint64_t>(rest) * static_cast<std::uint64_t>(rest) <=
-           static_cast<std::uint64_t>(coefficients);
+           4 * static_cast<std::uint64_t>(coefficients);
 }
 
 void choosePieces(Packing& packing) noexcept {

@@ -378,3 +378,77 @@ TEST(ProductAlgorithms, ExactDivisionBySmallOddNumbers) {
             }
         }
 }
+
+// The divided differences of Toom-6 and Toom-8: ((first - second) / 2^bits)
+// / divisor, the difference a multiple of divisor 2^bits, positive or
+// negative (two's complement), for the divisors 4^j - 1 the splits use (the
+// long ones divided in blocks) and the shifts they take, into a separate
+// array and in place over first.
+TEST(ProductAlgorithms, ExactDivisionOfShiftedDifferences) {
+    Random random;
+    auto negated = [](Limbs value) {
+        QuillonLimb borrow = 0;
+        for (QuillonLimb& limb : value) {
+            const QuillonLimb result = static_cast<QuillonLimb>(0 - limb - borrow);
+            borrow = (limb != 0 || borrow != 0) ? 1 : 0;
+            limb = result;
+        }
+        return value;
+    };
+    auto sum = [](const Limbs& first, const Limbs& second) {
+        Limbs result(first.size());
+        QuillonLimb carry = 0;
+        for (size_t i = 0; i < first.size(); ++i) {
+            const QuillonLimb partial = static_cast<QuillonLimb>(first[i] + carry);
+            result[i] = static_cast<QuillonLimb>(partial + second[i]);
+            carry = (partial < carry || result[i] < partial) ? 1 : 0;
+        }
+        return result;
+    };
+    for (size_t count = 1; count <= 300; count += count < 48 ? 1 : 37)
+        for (QuillonLimb divisor : {3, 15, 63, 255, 1023, 4095})
+            for (int bits : {0, 2, 6, 12})
+                for (bool negative : {false, true}) {
+                    Limbs quotient = random.limbs(count);
+                    quotient.back() = 0;  // the multiple's top bits hold its sign
+                    Limbs multiple = referenceProduct(quotient, Limbs{divisor << bits}, count);
+                    if (negative) {
+                        quotient = negated(quotient);
+                        multiple = negated(multiple);
+                    }
+                    const Limbs second = random.limbs(count);
+                    Limbs first = sum(second, multiple);
+                    Limbs separate(count);
+                    quillon::divideShiftedDifferenceExactly(separate.data(), first.data(), second.data(),
+                                                            static_cast<intptr_t>(count), bits, divisor);
+                    quillon::divideShiftedDifferenceExactly(first.data(), first.data(), second.data(),
+                                                            static_cast<intptr_t>(count), bits, divisor);
+                    ASSERT_EQ(separate, quotient) << count << " limbs, " << divisor << " 2^" << bits << ", "
+                                                  << random.trace();
+                    ASSERT_EQ(first, quotient) << count << " limbs in place, " << random.trace();
+                }
+}
+
+// Where the schoolbook product says it stores every limb of its product (so
+// that the Karatsuba split leaves the scratch of its products unfilled), it
+// gives the product over an array full of ones: every shape up to forty
+// limbs a side, then random shapes.
+TEST(ProductAlgorithms, SchoolbookStoresEveryLimbWhereItSaysSo) {
+    if (!quillon::schoolbookStoresEveryLimb()) GTEST_SKIP() << "the portable rows add into a zero-filled product";
+    Random random;
+    auto overOnes = [](const Limbs& first, const Limbs& second) -> ::testing::AssertionResult {
+        GuardedLimbs product(first.size() + second.size(), static_cast<QuillonLimb>(~0ull));
+        quillon::schoolbookProduct(product.data(), first.data(), static_cast<intptr_t>(first.size()), second.data(),
+                                   static_cast<intptr_t>(second.size()));
+        if (!product.guardsIntact()) return product.guardsIntact();
+        if (product.contents() != referenceProduct(first, second, product.size()))
+            return ::testing::AssertionFailure() << first.size() << " x " << second.size() << " over ones";
+        return ::testing::AssertionSuccess();
+    };
+    for (size_t firstCount = 1; firstCount <= 40; ++firstCount)
+        for (size_t secondCount = 1; secondCount <= 40; ++secondCount)
+            ASSERT_TRUE(overOnes(random.limbs(firstCount), random.limbs(secondCount))) << random.trace();
+    EXPECT_TRUE(forRandomShapes(random, 40, {1, 1}, {600, 600}, anyShape, [&](Shape shape) {
+        return overOnes(random.limbs(shape.firstCount), random.limbs(shape.secondCount));
+    }));
+}

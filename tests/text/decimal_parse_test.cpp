@@ -249,6 +249,25 @@ TEST(DecimalParse, ThreadsRoundTripAtOnce) {
     EXPECT_EQ(failures, std::vector<int>(6, 0));
 }
 
+// Threads read long runs at once through one cached table, whose
+// transformed odd parts they share.
+TEST(DecimalParse, ThreadsReadLongRunsAtOnce) {
+    const auto failures = failuresInThreads(4, [](int t) {
+        Mpz value;
+        mpz_ui_pow_ui(value, 7, 120000 + 1000 * t);  // about 100,000 digits
+        std::vector<char> digits(mpz_sizeinbase(value, 10) + 2);
+        mpz_get_str(digits.data(), 10, value);
+        LibraryZ z;
+        int wrong = 0;
+        for (int i = 0; i < 4; ++i) {
+            readNumber(&z, digits.data());
+            if (!holdsValue(z, value)) ++wrong;
+        }
+        return wrong;
+    });
+    EXPECT_EQ(failures, std::vector<int>(4, 0));
+}
+
 namespace {
 
 // A DimCallback that re-enters the library: it asks for the text of a long
