@@ -107,12 +107,10 @@ struct EvenAndOdd {
 
 EvenAndOdd splitEvenAndOdd(Limb* v, Limb* vm, bool negative, Word wide, int evenShift, int oddShift,
                            Limb* spare) noexcept {
-    sumOf(spare, v, vm, wide);       // v + |vm|
-    differenceOf(vm, v, vm, wide);   // v - |vm|
-    EvenAndOdd parts = negative ? EvenAndOdd{vm, spare, v} : EvenAndOdd{spare, vm, v};
-    shiftBy(parts.even, wide, -evenShift);
-    shiftBy(parts.odd, wide, -oddShift);
-    return parts;
+    sumOf(spare, v, vm, wide);  // v + |vm|
+    storeShiftedDifference(vm, v, vm, wide, negative ? evenShift : oddShift);  // (v - |vm|) shifted
+    shiftBy(spare, wide, -(negative ? oddShift : evenShift));
+    return negative ? EvenAndOdd{vm, spare, v} : EvenAndOdd{spare, vm, v};
 }
 
 }  // namespace
