@@ -64,55 +64,19 @@ Limb groupValue(const TextUnit* digits, std::size_t count) noexcept {
     return high * powerOfTen(static_cast<int>(low)) + digitsValue(digits + (count - low), low);
 }
 
-// limbs[0 .. count) := limbs * factor + addend, for a factor and an addend
-// of two limbs each, the carry out of the top dropped (the caller's limbs
-// hold the result): one pass for two groups of the fold.
-void multiplyAddTwoLimbs(Limb* limbs, Word count, DoubleLimb factor, DoubleLimb addend) noexcept {
-    const Limb low = static_cast<Limb>(factor);
-    const Limb high = static_cast<Limb>(factor >> LimbBits);
-    Limb carryLow = static_cast<Limb>(addend);
-    Limb carryHigh = static_cast<Limb>(addend >> LimbBits);
-    for (Word i = 0; i < count; ++i) {
-        // Both sums stay below B^2: (B - 1)^2 plus at most two limbs below B.
-        const DoubleLimb lowPart = static_cast<DoubleLimb>(limbs[i]) * low + carryLow;
-        const DoubleLimb highPart =
-            static_cast<DoubleLimb>(limbs[i]) * high + carryHigh + static_cast<Limb>(lowPart >> LimbBits);
-        limbs[i] = static_cast<Limb>(lowPart);
-        carryLow = static_cast<Limb>(highPart);
-        carryHigh = static_cast<Limb>(highPart >> LimbBits);
-    }
-}
-
-constexpr DoubleLimb FoldBaseSquared = static_cast<DoubleLimb>(FoldBase) * FoldBase;  // below B^2
-
 // The quadratic fold: the most significant group holds digitCount mod
 // FoldDigits digits, every later one FoldDigits; each group multiplies the
-// limbs filled so far by FoldBase and adds its value, or, two groups at a
-// time after an odd group, by FoldBase^2 plus both groups' value in one
-// pass. The value stays below B^top (top a limb count up to limbCount - 1),
-// so a step's result, below B^(top + 1) or B^(top + 2), stays inside
-// limbs 0..top or 0..top + 1 (or inside limbCount, which holds the whole
-// value).
+// limbs filled so far by FoldBase and adds its value. Before each product
+// limb `top` is still zero, so product and sum stay inside limbs 0..top.
 void foldGroups(Limb* limbs, Word limbCount, const TextUnit* digits, std::size_t digitCount) noexcept {
     const std::size_t leading = digitCount % FoldDigits;
     if (leading > 0) limbs[0] = groupValue(digits, leading);
     Word top = 1;
-    std::size_t position = leading;
-    if ((digitCount / FoldDigits) % 2 != 0) {
+    for (std::size_t position = leading; position < digitCount; position += FoldDigits) {
         const Word span = top + 1 < limbCount ? top + 1 : limbCount;
         multiplyByLimb(limbs, span, FoldBase);
         addLimb(limbs, span, groupValue(digits + position, FoldDigits));
         if (top < limbCount - 1 && limbs[top] != 0) ++top;
-        position += FoldDigits;
-    }
-    for (; position < digitCount; position += 2 * FoldDigits) {
-        const Word span = top + 2 < limbCount ? top + 2 : limbCount;
-        const DoubleLimb pair = static_cast<DoubleLimb>(groupValue(digits + position, FoldDigits)) * FoldBase +
-                                groupValue(digits + position + FoldDigits, FoldDigits);
-        multiplyAddTwoLimbs(limbs, span, FoldBaseSquared, pair);
-        if (top + 1 < span && limbs[top + 1] != 0) top += 2;
-        else if (top < span && limbs[top] != 0) ++top;
-        if (top > limbCount - 1) top = limbCount - 1;
     }
 }
 

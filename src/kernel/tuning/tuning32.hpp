@@ -56,8 +56,8 @@ struct Tuning<32> {
     static constexpr Word ReciprocalThreshold = 121;  // limbs of a power of ten
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 14 limbs, whole operations best from 20.
     static constexpr Word SplitConversionThreshold = 20;  // limbs, formatting
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 621 digits, whole operations best from 435.
-    static constexpr Word SplitParseThreshold = 434;  // digits, parsing
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 555 digits.
+    static constexpr Word SplitParseThreshold = 554;  // digits, parsing
     // Parsing: the odd parts of the powers from this many limbs kept
     // transformed in the cached tables (text/decimal_powers.cpp); swept as
     // the kept operand's product against the tuned product, by a value 1.43

@@ -56,8 +56,8 @@ struct Tuning<64> {
     static constexpr Word ReciprocalThreshold = 136;  // limbs of a power of ten
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 8 limbs, whole operations best from 11.
     static constexpr Word SplitConversionThreshold = 11;  // limbs, formatting
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 779 digits, whole operations best from 1091.
-    static constexpr Word SplitParseThreshold = 1090;  // digits, parsing
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 873 digits.
+    static constexpr Word SplitParseThreshold = 872;  // digits, parsing
     // Parsing: the odd parts of the powers from this many limbs kept
     // transformed in the cached tables (text/decimal_powers.cpp); swept as
     // the kept operand's product against the tuned product, by a value 1.43
