@@ -239,7 +239,7 @@ Limb copyShiftedUp(Limb* destination, const Limb* source, Word count, int shift)
     Limb below = 0;
     for (Word i = 0; i < count; ++i) {
         const Limb limb = source[i];
-        destination[i] = (limb << shift) | (below >> (LimbBits - shift));
+        destination[i] = fast::shiftedPair(limb, below, shift);
         below = limb;
     }
     return below >> (LimbBits - shift);
@@ -252,8 +252,7 @@ void storeShiftedDown(Limb* destination, const Limb* source, Word count, int shi
         copyLimbs(destination, source, count);
         return;
     }
-    for (Word i = 0; i < count; ++i)
-        destination[i] = (source[i] >> shift) | (source[i + 1] << (LimbBits - shift));
+    for (Word i = 0; i < count; ++i) destination[i] = fast::shiftedPair(source[i + 1], source[i], LimbBits - shift);
 }
 
 // A one-limb divisor needs no normalisation and no work areas: the

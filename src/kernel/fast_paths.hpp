@@ -532,6 +532,18 @@ inline bool quotientRowsAvailable() noexcept { return false; }
 inline Limb quotientRowBlocks(Limb*, const Limb*, Word, Limb, Limb carry) noexcept { return carry; }
 #endif
 
+// The top limb of (high, low) shifted up by shift bits (0 < shift <
+// LimbBits): the processor's double shift, where the compiler's lowering
+// of the double limb's shift would also handle counts of a limb or more.
+inline Limb shiftedPair(Limb high, Limb low, int shift) noexcept {
+#ifdef QUILLON_CARRY_INTRINSICS
+    asm("shld %%cl, %[low], %[high]" : [high] "+r"(high) : [low] "r"(low), "c"(shift) : "cc");
+    return high;
+#else
+    return (high << shift) | (low >> (LimbBits - shift));
+#endif
+}
+
 // One window of the long division by a normalised divisor of Fixed limbs
 // (2 to 4) in 64-bit processes: the window x[0 .. Fixed] (x[Fixed] and
 // x[Fixed - 1] not both equal to the divisor's top two limbs, the top Fixed
