@@ -256,12 +256,13 @@ Word DecimalPowers::scale(int level, Limb* product, const Limb* value, Word valu
 // A table costs about a fifth of a conversion's time (the squarings of the
 // powers and the Newton reciprocals), and a host converting many numbers of
 // similar length asks for the same table again and again. So the process
-// keeps one table per use (formatting needs the reciprocals, parsing only
-// the powers) across calls, shared by every thread: a conversion takes the
-// cached table when it reaches far enough, since any chain whose powers at
-// most double from one level to the next splits every shorter conversion as
-// well (its splitting level has a power of at least w / 2 and, being at most
-// twice the level below, of fewer than w digits). Otherwise the call builds
+// keeps one table per use (formatting needs the reciprocals, parsing the
+// powers and the transforms of the long ones) across calls, shared by
+// every thread: a conversion takes the cached table when it reaches far
+// enough, since any chain whose powers at most double from one level to the
+// next splits every shorter conversion as well (its splitting level has a
+// power of at least w / 2 and, being at most twice the level below, of
+// fewer than w digits). Otherwise the call builds
 // its own table, and one no larger than Tuned::DecimalPowerCacheLimbs then
 // replaces a shorter cached table; longer ones, whose memory a host would
 // notice, go with the call.
