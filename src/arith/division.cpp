@@ -183,7 +183,57 @@ Z* divideOperands(Z* a, const Z* b, Z* remainder) {
     return a;
 }
 
+// A plain number in normal form whose sign is -1 or +1.
+bool isSignedPlainNumber(const Z* z) noexcept { return isPlainNumber(z) && (z->Sign == 1 || z->Sign == -1); }
+
+// A destination whose kept block is small (kept for every request it holds)
+// and holds limbCount limbs, so that dimLimbs and simplify keep it too.
+bool keepsSmallBlockFor(const Z* z, Word limbCount) noexcept {
+    return keepsBlockForTwoLimbs(z) && keepsBlockFor(z, limbCount);
+}
+
+// z := sign * its first limbCount limbs in normal form, in its kept small block.
+Z* settleInKeptBlock(Z* z, Word limbCount, Word sign) noexcept {
+    Word count = significantLimbs(z->Limbs, limbCount);
+    if (count == 0) count = 1;
+    Word kind = ZKind_Number;
+    if (count == 1) settleOneLimb(z->Limbs[0], kind, sign);
+    Heap::resizeWithinCapacity(z->Limbs, static_cast<std::size_t>(count) * sizeof(Limb));
+    z->Kind = kind;
+    z->LastIndex = count - 1;
+    z->Sign = sign;
+    return z;
+}
+
+// The remainder convention of giveDivisorSign on the magnitude m in
+// remainder[0 .. count): a non-zero m becomes |divisor| - m when the signs
+// differ.
+void complementRemainder(Limb* remainder, const Limb* divisor, Word count) noexcept {
+    if (significantLimbs(remainder, count) == 0) return;
+    Limb borrow = 0;
+    for (Word i = 0; i < count; ++i) remainder[i] = subtractWithBorrow(divisor[i], remainder[i], borrow);
+}
+
 }  // namespace
+
+Z* divideInKeptBlocks(Z* a, const Z* b, Z* remainder) noexcept {
+    if (a == b || remainder == a || remainder == b || !isSignedPlainNumber(a) || !isSignedPlainNumber(b)) return nullptr;
+    const Word dividendCount = a->LastIndex + 1;
+    const Word divisorCount = b->LastIndex + 1;
+    if (divisorCount < 2 || divisorCount > 4 || dividendCount < divisorCount ||
+        dividendCount > ShortDivisionDividendLimbs || !keepsSmallBlockFor(a, dividendCount))
+        return nullptr;
+    if (remainder != nullptr && !keepsSmallBlockFor(remainder, divisorCount)) return nullptr;
+    const Word dividendSign = a->Sign;
+    const Word divisorSign = b->Sign;
+    divideShortLimbs(a->Limbs, a->Limbs, dividendCount, b->Limbs, divisorCount,
+                     remainder != nullptr ? remainder->Limbs : nullptr);
+    if (remainder != nullptr) {
+        if (dividendSign != divisorSign) complementRemainder(remainder->Limbs, b->Limbs, divisorCount);
+        settleInKeptBlock(remainder, divisorCount, divisorSign);
+    }
+    return settleInKeptBlock(a, dividendCount - divisorCount + 1, dividendSign * divisorSign);
+}
 
 // A remainder destination that is a itself is outside the contract; it is
 // treated as no remainder destination, so a receives the quotient (its value

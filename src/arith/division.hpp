@@ -14,4 +14,13 @@ namespace quillon {
 Z* divide(Z* a, const Z* b, Z* remainder);
 Z* modulo(Z* a, const Z* b);
 
+// divide for plain numbers in normal form (Sign -1 or +1), a divisor of 2 to
+// 4 limbs and a dividend no shorter and of at most ShortDivisionDividendLimbs
+// (kernel/division.hpp), three separate records, where the quotient and the
+// remainder (when wanted) go into their records' kept small blocks, which
+// hold them: the kernel's short division straight into those blocks, which
+// cannot fail, and the results a divide would leave. Null, touching nothing,
+// otherwise (host storage among the destinations included).
+[[gnu::noinline]] Z* divideInKeptBlocks(Z* a, const Z* b, Z* remainder) noexcept;
+
 }  // namespace quillon

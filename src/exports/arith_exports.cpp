@@ -52,6 +52,7 @@ Z* QUILLON_CALL Z_Shift(Z* z, intptr_t bitCount) {
 }
 
 Z* QUILLON_CALL Z_Divide(Z* a, const Z* b, Z* remainder) {
+    if (Z* quotient = divideInKeptBlocks(a, b, remainder)) return quotient;
     // A remainder destination that is a itself is treated as none, also on
     // the failure path (a alone then holds the error value).
     Z* written = remainder != a ? remainder : nullptr;

@@ -266,6 +266,27 @@ void divideByOneLimb(Limb* quotient, const Limb* dividend, Word dividendCount, L
     if (remainder != nullptr && dividendCount > 0) remainder[0] = rest;
 }
 
+// The long division proper of divideLimbs (see the essay below) in the
+// caller's work area: window (dividendCount + offsetLimbs + 1 limbs) takes
+// the shifted dividend, normalised (trimmed limbs) the shifted divisor.
+// Every limb read is written first: the offset limbs cleared, the rest the
+// shifted copies. The dividend is read in full before the quotient is
+// written, so the two may be one array.
+[[gnu::always_inline]] inline void divideInWorkArea(Limb* window, Limb* normalised, Limb* quotient,
+                                                    const Limb* dividend, Word dividendCount, const Limb* divisor,
+                                                    Word trimmed, Limb* remainder, Word offsetLimbs) noexcept {
+    const int shift = leadingZeros(divisor[trimmed - 1]);
+    const Word windowTop = dividendCount + offsetLimbs;
+    clearLimbs(window, offsetLimbs);
+    window[windowTop] = copyShiftedUp(window + offsetLimbs, dividend, dividendCount, shift);
+    copyShiftedUp(normalised, divisor, trimmed, shift);
+
+    schoolbookDivide(window, windowTop + 1, normalised, trimmed, quotient);
+
+    if (remainder != nullptr)
+        storeShiftedDown(remainder, window, dividendCount < trimmed ? dividendCount : trimmed, shift);
+}
+
 }  // namespace
 
 // Long division with a normalised divisor (divisors of two limbs or more; a
@@ -330,25 +351,24 @@ bool divideLimbs(Limb* quotient, const Limb* dividend, Word dividendCount, const
         divideByOneLimb(quotient, dividend, dividendCount, divisor[0], remainder, offsetLimbs);
         return true;
     }
-    const int shift = leadingZeros(divisor[trimmed - 1]);
     const Word windowTop = dividendCount + offsetLimbs;
 
     // One working block: the window R, then the normalised divisor D, on
     // the stack for every 2n / n division below the recursion threshold.
-    // Every limb read is written first: the offset limbs cleared, the rest
-    // the shifted copies.
     ShortScratchLimbs<400> work(static_cast<std::size_t>(windowTop + 1 + trimmed), ScratchFill::Unfilled);
-    Limb* window = work.data();
-    Limb* normalised = window + windowTop + 1;
-    clearLimbs(window, offsetLimbs);
-    window[windowTop] = copyShiftedUp(window + offsetLimbs, dividend, dividendCount, shift);
-    copyShiftedUp(normalised, divisor, trimmed, shift);
-
-    schoolbookDivide(window, windowTop + 1, normalised, trimmed, quotient);
-
-    if (remainder != nullptr)
-        storeShiftedDown(remainder, window, dividendCount < trimmed ? dividendCount : trimmed, shift);
+    divideInWorkArea(work.data(), work.data() + windowTop + 1, quotient, dividend, dividendCount, divisor, trimmed,
+                     remainder, offsetLimbs);
     return true;
+}
+
+// The same division in a work area on the stack; every quotient limb is
+// stored by the unrolled steps of schoolbookDivideFixed.
+void divideShortLimbs(Limb* quotient, const Limb* dividend, Word dividendCount, const Limb* divisor,
+                      Word divisorCount, Limb* remainder) noexcept {
+    Limb window[ShortDivisionDividendLimbs + 1];
+    Limb normalised[4] = {};  // cleared only so that no compiler sees a limb read unwritten
+    if (divisorCount < 2 || divisorCount > 4) __builtin_unreachable();
+    divideInWorkArea(window, normalised, quotient, dividend, dividendCount, divisor, divisorCount, remainder, 0);
 }
 
 }  // namespace quillon

@@ -15,6 +15,18 @@ namespace quillon {
 bool divideLimbs(Limb* quotient, const Limb* dividend, Word dividendCount, const Limb* divisor, Word divisorCount,
                  Limb* remainder, Word offsetLimbs);
 
+// The most dividend limbs divideShortLimbs takes.
+constexpr Word ShortDivisionDividendLimbs = 32;
+
+// divideLimbs with offset 0 for a divisor of 2 to 4 limbs with a non-zero top
+// limb and a dividend of divisorCount to ShortDivisionDividendLimbs limbs, in
+// a work area on the stack, so that it never fails: quotient[0 ..
+// dividendCount - divisorCount] is written in full (it needs no zero fill)
+// and may be the dividend's own array; remainder, when not null,
+// [0 .. divisorCount), is separate from both operands.
+void divideShortLimbs(Limb* quotient, const Limb* dividend, Word dividendCount, const Limb* divisor,
+                      Word divisorCount, Limb* remainder) noexcept;
+
 // The same quotient and remainder as divideLimbs with offset 0, into the same
 // buffers, for callers that see only the values: divisors and quotients of
 // at least Tuned::DivisionRecursionThreshold limbs are divided block by
