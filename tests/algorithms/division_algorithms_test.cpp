@@ -300,3 +300,56 @@ TEST(DivisionAlgorithms, ThreeByTwoStepsWithExactTopRemainders) {
                 << dividend.size() << " / " << count << ", trial " << trial << ", " << random.trace();
         }
 }
+
+namespace {
+
+// divideShortLimbs into a guarded quotient buffer of stale limbs (it must
+// write every quotient limb) and, the second time, into the dividend's own
+// array, against GMP.
+::testing::AssertionResult shortDivisionMatches(const Limbs& dividend, const Limbs& divisor) {
+    const size_t quotientCount = dividend.size() - divisor.size() + 1;
+    Limbs expectedQuotient, expectedRemainder;
+    referenceDivision(dividend, divisor, quotientCount, divisor.size(), expectedQuotient, expectedRemainder);
+    GuardedLimbs quotient(quotientCount, AllOnes - 2);
+    GuardedLimbs remainder(divisor.size(), AllOnes - 2);
+    quillon::divideShortLimbs(quotient.data(), dividend.data(), static_cast<intptr_t>(dividend.size()),
+                              divisor.data(), static_cast<intptr_t>(divisor.size()), remainder.data());
+    if (!quotient.guardsIntact()) return quotient.guardsIntact() << " (quotient)";
+    if (!remainder.guardsIntact()) return remainder.guardsIntact() << " (remainder)";
+    if (quotient.contents() != expectedQuotient) return ::testing::AssertionFailure() << "quotient differs";
+    if (remainder.contents() != expectedRemainder) return ::testing::AssertionFailure() << "remainder differs";
+    Limbs inPlace = dividend;
+    quillon::divideShortLimbs(inPlace.data(), inPlace.data(), static_cast<intptr_t>(inPlace.size()), divisor.data(),
+                              static_cast<intptr_t>(divisor.size()), nullptr);
+    if (Limbs(inPlace.begin(), inPlace.begin() + static_cast<std::ptrdiff_t>(quotientCount)) != expectedQuotient)
+        return ::testing::AssertionFailure() << "quotient over the dividend differs";
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+// The short division on the stack over its whole domain: divisors of two to
+// four limbs with top limbs 1, 0111..1, 100..0, all ones and random,
+// dividends of every length up to ShortDivisionDividendLimbs: all ones, a
+// lone top bit, the harness's (multiples and their neighbours, top limbs
+// repeating the divisor's) and exact multiples of all-ones factors.
+TEST(DivisionAlgorithms, ShortDivisionsOnTheStack) {
+    Random random;
+    const QuillonLimb topLimbs[] = {1, AllOnes >> 1, TopBit, AllOnes, 0};
+    for (size_t count = 2; count <= 4; ++count)
+        for (QuillonLimb topLimb : topLimbs) {
+            Limbs divisor = random.limbs(count);
+            divisor.back() = topLimb != 0 ? topLimb : random.limb() | 1;
+            for (size_t dividendCount = count; dividendCount <= quillon::ShortDivisionDividendLimbs; ++dividendCount) {
+                Limbs ones(dividendCount, AllOnes);
+                Limbs topBit(dividendCount, 0);
+                topBit.back() = TopBit;
+                Limbs multiple = multiplePlus(divisor, Limbs(dividendCount - count, AllOnes), 0);
+                if (multiple.size() < count || multiple.size() > quillon::ShortDivisionDividendLimbs)
+                    multiple = divisor;
+                for (const Limbs& dividend : {ones, topBit, randomDividend(random, dividendCount, divisor), multiple})
+                    ASSERT_TRUE(shortDivisionMatches(dividend, divisor))
+                        << dividend.size() << " / " << count << ", top " << topLimb << ", " << random.trace();
+            }
+        }
+}

@@ -267,3 +267,125 @@ TEST_F(ShortOperands, LibraryRecordsReusedAcrossLengths) {
         ASSERT_TRUE(holdsValue(*a, expected)) << where;
     }
 }
+
+namespace {
+
+// A divisor of `count` limbs with the given top limb (0 for a random one)
+// over random low limbs.
+Limbs shortDivisor(Random& random, size_t count, QuillonLimb topLimb) {
+    Limbs divisor = random.limbs(count);
+    divisor.back() = topLimb != 0 ? topLimb : (random.limb() | 1);
+    return divisor;
+}
+
+// Where the remainder of a short division goes: a library record whose
+// block held a longer value, a new library record, one whose block holds a
+// single limb, a host record, or nowhere.
+enum class RemainderDestination { KeptBlock, NewRecord, OneLimbBlock, Host, None };
+
+Record remainderRecord(RemainderDestination destination) {
+    Record r = recordWith(destination != RemainderDestination::Host);
+    if (destination == RemainderDestination::KeptBlock) dirty(r.get());
+    if (destination == RemainderDestination::OneLimbBlock) Z_Set(r.get(), 5);
+    return r;
+}
+
+}  // namespace
+
+// Divisors of two to four limbs (top limbs 1, 0111..1, 100..0, all ones and
+// random) and dividends from one limb shorter to longer than the straight
+// path takes (34 limbs), every sign, quotients of library and host storage
+// with every remainder destination: GMP's quotient toward zero and remainder
+// with the divisor's sign, and for library records the same fields as the
+// host-storage path gives. Dividends include exact multiples (zero
+// remainder), a remainder of one and the quotient one.
+TEST_F(ShortOperands, ShortDivisorsIntoKeptBlocks) {
+    Random random;
+    const QuillonLimb topLimbs[] = {1, AllOnes >> 1, TopBit, AllOnes, 0};
+    const RemainderDestination destinations[] = {RemainderDestination::KeptBlock, RemainderDestination::NewRecord,
+                                                 RemainderDestination::OneLimbBlock, RemainderDestination::Host,
+                                                 RemainderDestination::None};
+    for (size_t count = 2; count <= 4; ++count)
+        for (QuillonLimb topLimb : topLimbs)
+            for (size_t dividendCount = count - 1; dividendCount <= 34; ++dividendCount) {
+                const Limbs divisorLimbs = shortDivisor(random, count, topLimb);
+                Mpz y, factor, x;
+                limbsToMpz(y, divisorLimbs.data(), divisorLimbs.size());
+                const Limbs factorLimbs = random.limbs(dividendCount > count ? dividendCount - count : 1);
+                limbsToMpz(factor, factorLimbs.data(), factorLimbs.size());
+                const int shape = static_cast<int>(random.below(4));
+                if (shape == 0) {
+                    const Limbs dividendLimbs = random.limbs(dividendCount);
+                    limbsToMpz(x, dividendLimbs.data(), dividendLimbs.size());
+                } else {
+                    mpz_mul(x, y, factor);
+                    if (shape == 1) mpz_add_ui(x, x, 1);
+                    if (shape == 3) mpz_set(x, y);
+                }
+                for (int signs = 0; signs < 4; ++signs)
+                    for (RemainderDestination destination : destinations) {
+                        Mpz dividend, divisor, quotient, remainder;
+                        mpz_set(dividend, x);
+                        mpz_set(divisor, y);
+                        if (signs & 1) mpz_neg(dividend, dividend);
+                        if (signs & 2) mpz_neg(divisor, divisor);
+                        if (mpz_sgn(dividend.value) == 0) mpz_set_ui(dividend, 3);
+                        mpz_tdiv_q(quotient, dividend, divisor);
+                        mpz_fdiv_r(remainder, dividend, divisor);
+                        const std::string where = decimal(dividend) + " / " + decimal(divisor) + ", destination " +
+                                                  std::to_string(static_cast<int>(destination)) + ", " +
+                                                  random.trace();
+                        LibraryZ a, b;
+                        HostZ hostA, hostR;
+                        dirty(&a);
+                        assign(&a, dividend);
+                        assign(&hostA, dividend);
+                        assign(&b, divisor);
+                        Record r = remainderRecord(destination);
+                        const bool wanted = destination != RemainderDestination::None;
+                        ASSERT_EQ(Z_Divide(&a, &b, wanted ? r.get() : nullptr), &a);
+                        Z_Divide(&hostA, &b, wanted ? &hostR : nullptr);
+                        ASSERT_TRUE(holdsValue(a, quotient)) << "quotient, " << where;
+                        ASSERT_TRUE(holdsValue(b, divisor)) << "divisor changed, " << where;
+                        expectSameRecord(a, hostA, "quotient, " + where);
+                        if (!wanted) continue;
+                        ASSERT_TRUE(holdsValue(*r, remainder)) << "remainder, " << where;
+                        expectSameRecord(*r, hostR, "remainder, " + where);
+                    }
+            }
+}
+
+// The records of a short division shared: the dividend as the divisor (the
+// quotient one, the remainder zero), the quotient's record as the remainder
+// destination (the quotient alone), the divisor as the remainder
+// destination (the remainder replaces it).
+TEST_F(ShortOperands, ShortDivisorsWithSharedRecords) {
+    Random random;
+    for (size_t count = 2; count <= 4; ++count)
+        for (int signs = 0; signs < 4; ++signs) {
+            const Limbs dividendLimbs = random.limbs(2 * count);
+            const Limbs divisorLimbs = shortDivisor(random, count, 0);
+            Mpz x, y, quotient, remainder, zero(0), one(1);
+            limbsToMpz(x, dividendLimbs.data(), dividendLimbs.size());
+            limbsToMpz(y, divisorLimbs.data(), divisorLimbs.size());
+            if (signs & 1) mpz_neg(x, x);
+            if (signs & 2) mpz_neg(y, y);
+            mpz_tdiv_q(quotient, x, y);
+            mpz_fdiv_r(remainder, x, y);
+            const std::string where = decimal(x) + " / " + decimal(y);
+            LibraryZ a, b, r;
+            dirty(&r);
+            assign(&a, y);
+            Z_Divide(&a, &a, &r);
+            ASSERT_TRUE(holdsValue(a, one)) << "one record as dividend and divisor, " << where;
+            ASSERT_TRUE(holdsValue(r, zero)) << "one record as dividend and divisor, " << where;
+            assign(&a, x);
+            assign(&b, y);
+            Z_Divide(&a, &b, &a);
+            ASSERT_TRUE(holdsValue(a, quotient)) << "quotient as remainder destination, " << where;
+            assign(&a, x);
+            Z_Divide(&a, &b, &b);
+            ASSERT_TRUE(holdsValue(a, quotient)) << "divisor as remainder destination, " << where;
+            ASSERT_TRUE(holdsValue(b, remainder)) << "divisor as remainder destination, " << where;
+        }
+}
