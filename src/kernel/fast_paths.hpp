@@ -283,7 +283,10 @@ inline bool wholeRowsAvailable() noexcept {
 
 // row[0 .. count) += operand[0 .. count) * factor (count >= 1): the
 // count % 4 limbs below the blocks one at a time on the same two chains,
-// then the blocks; returns the limb that belongs above the row.
+// then the blocks; returns the limb that belongs above the row. The blocks'
+// loop starts on a 64-byte line: where the code around it left it starting
+// mid-line, the same loop took about a tenth longer (the schoolbook
+// product of 16 and 64 limbs, in the shared library).
 inline Limb productRow(Limb* row, const Limb* operand, Word count, Limb factor) noexcept {
     Limb carry;
     Word blocks = count >> 2;
@@ -300,6 +303,7 @@ inline Limb productRow(Limb* row, const Limb* operand, Word count, Limb factor) 
         "3:\n\t"
         QUILLON_ROW_BLOCKS
         QUILLON_ROW_JUMP_IF_DONE " 2f\n"
+        ".p2align 6\n"  // the blocks on a 64-byte line (see above)
         "1:\n\t"
         QUILLON_PRODUCT_ROW_BLOCK
         "lea -1(" QUILLON_ROW_COUNT "), " QUILLON_ROW_COUNT "\n\t"
