@@ -592,10 +592,7 @@ void tuneProducts() {
 // shorter operand from which the transform is considered, and
 // TransformPointCost, with which the cost model then chooses it, are fitted
 // together to the times of balanced products, squares and (in the full run)
-// 3:1 products over a grid of lengths, and 30:1 products up to
-// UnbalancedFitLimit limbs of the shorter operand (which the transform
-// multiplies in chunks, so that it pays from shorter operands than the
-// balanced products tell). At one shape the model takes the
+// 3:1 products over a grid of lengths. At one shape the model takes the
 // transform exactly when the point cost is at most splitProductCost /
 // transformCost of the shape (its bound), so for each threshold of the grid
 // the best point cost lies between the bounds of the shapes it admits; the
@@ -666,8 +663,6 @@ TransformFit fitTransform(const std::vector<Word>& grid, const std::vector<Trans
     return best;
 }
 
-constexpr Word UnbalancedFitLimit = 6000;
-
 void tuneTransform() {
     if (!settings.measures("TransformThreshold") && !settings.measures("TransformPointCost")) return;
     std::printf("\nTransformThreshold, TransformPointCost (splits -> transform), time transform / splits"
@@ -675,7 +670,7 @@ void tuneTransform() {
     std::vector<TransformShape> shapes;
     std::vector<Word> grid;
     std::vector<std::string> names{"product", "square"};
-    if (!settings.quick) names.insert(names.end(), {"3:1", "30:1"});
+    if (!settings.quick) names.push_back("3:1");
     for (Word size : geometricGrid(400, settings.quick ? 20000 : 50000)) {
         if (!quillon::transformTakes(size, 3 * size)) break;
         grid.push_back(size);
@@ -684,10 +679,6 @@ void tuneTransform() {
         shapes.push_back(shapeOf(size, size, point.ratios[0]));
         shapes.push_back(shapeOf(size, size, point.ratios[1]));
         if (!settings.quick) shapes.push_back(shapeOf(3 * size, size, point.ratios[2]));
-        if (!settings.quick && size <= UnbalancedFitLimit) {
-            point.ratios.push_back(transformRatio(30 * size, size, false));
-            shapes.push_back(shapeOf(30 * size, size, point.ratios[3]));
-        }
         printPoint(point, names);
     }
     const TransformFit fit = fitTransform(grid, shapes);

@@ -302,11 +302,12 @@ inline Limb productRow(Limb* row, const Limb* operand, Word count, Limb factor) 
         "jmp 4b\n"
         "3:\n\t"
         QUILLON_ROW_BLOCKS
-        QUILLON_ROW_JUMP_IF_DONE " 2f\n"
+        "jmp 5f\n"  // the count tested after the blocks: a jrcxz here might not reach past the padding
         ".p2align 6\n"  // the blocks on a 64-byte line (see above)
         "1:\n\t"
         QUILLON_PRODUCT_ROW_BLOCK
-        "lea -1(" QUILLON_ROW_COUNT "), " QUILLON_ROW_COUNT "\n\t"
+        "lea -1(" QUILLON_ROW_COUNT "), " QUILLON_ROW_COUNT "\n"
+        "5:\n\t"
         QUILLON_ROW_JUMP_IF_DONE " 2f\n\t"
         "jmp 1b\n"
         "2:\n\t"

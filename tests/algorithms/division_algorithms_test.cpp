@@ -290,7 +290,7 @@ TEST(DivisionAlgorithms, ThreeByTwoStepsWithExactTopRemainders) {
             Limbs divisor = random.limbs(count);
             const QuillonLimb tops[] = {TopBit, AllOnes, TopBit | random.limb()};
             divisor.back() = tops[trial % 3];
-            const QuillonLimb factors[] = {AllOnes, random.limb(), random.below(1000) + 1};
+            const QuillonLimb factors[] = {AllOnes, random.limb(), QuillonLimb(random.below(1000) + 1)};
             const Limbs topTwo(divisor.end() - 2, divisor.end());
             Limbs top = multiplePlus(topTwo, Limbs{factors[trial / 3 % 3]}, 0);
             top.resize(3, 0);

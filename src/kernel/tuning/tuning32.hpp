@@ -26,10 +26,10 @@ struct Tuning<32> {
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 382 limbs of the shorter operand.
     static constexpr Word Toom62Threshold = 382;  // shorter operand: pieces of three times it, Toom-6/2
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: fitted with the point cost over 400 to 46689 limbs.
-    static constexpr Word TransformThreshold = 400;
+    static constexpr Word TransformThreshold = 2189;
     // Cost of one transform point in units of n^1.465 of the five-product split.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: fitted from 400 limbs.
-    static constexpr double TransformPointCost = 1.660;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: fitted from 2189 limbs.
+    static constexpr double TransformPointCost = 1.729;
     // Division: below this many divisor limbs the schoolbook long division.
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 78 divisor limbs.
     static constexpr Word DivisionRecursionThreshold = 78;
