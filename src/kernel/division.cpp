@@ -362,13 +362,21 @@ bool divideLimbs(Limb* quotient, const Limb* dividend, Word dividendCount, const
 }
 
 // The same division in a work area on the stack; every quotient limb is
-// stored by the unrolled steps of schoolbookDivideFixed.
+// stored by the unrolled steps of schoolbookDivideFixed. Each divisor
+// length has its own copy of the work, its divisor's normalisation and the
+// remainder's shift back unrolled.
 void divideShortLimbs(Limb* quotient, const Limb* dividend, Word dividendCount, const Limb* divisor,
                       Word divisorCount, Limb* remainder) noexcept {
     Limb window[ShortDivisionDividendLimbs + 1];
     Limb normalised[4] = {};  // cleared only so that no compiler sees a limb read unwritten
-    if (divisorCount < 2 || divisorCount > 4) __builtin_unreachable();
-    divideInWorkArea(window, normalised, quotient, dividend, dividendCount, divisor, divisorCount, remainder, 0);
+    const auto divideBy = [&](Word fixedCount) {
+        divideInWorkArea(window, normalised, quotient, dividend, dividendCount, divisor, fixedCount, remainder, 0);
+    };
+    switch (divisorCount) {
+    case 2: return divideBy(2);
+    case 3: return divideBy(3);
+    default: return divideBy(4);
+    }
 }
 
 }  // namespace quillon
