@@ -43,7 +43,7 @@ Z* scaledInPlace(Z* a, const Z* b, Word sign) {
 // The product of two four-limb magnitudes into a's block, which holds it:
 // the kernel's straight-line product writes all eight limbs from a copy of
 // a's own, so a needs no zero fill.
-[[gnu::noinline]] Z* fourByFourInPlace(Z* a, const Z* b, Word sign) noexcept {
+QUILLON_LINE_ALIGNED [[gnu::noinline]] Z* fourByFourInPlace(Z* a, const Z* b, Word sign) noexcept {
     Limb first[4];
     copyShortLimbs(first, a->Limbs, 4);
     const Limb* second = b == a ? first : b->Limbs;
@@ -62,7 +62,7 @@ Z* scaledInPlace(Z* a, const Z* b, Word sign) {
 
 // A short product into a's block, which holds it, from a copy of a's limbs
 // on the stack.
-[[gnu::noinline]] Z* shortProductInPlace(Z* a, const Z* b, Word firstCount, Word secondCount, Word sign) {
+QUILLON_LINE_ALIGNED [[gnu::noinline]] Z* shortProductInPlace(Z* a, const Z* b, Word firstCount, Word secondCount, Word sign) {
     Limb first[ShortProductLimbs];
     copyShortLimbs(first, a->Limbs, firstCount);
     const Limb* second = b == a ? first : readLimbs(b);
@@ -72,7 +72,7 @@ Z* scaledInPlace(Z* a, const Z* b, Word sign) {
 }
 
 // A short product formed on the stack, then stored in a's fresh storage.
-[[gnu::noinline]] Z* shortProductFromStack(Z* a, const Z* b, Word firstCount, Word secondCount, Word sign) {
+QUILLON_LINE_ALIGNED [[gnu::noinline]] Z* shortProductFromStack(Z* a, const Z* b, Word firstCount, Word secondCount, Word sign) {
     const Word productCount = firstCount + secondCount;
     Limb product[ShortProductLimbs];
     clearShortLimbs(product, productCount);
@@ -96,7 +96,7 @@ Z* scaledInPlace(Z* a, const Z* b, Word sign) {
 // The product of two finite magnitudes, neither zero nor one, each way in a
 // function of its own, so that the short ones set up only the frame they
 // need.
-Z* generalProduct(Z* a, const Z* b) {
+QUILLON_LINE_ALIGNED Z* generalProduct(Z* a, const Z* b) {
     const Word firstCount = limbCountOf(a);
     const Word secondCount = b == a ? firstCount : limbCountOf(b);
     const Word productCount = firstCount + secondCount;
@@ -196,7 +196,7 @@ Z* storeShortProduct(Z* a, DoubleLimb x, DoubleLimb y, Word sign) {
 }
 
 // Two plain numbers go straight to their product.
-Z* multiplyGenerally(Z* a, const Z* b) {
+QUILLON_LINE_ALIGNED Z* multiplyGenerally(Z* a, const Z* b) {
     if (isPlainNumber(a) && isPlainNumber(b)) return generalProduct(a, b);
     return multiplyRecordsAsPassed(a, b);
 }

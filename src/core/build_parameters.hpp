@@ -48,3 +48,9 @@ constexpr Limb chunkBaseFor(int digits) {
 constexpr Limb ChunkBase = chunkBaseFor(ChunkDigits);
 
 }  // namespace quillon
+
+// The entry of a function on the path of the short products, on a 64-byte
+// line, so that its loops and branches fall on the same lines whatever the
+// linker puts before it: the schoolbook product of 16 limbs moved by about
+// a tenth with unrelated code added elsewhere in the shared library.
+#define QUILLON_LINE_ALIGNED [[gnu::aligned(64)]]

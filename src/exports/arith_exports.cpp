@@ -20,7 +20,7 @@ namespace {
     return writingRecords([&] { return subtract(a, b); }, a);
 }
 
-[[gnu::noinline]] Z* multiplyAtBoundary(Z* a, const Z* b) noexcept {
+QUILLON_LINE_ALIGNED [[gnu::noinline]] Z* multiplyAtBoundary(Z* a, const Z* b) noexcept {
     if (Z* product = fourByFourInKeptBlock(a, b)) return product;
     return writingRecords([&] { return multiply(a, b); }, a);
 }
@@ -37,7 +37,7 @@ Z* QUILLON_CALL Z_Subtract(Z* a, const Z* b) {
     return subtractAtBoundary(a, b);
 }
 
-Z* QUILLON_CALL Z_Multiply(Z* a, const Z* b) {
+QUILLON_LINE_ALIGNED Z* QUILLON_CALL Z_Multiply(Z* a, const Z* b) {
     if (Z* product = multiplyInKeptBlock(a, b)) return product;
     return multiplyAtBoundary(a, b);
 }

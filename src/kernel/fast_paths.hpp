@@ -323,13 +323,15 @@ inline Limb productRow(Limb* row, const Limb* operand, Word count, Limb factor) 
 
 // row[0 .. count) := operand[0 .. count) * factor (count >= 1), the first
 // row of a product, stored rather than added: one carry chain; returns the
-// limb above the row.
+// limb above the row. Its loop starts on a 64-byte line too, and fits in
+// it (see productRow).
 inline Limb productRowStored(Limb* row, const Limb* operand, Word count, Limb factor) noexcept {
     Limb carry;
     Word blocks = 0;  // only for the saved registers' layout in 32-bit processes
     asm volatile(
         QUILLON_ROW_ENTER
         "xor %k[carry], %k[carry]\n"  // carry flag clear, carry = 0
+        ".p2align 6\n"
         "1:\n\t"
         "mulx (%[operand]), " QUILLON_ROW_LOW ", " QUILLON_ROW_HIGH "\n\t"
         "adc %[carry], " QUILLON_ROW_LOW "\n\t"

@@ -190,7 +190,7 @@ bool schoolbookStoresEveryLimb() noexcept { return fast::wholeRowsAvailable(); }
 // pass for limbs i and i + 1 adds into product limbs i to i + longerCount - 1
 // and stores the two limbs above, which no earlier pass has reached, so on
 // a zero-filled product the stores and additions agree.
-void schoolbookProduct(Limb* product, const Limb* first, Word firstCount, const Limb* second,
+QUILLON_LINE_ALIGNED void schoolbookProduct(Limb* product, const Limb* first, Word firstCount, const Limb* second,
                        Word secondCount) noexcept {
     const bool firstIsLonger = firstCount >= secondCount;
     const Limb* longer = firstIsLonger ? first : second;
@@ -286,7 +286,7 @@ double splitProductCost(Word shorterCount, Word longerCount) noexcept {
 
 // The one place that chooses the method of a product (and of every
 // sub-product of the splits, which come back here).
-void productOf(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount,
+QUILLON_LINE_ALIGNED void productOf(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount,
                const ProductMethods& methods) {
     const bool firstIsLonger = firstCount >= secondCount;
     const Word longerCount = firstIsLonger ? firstCount : secondCount;
@@ -530,7 +530,7 @@ void multiplyLimbs(Limb* product, const Limb* first, Word firstCount, const Limb
     productOf(product, first, firstCount, second, secondCount, DocumentedMethods);
 }
 
-void multiplyLimbsTuned(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount) {
+QUILLON_LINE_ALIGNED void multiplyLimbsTuned(Limb* product, const Limb* first, Word firstCount, const Limb* second, Word secondCount) {
     productOf(product, first, firstCount, second, secondCount, TunedMethods);
 }
 
