@@ -57,7 +57,7 @@ namespace {
 
 }  // namespace
 
-Z* QUILLON_CALL Z_Copy(Z* destination, const Z* source) {
+QUILLON_LINE_ALIGNED Z* QUILLON_CALL Z_Copy(Z* destination, const Z* source) {
     // The source is copied as it is, in normal form or not.
     if (destination == source) return destination;
     if (!keepsBlockForCopy(destination, source)) return copyAtBoundary(destination, source);
