@@ -49,7 +49,8 @@ constexpr Limb ChunkBase = chunkBaseFor(ChunkDigits);
 
 }  // namespace quillon
 
-// The entry of a function on the path of the short products, on a 64-byte
+// The entry of a function on the path of the short products (and of
+// Z_Copy, which a host calls before an in-place product), on a 64-byte
 // line, so that its loops and branches fall on the same lines whatever the
 // linker puts before it: the schoolbook product of 16 limbs moved by about
 // a tenth with unrelated code added elsewhere in the shared library.
