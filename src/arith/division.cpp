@@ -193,16 +193,12 @@ bool keepsSmallBlockFor(const Z* z, Word limbCount) noexcept {
 }
 
 // z := sign * its first limbCount limbs in normal form, in its kept small block.
-Z* settleInKeptBlock(Z* z, Word limbCount, Word sign) noexcept {
+Z* settleLimbsInKeptBlock(Z* z, Word limbCount, Word sign) noexcept {
     Word count = significantLimbs(z->Limbs, limbCount);
     if (count == 0) count = 1;
     Word kind = ZKind_Number;
     if (count == 1) settleOneLimb(z->Limbs[0], kind, sign);
-    Heap::resizeWithinCapacity(z->Limbs, static_cast<std::size_t>(count) * sizeof(Limb));
-    z->Kind = kind;
-    z->LastIndex = count - 1;
-    z->Sign = sign;
-    return z;
+    return settleInKeptBlock(z, count, kind, sign);
 }
 
 // The remainder convention of giveDivisorSign on the magnitude m in
@@ -230,9 +226,9 @@ Z* divideInKeptBlocks(Z* a, const Z* b, Z* remainder) noexcept {
                      remainder != nullptr ? remainder->Limbs : nullptr);
     if (remainder != nullptr) {
         if (dividendSign != divisorSign) complementRemainder(remainder->Limbs, b->Limbs, divisorCount);
-        settleInKeptBlock(remainder, divisorCount, divisorSign);
+        settleLimbsInKeptBlock(remainder, divisorCount, divisorSign);
     }
-    return settleInKeptBlock(a, dividendCount - divisorCount + 1, dividendSign * divisorSign);
+    return settleLimbsInKeptBlock(a, dividendCount - divisorCount + 1, dividendSign * divisorSign);
 }
 
 // A remainder destination that is a itself is outside the contract; it is

@@ -48,6 +48,17 @@ inline bool readSingleLimbNumber(const Z* z, Limb& limb) noexcept {
 // whose storage changes no host sees.
 inline bool takesShortResult(const Z* z) noexcept { return z != nullptr && hasLibraryStorage(z); }
 
+// z's fields for a result whose count significant limbs are already in its
+// kept block (which holds them): the block trimmed to them, then the kind,
+// last index and sign that simplify would leave.
+inline Z* settleInKeptBlock(Z* z, Word count, Word kind, Word sign) noexcept {
+    Heap::resizeWithinCapacity(z->Limbs, static_cast<std::size_t>(count) * sizeof(Limb));
+    z->Kind = kind;
+    z->LastIndex = count - 1;
+    z->Sign = sign;
+    return z;
+}
+
 // z := the one or two limbs of a result (count 1 or 2) through the general
 // dimLimbs (a new block), with the given sign and kind; out of line, and on
 // limbs in registers, so that storeDoubleLimbResult sets up no frame.
@@ -60,12 +71,9 @@ inline void storeDoubleLimbResultInto(Z* z, Limb low, Limb high, Word sign) noex
     Word kind = ZKind_Number;
     if (high == 0) settleOneLimb(low, kind, sign);
     const Word count = high != 0 ? 2 : 1;
-    Heap::resizeWithinCapacity(z->Limbs, static_cast<std::size_t>(count) * sizeof(Limb));
     z->Limbs[0] = low;
     if (high != 0) z->Limbs[1] = high;
-    z->Kind = kind;
-    z->LastIndex = count - 1;
-    z->Sign = sign;
+    settleInKeptBlock(z, count, kind, sign);
 }
 
 inline bool storeDoubleLimbResultInKeptBlock(Z* z, Limb low, Limb high, Word sign) noexcept {
@@ -122,12 +130,8 @@ inline Z* storeShortResult(Z* z, const ShortLimbs& result, Word sign) {
     Word kind = ZKind_Number;
     if (count == 1) settleOneLimb(result.limbs[0], kind, sign);
     if (!keepsBlockFor(z, count)) return storeShortResultGenerally(z, result, count, sign, kind);
-    Heap::resizeWithinCapacity(z->Limbs, static_cast<std::size_t>(count) * sizeof(Limb));
     writeShortLimbs(z->Limbs, result, count);
-    z->Kind = kind;
-    z->LastIndex = count - 1;
-    z->Sign = sign;
-    return z;
+    return settleInKeptBlock(z, count, kind, sign);
 }
 
 }  // namespace quillon
