@@ -183,9 +183,6 @@ Z* divideOperands(Z* a, const Z* b, Z* remainder) {
     return a;
 }
 
-// A plain number in normal form whose sign is -1 or +1.
-bool isSignedPlainNumber(const Z* z) noexcept { return isPlainNumber(z) && (z->Sign == 1 || z->Sign == -1); }
-
 // A destination whose kept block is small (kept for every request it holds)
 // and holds limbCount limbs, so that dimLimbs and simplify keep it too.
 bool keepsSmallBlockFor(const Z* z, Word limbCount) noexcept {
@@ -213,7 +210,7 @@ void complementRemainder(Limb* remainder, const Limb* divisor, Word count) noexc
 }  // namespace
 
 Z* divideInKeptBlocks(Z* a, const Z* b, Z* remainder) noexcept {
-    if (a == b || remainder == a || remainder == b || !isSignedPlainNumber(a) || !isSignedPlainNumber(b)) return nullptr;
+    if (a == b || remainder == a || remainder == b || !isNormalNumber(a) || !isNormalNumber(b)) return nullptr;
     const Word dividendCount = a->LastIndex + 1;
     const Word divisorCount = b->LastIndex + 1;
     if (divisorCount < 2 || divisorCount > 4 || dividendCount < divisorCount ||

@@ -15,11 +15,11 @@
 #include "arith/division.hpp"
 #include "arith/multiplication.hpp"
 #include "core/constructors.hpp"
+#include "core/operand.hpp"
 #include "core/record.hpp"
 #include "core/temporary.hpp"
 #include "kernel/gcd.hpp"
 #include "kernel/scratch.hpp"
-#include "numtheory/normal_form.hpp"
 
 namespace quillon {
 

@@ -18,12 +18,12 @@
 #include "arith/division.hpp"
 #include "arith/multiplication.hpp"
 #include "core/constructors.hpp"
+#include "core/operand.hpp"
 #include "core/temporary.hpp"
 #include "kernel/linear.hpp"
 #include "kernel/power_limbs.hpp"
 #include "kernel/power_modulo.hpp"
 #include "kernel/scratch.hpp"
-#include "numtheory/normal_form.hpp"
 #include "numtheory/size_bounds.hpp"
 
 namespace quillon {
