@@ -111,7 +111,8 @@ QUILLON_AVX2 inline __m256i belowTwice(__m256i a, const Lanes& lanes) noexcept {
 // the high limb of a floor(w b / p), then a w - q p modulo b. The high limb
 // sums the four half products with their carries: t = ah ql + (al ql >>
 // 32) and u = al qh + (t mod 2^32) fit a limb, and the high limb is ah qh
-// + (t >> 32) + (u >> 32).
+// + (t >> 32) + (u >> 32). Modulo b, a w - q p is al wl - q plus 2^32 times
+// al wh + ah wl - ql (p >> 32).
 QUILLON_AVX2 inline __m256i lazyProduct(__m256i a, const Factors& w, const Lanes& lanes) noexcept {
     const __m256i aHigh = _mm256_srli_epi64(a, 32);
     const __m256i lowLow = _mm256_mul_epu32(a, w.quotient);
@@ -122,10 +123,10 @@ QUILLON_AVX2 inline __m256i lazyProduct(__m256i a, const Factors& w, const Lanes
     const __m256i u = _mm256_add_epi64(lowHigh, _mm256_and_si256(t, lanes.lowHalves));
     const __m256i q =
         _mm256_add_epi64(_mm256_add_epi64(highHigh, _mm256_srli_epi64(t, 32)), _mm256_srli_epi64(u, 32));
-    const __m256i cross = _mm256_add_epi64(_mm256_mul_epu32(a, w.valueHigh), _mm256_mul_epu32(aHigh, w.value));
-    const __m256i aw = _mm256_add_epi64(_mm256_mul_epu32(a, w.value), _mm256_slli_epi64(cross, 32));
-    const __m256i qp = _mm256_add_epi64(q, _mm256_slli_epi64(_mm256_mul_epu32(q, lanes.primeHigh), 32));
-    return _mm256_sub_epi64(aw, qp);
+    const __m256i cross = _mm256_sub_epi64(
+        _mm256_add_epi64(_mm256_mul_epu32(a, w.valueHigh), _mm256_mul_epu32(aHigh, w.value)),
+        _mm256_mul_epu32(q, lanes.primeHigh));
+    return _mm256_add_epi64(_mm256_sub_epi64(_mm256_mul_epu32(a, w.value), q), _mm256_slli_epi64(cross, 32));
 }
 
 QUILLON_AVX2 inline __m256i sum(__m256i u, __m256i v, const Lanes& lanes) noexcept {
