@@ -176,6 +176,7 @@ public:
     }
 
     Limb prime() const noexcept { return prime_; }
+    Limb negativeInverse() const noexcept { return negativeInverse_; }  // -1 / p mod b
 
     // t / b mod p for t < p b (Montgomery's reduction).
     Limb reduce(DoubleLimb t) const noexcept {
@@ -943,8 +944,14 @@ Factor pointwiseScale(const Modulus& modulus, Word length) noexcept {
 // left in data in natural order and below 4p.
 void convolve(Limb* data, const Limb* other, Word length, const Roots& roots, const Modulus& modulus) noexcept {
     const Factor scale = pointwiseScale(modulus, length);
-    for (Word i = 0; i < length; ++i) data[i] = modulus.multiplyLazy(modulus.multiply(data[i], other[i]), scale);
-    inverseTransform(data, length, roots, Butterflies(modulus));
+    const Butterflies butterflies(modulus);
+    Word i = 0;
+    if (butterflies.vectors) {
+        i = length - length % 4;
+        vectors::pointwiseRow(data, other, i, modulus.prime(), modulus.negativeInverse(), scale);
+    }
+    for (; i < length; ++i) data[i] = modulus.multiplyLazy(modulus.multiply(data[i], other[i]), scale);
+    inverseTransform(data, length, roots, butterflies);
 }
 
 // The terms of M_k, the product of x^(L_j) - z_j over j < k: exponents and

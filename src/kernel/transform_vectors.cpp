@@ -283,6 +283,62 @@ QUILLON_AVX2 void inverseFirstPairs(Limb* data, Word span, const ShoupFactor& in
     }
 }
 
+namespace {
+
+// The high limb of a b for limbs a, b below b / 2 with its low limb in
+// `low`: the four half products with their carries, as in lazyProduct.
+QUILLON_AVX2 inline __m256i fullProduct(__m256i a, __m256i b, __m256i& low, const Lanes& lanes) noexcept {
+    const __m256i aHigh = _mm256_srli_epi64(a, 32);
+    const __m256i bHigh = _mm256_srli_epi64(b, 32);
+    const __m256i lowLow = _mm256_mul_epu32(a, b);
+    const __m256i lowHigh = _mm256_mul_epu32(a, bHigh);
+    const __m256i highLow = _mm256_mul_epu32(aHigh, b);
+    const __m256i t = _mm256_add_epi64(highLow, _mm256_srli_epi64(lowLow, 32));
+    const __m256i u = _mm256_add_epi64(lowHigh, _mm256_and_si256(t, lanes.lowHalves));
+    low = _mm256_or_si256(_mm256_and_si256(lowLow, lanes.lowHalves), _mm256_slli_epi64(u, 32));
+    return _mm256_add_epi64(_mm256_add_epi64(_mm256_mul_epu32(aHigh, bHigh), _mm256_srli_epi64(t, 32)),
+                            _mm256_srli_epi64(u, 32));
+}
+
+// Montgomery's reduction of (high, low) < p b: with m = low (-1 / p) mod b,
+// (high, low) + m p is a multiple of b and the result (high, low) / b mod p
+// its top limb, below 2p. As p = (p >> 32) 2^32 + 1, m p = m + s 2^32 + u b
+// for s = (m mod 2^32)(p >> 32) and u = (m >> 32)(p >> 32); its high limb is
+// u + (s >> 32) plus the carry out of m + (s mod 2^32) 2^32, and the low
+// limbs' sum carries exactly when low is not zero (it is 0 modulo b). The
+// unsigned comparison flips the top bits for the signed one.
+QUILLON_AVX2 inline __m256i montgomeryReduce(__m256i high, __m256i low, __m256i negativeInverse,
+                                             __m256i negativeInverseHigh, const Lanes& lanes) noexcept {
+    const __m256i cross = _mm256_add_epi64(_mm256_mul_epu32(low, negativeInverseHigh),
+                                           _mm256_mul_epu32(_mm256_srli_epi64(low, 32), negativeInverse));
+    const __m256i m = _mm256_add_epi64(_mm256_mul_epu32(low, negativeInverse), _mm256_slli_epi64(cross, 32));
+    const __m256i s = _mm256_mul_epu32(m, lanes.primeHigh);
+    const __m256i u = _mm256_mul_epu32(_mm256_srli_epi64(m, 32), lanes.primeHigh);
+    const __m256i sum = _mm256_add_epi64(m, _mm256_slli_epi64(s, 32));
+    const __m256i topBit = _mm256_set1_epi64x(static_cast<long long>(Limb{1} << 63));
+    const __m256i sumCarries =  // all ones where sum < m
+        _mm256_cmpgt_epi64(_mm256_xor_si256(m, topBit), _mm256_xor_si256(sum, topBit));
+    const __m256i lowZero = _mm256_cmpeq_epi64(low, _mm256_setzero_si256());  // all ones where no carry
+    const __m256i carries = _mm256_sub_epi64(_mm256_add_epi64(lowZero, _mm256_set1_epi64x(1)), sumCarries);
+    return _mm256_add_epi64(_mm256_add_epi64(high, u), _mm256_add_epi64(_mm256_srli_epi64(s, 32), carries));
+}
+
+}  // namespace
+
+// Residues below 2p: their product is below 4p^2 < p b, as the reduction needs.
+QUILLON_AVX2 void pointwiseRow(Limb* data, const Limb* other, Word count, Limb prime, Limb negativeInverse,
+                               const ShoupFactor& scale) noexcept {
+    const Lanes lanes = lanesFor(prime);
+    const __m256i inverse = _mm256_set1_epi64x(static_cast<long long>(negativeInverse));
+    const __m256i inverseHigh = _mm256_srli_epi64(inverse, 32);
+    const Factors factor = broadcastFactor(scale);
+    for (Word i = 0; i < count; i += 4) {
+        __m256i low;
+        const __m256i high = fullProduct(load(data + i), load(other + i), low, lanes);
+        store(data + i, lazyProduct(montgomeryReduce(high, low, inverse, inverseHigh, lanes), factor, lanes));
+    }
+}
+
 // With r0 < p0 < p1 < p2, r1 - r0 + p1 lies below 2 p1 and r2 - r0 + p2
 // below 2 p2, so the differences need no reduction before their products;
 // v2's difference of two lazy products, plus 2 p2, lies below 4 p2.
@@ -325,6 +381,7 @@ void inversePairRow(Limb*, Limb*, Limb*, Limb*, const ShoupFactor*, const ShoupF
 void forwardLastPairs(Limb*, Word, const ShoupFactor&, Limb) noexcept {}
 void inverseFirstPairs(Limb*, Word, const ShoupFactor&, Limb) noexcept {}
 void garnerDigits(Limb*, Limb*, const Limb*, const Limb*, const Limb*, Word, const GarnerConstants&) noexcept {}
+void pointwiseRow(Limb*, const Limb*, Word, Limb, Limb, const ShoupFactor&) noexcept {}
 
 }  // namespace vectors
 #endif

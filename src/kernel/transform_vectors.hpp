@@ -1,5 +1,6 @@
-// The transform product's butterflies, and the digits of its Garner
-// recombination, four at a time in the 256-bit lanes of AVX2
+// The transform product's butterflies, its pointwise products and the
+// digits of its Garner recombination, four at a time in the 256-bit lanes
+// of AVX2
 // (kernel/transform_product.cpp has the scalar ones and the essay).
 //
 // Each routine below does the same steps as the scalar loop it stands
@@ -64,6 +65,13 @@ void inversePairRow(Limb* x0, Limb* x1, Limb* x2, Limb* x3, const ShoupFactor* i
 // besides 1 is the fourth root w_4 (the inverse: w_4^-1).
 void forwardLastPairs(Limb* data, Word span, const ShoupFactor& fourthRoot, Limb prime) noexcept;
 void inverseFirstPairs(Limb* data, Word span, const ShoupFactor& inverseFourthRoot, Limb prime) noexcept;
+
+// The pointwise step of a convolution: data[i] := data[i] other[i] / b
+// scale mod p (Montgomery's product, then Shoup's by the constant), below
+// 2p, for i < count (a multiple of 4), from residues below 2p;
+// negativeInverse is -1 / p mod b. data and other same-or-separate.
+void pointwiseRow(Limb* data, const Limb* other, Word count, Limb prime, Limb negativeInverse,
+                  const ShoupFactor& scale) noexcept;
 
 // Garner's digits of the recombination (kernel/transform_product.cpp)
 // from canonical residues r0 < p0, r1 < p1, r2 < p2 (p0 < p1 < p2):

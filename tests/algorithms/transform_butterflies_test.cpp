@@ -1,6 +1,6 @@
-// The transform product with its vector routines (the butterflies and
-// Garner's digits, kernel/transform_vectors.hpp) and with the scalar loops
-// forced, against GMP: at every piece length from
+// The transform product with its vector routines (the butterflies, the
+// pointwise products and Garner's digits, kernel/transform_vectors.hpp) and
+// with the scalar loops forced, against GMP: at every piece length from
 // one point to 2^21 (the dense levels, the levels above them, the
 // depth-first passes above WideBlock and the wider root tables of the
 // longest transforms), balanced, overflowing into more pieces, unbalanced
