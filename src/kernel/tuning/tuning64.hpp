@@ -11,8 +11,8 @@ namespace quillon {
 template <>
 struct Tuning<64> {
     // Product (limbs of the shorter operand, both operands for the splits).
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 25 limbs, whole operations best from 31 (scoreboard, 64 to 1024 limbs).
-    static constexpr Word KaratsubaThreshold = 31;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 28 limbs (rows in blocks of eight; scoreboard 16 to 4096 limbs alike at 28 and 31).
+    static constexpr Word KaratsubaThreshold = 28;
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 55 limbs.
     static constexpr Word KaratsubaSquareThreshold = 55;  // one operand passed twice
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 117 limbs.
