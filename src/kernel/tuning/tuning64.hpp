@@ -19,10 +19,10 @@ struct Tuning<64> {
     static constexpr Word Toom3Threshold = 117;
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 311 limbs.
     static constexpr Word Toom4Threshold = 311;  // Toom-4, roughly balanced operands
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 1447 limbs, whole operations best from 724.
-    static constexpr Word Toom6Threshold = 724;  // Toom-6, roughly balanced operands
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 2420 limbs.
-    static constexpr Word Toom8Threshold = 2420;  // Toom-8, roughly balanced operands
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 466 limbs.
+    static constexpr Word Toom6Threshold = 466;  // Toom-6, roughly balanced operands
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 621 limbs.
+    static constexpr Word Toom8Threshold = 621;  // Toom-8, roughly balanced operands
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 154 limbs of the shorter operand.
     static constexpr Word Toom62Threshold = 154;  // shorter operand: pieces of three times it, Toom-6/2
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: fitted with the point cost over 400 to 46689 limbs.
