@@ -29,7 +29,7 @@ Limb propagateBorrow(Limb* destination, Word index, Word count) noexcept {
 // destination[0 .. count) := destination op operand, the carry (borrow)
 // running from limb to limb; returns the carry (borrow) out. The fast
 // kernel runs the one add-with-carry (subtract-with-borrow) chain of the
-// fast paths, with the destination as its first array; the portable step
+// fast paths that adds into the destination in memory; the portable step
 // is the reference. Aliasing: same-or-separate.
 template <typename PortableStep>
 Limb portableChain(Limb* destination, const Limb* operand, Word count, PortableStep portableStep) noexcept {
@@ -39,13 +39,13 @@ Limb portableChain(Limb* destination, const Limb* operand, Word count, PortableS
 }
 
 Limb addSameLength(Limb* destination, const Limb* operand, Word count) noexcept {
-    if constexpr (FastKernel) return fast::addArrays(destination, destination, operand, count);
+    if constexpr (FastKernel) return fast::addArraysInPlace(destination, operand, count);
     return portableChain(destination, operand, count,
                          [](Limb a, Limb b, Limb& carry) { return addWithCarry(a, b, carry); });
 }
 
 Limb subtractSameLength(Limb* destination, const Limb* operand, Word count) noexcept {
-    if constexpr (FastKernel) return fast::subtractArrays(destination, destination, operand, count);
+    if constexpr (FastKernel) return fast::subtractArraysInPlace(destination, operand, count);
     return portableChain(destination, operand, count,
                          [](Limb a, Limb b, Limb& borrow) { return subtractWithBorrow(a, b, borrow); });
 }
