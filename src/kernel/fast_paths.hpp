@@ -26,6 +26,9 @@
 #if !defined(QUILLON_PORTABLE_KERNEL) && defined(__x86_64__)
 #define QUILLON_PRODUCT_ROWS 1
 #endif
+#if !defined(QUILLON_PORTABLE_KERNEL) && (defined(__x86_64__) || defined(__i386__))
+#define QUILLON_VECTOR_COPY 1  // AVX2 copies where the processor has them (kernel/linear.cpp)
+#endif
 
 namespace quillon {
 
@@ -232,6 +235,8 @@ inline unsigned char subtractBorrow(unsigned char borrowIn, Limb a, Limb b, Limb
 inline Limb addArrays(Limb*, const Limb*, const Limb*, Word) noexcept { return 0; }
 inline Limb addShortArrays(Limb*, const Limb*, Word) noexcept { return 0; }
 inline Limb subtractArrays(Limb*, const Limb*, const Limb*, Word) noexcept { return 0; }
+inline Limb addArraysInPlace(Limb*, const Limb*, Word) noexcept { return 0; }
+inline Limb subtractArraysInPlace(Limb*, const Limb*, Word) noexcept { return 0; }
 
 }  // namespace fast
 #endif
