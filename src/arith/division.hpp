@@ -23,4 +23,9 @@ Z* modulo(Z* a, const Z* b);
 // otherwise (host storage among the destinations included).
 [[gnu::noinline]] Z* divideInKeptBlocks(Z* a, const Z* b, Z* remainder) noexcept;
 
+// modulo for the operands divideInKeptBlocks takes, b not a: the remainder
+// straight into a's kept small block, the quotient on the stack, and the
+// fields a modulo would leave. Null, touching nothing, otherwise.
+[[gnu::noinline]] Z* moduloInKeptBlock(Z* a, const Z* b) noexcept;
+
 }  // namespace quillon

@@ -60,5 +60,6 @@ Z* QUILLON_CALL Z_Divide(Z* a, const Z* b, Z* remainder) {
 }
 
 Z* QUILLON_CALL Z_Modulo(Z* a, const Z* b) {
+    if (Z* remainder = moduloInKeptBlock(a, b)) return remainder;
     return writingRecords([&] { return modulo(a, b); }, a);
 }
