@@ -203,6 +203,26 @@ template <int Fixed>
     return copy.quotientLimb;
 }
 
+// A window whose top limb is zero, the limb limbIn below rest's low Fixed -
+// 1 limbs, is below b^Fixed <= 2 D for the normalised divisor D: its
+// quotient limb, returned, is 0 or 1, which one subtraction decides without
+// the reciprocal (so that it overlaps the reciprocal's division); rest :=
+// the window's remainder. The outcome is selected by masks rather than a
+// branch, so that the compiler keeps the limbs in registers.
+template <int Fixed>
+[[gnu::always_inline]] inline Limb reduceWindowBelowTwiceDivisor(Limb (&rest)[Fixed], Limb limbIn,
+                                                                 const Limb* divisor) noexcept {
+    Limb window[Fixed];
+    window[0] = limbIn;
+    for (int k = 0; k + 1 < Fixed; ++k) window[k + 1] = rest[k];
+    Limb difference[Fixed];
+    Limb borrow = 0;
+    for (int k = 0; k < Fixed; ++k) difference[k] = subtractWithBorrow(window[k], divisor[k], borrow);
+    const Limb keepWindow = Limb{0} - borrow;
+    for (int k = 0; k < Fixed; ++k) rest[k] = difference[k] ^ ((difference[k] ^ window[k]) & keepWindow);
+    return 1 - borrow;
+}
+
 // The windows of a division by a normalised divisor of Fixed limbs (2 to 4)
 // from the top, unrolled, with the running remainder kept in registers from
 // one window to the next: rest (the top Fixed limbs of the first window,
@@ -218,18 +238,7 @@ template <int Fixed, typename LimbAt>
                                                       const Limb* divisor, Limb* quotient) noexcept {
     const TwoLimbReciprocal top = twoLimbReciprocalOf(divisor[Fixed - 1], divisor[Fixed - 2]);
     if (last >= 0 && rest[Fixed - 1] == 0) {
-        // A first window whose top limb is zero is below b^Fixed <= 2 D:
-        // its quotient limb is 0 or 1, which one subtraction decides
-        // without the reciprocal (whose division it overlaps).
-        Limb window[Fixed];
-        window[0] = limbAt(last);
-        for (int k = 0; k + 1 < Fixed; ++k) window[k + 1] = rest[k];
-        Limb difference[Fixed];
-        Limb borrow = 0;
-        for (int k = 0; k < Fixed; ++k) difference[k] = subtractWithBorrow(window[k], divisor[k], borrow);
-        const Limb keepWindow = Limb{0} - borrow;
-        for (int k = 0; k < Fixed; ++k) rest[k] = difference[k] ^ ((difference[k] ^ window[k]) & keepWindow);
-        quotient[last] = 1 - borrow;
+        quotient[last] = reduceWindowBelowTwiceDivisor<Fixed>(rest, limbAt(last), divisor);
         --last;
     }
     for (Word index = last; index >= 0; --index) {
@@ -254,11 +263,13 @@ template <int Fixed, typename LimbAt>
 // stored at the end and the limbs above it cleared. Every quotient limb is
 // stored, zero or not.
 template <int Fixed>
-[[gnu::noinline]] void schoolbookDivideFixed(Limb* numerator, Word count, const Limb* divisor, Limb* quotient) noexcept {
+[[gnu::noinline]] void schoolbookDivideFixed(Limb* numerator, Word count, const Limb* divisor,
+                                             Limb* quotient) noexcept {
     if (count <= Fixed) return;
     Limb rest[Fixed];
     for (int k = 0; k < Fixed; ++k) rest[k] = numerator[count - Fixed + k];
-    divideFixedWindows<Fixed>(rest, count - Fixed - 1, [&](Word index) { return numerator[index]; }, divisor, quotient);
+    const auto numeratorLimb = [&](Word index) { return numerator[index]; };
+    divideFixedWindows<Fixed>(rest, count - Fixed - 1, numeratorLimb, divisor, quotient);
     for (int k = 0; k < Fixed; ++k) numerator[k] = rest[k];
     clearLimbs(numerator + Fixed, count - Fixed);
 }
@@ -423,6 +434,12 @@ inline Limb shiftedUpAnyCount(Limb limb, Limb below, int shift) noexcept {
     return (limb << shift) | ((below >> 1) >> (LimbBits - 1 - shift));
 }
 
+// limb shifted down by shift bits (0 <= shift < LimbBits), the low bits of
+// above coming in.
+inline Limb shiftedDownAnyCount(Limb limb, Limb above, int shift) noexcept {
+    return (limb >> shift) | ((above << 1) << (LimbBits - 1 - shift));
+}
+
 // divideShortLimbs for a divisor of Fixed limbs: the divisor normalised
 // into a local array, the dividend shifted as each window brings its limb
 // in (the shifted numerator has dividendCount + 1 limbs, its top limb the
@@ -447,8 +464,8 @@ template <int Fixed>
     rest[Fixed - 1] = shiftedUpAnyCount(0, dividend[dividendCount - 1], shift);
     divideFixedWindows<Fixed>(rest, dividendCount - Fixed, numeratorLimb, normalised, quotient);
     if (remainder == nullptr) return;
-    for (int k = 0; k + 1 < Fixed; ++k) remainder[k] = (rest[k] >> shift) | ((rest[k + 1] << 1) << (LimbBits - 1 - shift));
-    remainder[Fixed - 1] = rest[Fixed - 1] >> shift;
+    for (int k = 0; k + 1 < Fixed; ++k) remainder[k] = shiftedDownAnyCount(rest[k], rest[k + 1], shift);
+    remainder[Fixed - 1] = shiftedDownAnyCount(rest[Fixed - 1], 0, shift);
 }
 
 }  // namespace
@@ -462,8 +479,8 @@ template <int Fixed>
 #else
 #define QUILLON_SCALAR_LIMBS __attribute__((optimize("no-tree-vectorize")))
 #endif
-QUILLON_SCALAR_LIMBS void divideShortLimbs(Limb* quotient, const Limb* dividend, Word dividendCount, const Limb* divisor,
-                      Word divisorCount, Limb* remainder) noexcept {
+QUILLON_SCALAR_LIMBS void divideShortLimbs(Limb* quotient, const Limb* dividend, Word dividendCount,
+                                           const Limb* divisor, Word divisorCount, Limb* remainder) noexcept {
     switch (divisorCount) {
     case 2: return divideShortFixed<2>(quotient, dividend, dividendCount, divisor, remainder);
     case 3: return divideShortFixed<3>(quotient, dividend, dividendCount, divisor, remainder);
