@@ -176,6 +176,7 @@ public:
     }
 
     Limb prime() const noexcept { return prime_; }
+    Limb negativeInverse() const noexcept { return negativeInverse_; }  // -1 / p mod b
 
     // t / b mod p for t < p b (Montgomery's reduction).
     Limb reduce(DoubleLimb t) const noexcept {
@@ -334,7 +335,7 @@ struct Butterflies {
     bool vectors;
 
     explicit Butterflies(const Modulus& m) noexcept
-        : prime(m.prime()), twice(m.twicePrime()), vectors(vectorButterfliesEnabled()) {}
+        : prime(m.prime()), twice(m.twicePrime()), vectors(transformVectorsEnabled()) {}
     Limb belowTwice(Limb a) const noexcept { return reducedBelow(a, twice); }
     Limb product(Limb a, const Factor& w) const noexcept { return Modulus::lazyProduct(a, w, prime); }
     Limb sum(Limb u, Limb v) const noexcept { return belowTwice(u + v); }
@@ -943,8 +944,14 @@ Factor pointwiseScale(const Modulus& modulus, Word length) noexcept {
 // left in data in natural order and below 4p.
 void convolve(Limb* data, const Limb* other, Word length, const Roots& roots, const Modulus& modulus) noexcept {
     const Factor scale = pointwiseScale(modulus, length);
-    for (Word i = 0; i < length; ++i) data[i] = modulus.multiplyLazy(modulus.multiply(data[i], other[i]), scale);
-    inverseTransform(data, length, roots, Butterflies(modulus));
+    const Butterflies butterflies(modulus);
+    Word i = 0;
+    if (butterflies.vectors) {
+        i = length - length % 4;
+        vectors::pointwiseRow(data, other, i, modulus.prime(), modulus.negativeInverse(), scale);
+    }
+    for (; i < length; ++i) data[i] = modulus.multiplyLazy(modulus.multiply(data[i], other[i]), scale);
+    inverseTransform(data, length, roots, butterflies);
 }
 
 // The terms of M_k, the product of x^(L_j) - z_j over j < k: exponents and
@@ -1132,30 +1139,46 @@ void convolutionModulo(Limb* result, Limb* const* works, bool worksApart, Roots&
 struct Recombination {
     Modulus second{Primes[1].value};
     Modulus third{Primes[2].value};
-    Factor inverseFirstModSecond;
-    Factor inverseFirstTwoModThird;
-    Factor inverseSecondModThird;
+    vectors::GarnerConstants digits;
     Limb firstTwo[2];
+    bool vectors = transformVectorsEnabled();
 
     Recombination() noexcept {
-        inverseFirstModSecond =
+        digits.second = second.prime();
+        digits.third = third.prime();
+        digits.inverseFirstModSecond =
             second.factor(second.unscaled(second.inverse(second.scaled(Primes[0].value % Primes[1].value))));
         const Limb firstModThird = third.scaled(Primes[0].value % Primes[2].value);
         const Limb secondModThird = third.scaled(Primes[1].value % Primes[2].value);
-        inverseFirstTwoModThird =
+        digits.inverseFirstTwoModThird =
             third.factor(third.unscaled(third.inverse(third.multiply(firstModThird, secondModThird))));
-        inverseSecondModThird = third.factor(third.unscaled(third.inverse(secondModThird)));
+        digits.inverseSecondModThird = third.factor(third.unscaled(third.inverse(secondModThird)));
         firstTwo[0] = multiplyFull(Primes[0].value, Primes[1].value, firstTwo[1]);
     }
 };
 
-// Coefficient k from its three residues, v0 + p0 v1 + p0 p1 v2 in three
-// limbs.
-inline void coefficient(Limb* value, const Recombination& constants, Limb r0, Limb r1, Limb r2) noexcept {
+// Garner's digits v1[k], v2[k] of `count` coefficients from their residues,
+// four at a time in vector lanes where the transforms take them
+// (kernel/transform_vectors.hpp).
+void garnerDigits(Limb* v1, Limb* v2, const Recombination& constants, const Limb* r0, const Limb* r1, const Limb* r2,
+                  Word count) noexcept {
+    Word k = 0;
+    if (constants.vectors) {
+        k = count - count % 4;
+        vectors::garnerDigits(v1, v2, r0, r1, r2, k, constants.digits);
+    }
+    const Modulus& second = constants.second;
     const Modulus& third = constants.third;
-    const Limb v1 = constants.second.multiply(constants.second.subtract(r1, r0), constants.inverseFirstModSecond);
-    const Limb v2 = third.subtract(third.multiply(third.subtract(r2, r0), constants.inverseFirstTwoModThird),
-                                   third.multiply(v1, constants.inverseSecondModThird));
+    for (; k < count; ++k) {
+        v1[k] = second.multiply(second.subtract(r1[k], r0[k]), constants.digits.inverseFirstModSecond);
+        v2[k] = third.subtract(third.multiply(third.subtract(r2[k], r0[k]), constants.digits.inverseFirstTwoModThird),
+                               third.multiply(v1[k], constants.digits.inverseSecondModThird));
+    }
+}
+
+// Coefficient k from its residue r0 and Garner's digits, v0 + p0 v1 + p0 p1
+// v2 in three limbs.
+inline void coefficient(Limb* value, const Recombination& constants, Limb r0, Limb v1, Limb v2) noexcept {
     Limb high, middle, top;
     const Limb low = multiplyFull(Primes[0].value, v1, high);
     const Limb lowest = multiplyFull(constants.firstTwo[0], v2, middle);
@@ -1179,9 +1202,18 @@ void recombine(Limb* product, Word productCount, const Packing& packing, const L
     const Word coefficients = packing.coefficients();
     Limb window[4] = {0, 0, 0, 0};
     Word base = 0;  // product limb of window[0], coefficient k's first limb
+    // Garner's digits a block ahead: the block's residues lie above the
+    // limbs stored so far, as residue k does.
+    constexpr Word DigitBlock = 64;
+    Limb v1[DigitBlock], v2[DigitBlock];
     for (Word k = 0;; ++k) {
+        const Word slot = k % DigitBlock;
+        if (slot == 0) {
+            const Word count = coefficients - k < DigitBlock ? coefficients - k : DigitBlock;
+            garnerDigits(v1, v2, constants, residues0 + k, residues1 + k, residues2 + k, count);
+        }
         Limb value[3];
-        coefficient(value, constants, residues0[k], residues1[k], residues2[k]);
+        coefficient(value, constants, residues0[k], v1[slot], v2[slot]);
         const Word bit = k * packing.fieldBits;
         // value << offset in four limbs; (x >> 1) >> (LimbBits - 1 - offset)
         // is x >> (LimbBits - offset), and 0 for offset 0.
