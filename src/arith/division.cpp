@@ -215,8 +215,8 @@ bool takesShortDivision(const Z* a, const Z* b) noexcept {
     if (a == b || !isNormalNumber(a) || !isNormalNumber(b)) return false;
     const Word dividendCount = a->LastIndex + 1;
     const Word divisorCount = b->LastIndex + 1;
-    return divisorCount >= 2 && divisorCount <= 4 && dividendCount >= divisorCount &&
-           dividendCount <= ShortDivisionDividendLimbs && keepsSmallBlockFor(a, dividendCount);
+    return hasShortDivisorLength(b) && dividendCount >= divisorCount && dividendCount <= ShortDivisionDividendLimbs &&
+           keepsSmallBlockFor(a, dividendCount);
 }
 
 // The remainder's record, its magnitude in its first divisorCount limbs, in
