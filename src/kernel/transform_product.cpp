@@ -933,6 +933,19 @@ struct OperandPieces {
     }
 };
 
+// Calls vector(done) for the first done = count - count % 4 elements of a
+// row when `vectors` (the vector routines take multiples of four), then
+// scalar(i) for each element from there on.
+template <typename Vector, typename Scalar>
+inline void overRow(bool vectors, Word count, Vector vector, Scalar scalar) noexcept {
+    Word i = 0;
+    if (vectors) {
+        i = count - count % 4;
+        vector(i);
+    }
+    for (; i < count; ++i) scalar(i);
+}
+
 // b^3 / length as a Shoup factor: the pointwise step's constant.
 Factor pointwiseScale(const Modulus& modulus, Word length) noexcept {
     const Limb radixCubed = modulus.power(modulus.scaled(modulus.scaled(1)), 3);  // b^3, scaled
@@ -945,13 +958,18 @@ Factor pointwiseScale(const Modulus& modulus, Word length) noexcept {
 void convolve(Limb* data, const Limb* other, Word length, const Roots& roots, const Modulus& modulus) noexcept {
     const Factor scale = pointwiseScale(modulus, length);
     const Butterflies butterflies(modulus);
-    Word i = 0;
-    if (butterflies.vectors) {
-        i = length - length % 4;
-        vectors::pointwiseRow(data, other, i, modulus.prime(), modulus.negativeInverse(), scale);
-    }
-    for (; i < length; ++i) data[i] = modulus.multiplyLazy(modulus.multiply(data[i], other[i]), scale);
+    overRow(
+        butterflies.vectors, length,
+        [&](Word count) { vectors::pointwiseRow(data, other, count, modulus.prime(), modulus.negativeInverse(), scale); },
+        [&](Word i) { data[i] = modulus.multiplyLazy(modulus.multiply(data[i], other[i]), scale); });
     inverseTransform(data, length, roots, butterflies);
+}
+
+// data[i] < 4p := data[i] mod p for i < count.
+void canonicalRow(Limb* data, Word count, const Modulus& modulus, bool vectors) noexcept {
+    overRow(
+        vectors, count, [&](Word done) { vectors::canonicalRow(data, done, modulus.prime()); },
+        [&](Word i) { data[i] = modulus.canonical(data[i]); });
 }
 
 // The terms of M_k, the product of x^(L_j) - z_j over j < k: exponents and
@@ -981,11 +999,15 @@ struct ModulusProduct {
 void addLowerTerms(Limb* data, const ModulusProduct& moduli, Word known, Word length,
                    const Modulus& modulus) noexcept {
     const Limb* quotient = data + known;
+    const bool vectors = transformVectorsEnabled();
     for (int t = 0; t < moduli.termCount; ++t) {
         if (moduli.terms[t].exponent == known) continue;
         const Factor factor = modulus.factor(modulus.unscaled(moduli.terms[t].coefficient));
         Limb* target = data + moduli.terms[t].exponent;
-        for (Word r = 0; r < length; ++r) target[r] = modulus.add(target[r], modulus.multiply(quotient[r], factor));
+        overRow(
+            vectors, length,
+            [&](Word count) { vectors::addProductRow(target, quotient, count, factor, modulus.prime()); },
+            [&](Word r) { target[r] = modulus.add(target[r], modulus.multiply(quotient[r], factor)); });
     }
 }
 
@@ -1008,14 +1030,20 @@ void addPiece(Limb* data, const Packing& packing, int piece, const ModulusProduc
     });
     // The subtractions keep q below 2p (a lazy product is below 2p too).
     const Limb twice = modulus.twicePrime();
+    const bool vectors = transformVectorsEnabled();
     Limb wrap = inverse;  // z^t / g_k, times b
     for (Word start = 0; start < known; start += length) {
         const Factor factor = modulus.factor(modulus.unscaled(wrap));
-        for (Word r = 0; r < length; ++r)
-            quotient[r] = modulus.belowTwice(quotient[r] + twice - modulus.multiplyLazy(data[start + r], factor));
+        const Limb* source = data + start;
+        overRow(
+            vectors, length,
+            [&](Word count) { vectors::subtractProductRow(quotient, source, count, factor, modulus.prime()); },
+            [&](Word r) {
+                quotient[r] = modulus.belowTwice(quotient[r] + twice - modulus.multiplyLazy(source[r], factor));
+            });
         wrap = modulus.multiply(wrap, twist.wrap);
     }
-    for (Word r = 0; r < length; ++r) quotient[r] = modulus.normal(quotient[r]);
+    canonicalRow(quotient, length, modulus, vectors);
     addLowerTerms(data, moduli, known, length, modulus);
 }
 
@@ -1079,7 +1107,7 @@ void addDirectPart(Limb* data, const Packing& packing, const ModulusProduct& mod
 // each below p.
 void combinePieces(Limb* data, const Packing& packing, const PieceTwist* twists, const Limb* direct,
                    const Modulus& modulus) noexcept {
-    for (Word i = 0; i < packing.pieceLengths[0]; ++i) data[i] = modulus.canonical(data[i]);
+    canonicalRow(data, packing.pieceLengths[0], modulus, transformVectorsEnabled());
     ModulusProduct moduli(modulus);
     for (int k = 1; k < packing.pieceCount; ++k) {
         moduli.extend(modulus, packing.pieceLengths[k - 1], twists[k - 1].wrap);
@@ -1162,18 +1190,16 @@ struct Recombination {
 // (kernel/transform_vectors.hpp).
 void garnerDigits(Limb* v1, Limb* v2, const Recombination& constants, const Limb* r0, const Limb* r1, const Limb* r2,
                   Word count) noexcept {
-    Word k = 0;
-    if (constants.vectors) {
-        k = count - count % 4;
-        vectors::garnerDigits(v1, v2, r0, r1, r2, k, constants.digits);
-    }
     const Modulus& second = constants.second;
     const Modulus& third = constants.third;
-    for (; k < count; ++k) {
-        v1[k] = second.multiply(second.subtract(r1[k], r0[k]), constants.digits.inverseFirstModSecond);
-        v2[k] = third.subtract(third.multiply(third.subtract(r2[k], r0[k]), constants.digits.inverseFirstTwoModThird),
-                               third.multiply(v1[k], constants.digits.inverseSecondModThird));
-    }
+    overRow(
+        constants.vectors, count, [&](Word done) { vectors::garnerDigits(v1, v2, r0, r1, r2, done, constants.digits); },
+        [&](Word k) {
+            v1[k] = second.multiply(second.subtract(r1[k], r0[k]), constants.digits.inverseFirstModSecond);
+            v2[k] = third.subtract(
+                third.multiply(third.subtract(r2[k], r0[k]), constants.digits.inverseFirstTwoModThird),
+                third.multiply(v1[k], constants.digits.inverseSecondModThird));
+        });
 }
 
 // Coefficient k from its residue r0 and Garner's digits, v0 + p0 v1 + p0 p1

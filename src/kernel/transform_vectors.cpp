@@ -339,6 +339,31 @@ QUILLON_AVX2 void pointwiseRow(Limb* data, const Limb* other, Word count, Limb p
     }
 }
 
+QUILLON_AVX2 void canonicalRow(Limb* data, Word count, Limb prime) noexcept {
+    const Lanes lanes = lanesFor(prime);
+    for (Word i = 0; i < count; i += 4) store(data + i, canonical(belowTwice(load(data + i), lanes), lanes));
+}
+
+// target + 2p - source w lies below 4p, as the lazy product is below 2p.
+QUILLON_AVX2 void subtractProductRow(Limb* target, const Limb* source, Word count, const ShoupFactor& w,
+                                     Limb prime) noexcept {
+    const Lanes lanes = lanesFor(prime);
+    const Factors factor = broadcastFactor(w);
+    for (Word r = 0; r < count; r += 4)
+        store(target + r, belowTwice(difference(load(target + r), lazyProduct(load(source + r), factor, lanes), lanes),
+                                     lanes));
+}
+
+QUILLON_AVX2 void addProductRow(Limb* target, const Limb* source, Word count, const ShoupFactor& w,
+                                Limb prime) noexcept {
+    const Lanes lanes = lanesFor(prime);
+    const Factors factor = broadcastFactor(w);
+    for (Word r = 0; r < count; r += 4) {
+        const __m256i product = canonical(lazyProduct(load(source + r), factor, lanes), lanes);
+        store(target + r, canonical(_mm256_add_epi64(load(target + r), product), lanes));
+    }
+}
+
 // With r0 < p0 < p1 < p2, r1 - r0 + p1 lies below 2 p1 and r2 - r0 + p2
 // below 2 p2, so the differences need no reduction before their products;
 // v2's difference of two lazy products, plus 2 p2, lies below 4 p2.
@@ -382,6 +407,9 @@ void forwardLastPairs(Limb*, Word, const ShoupFactor&, Limb) noexcept {}
 void inverseFirstPairs(Limb*, Word, const ShoupFactor&, Limb) noexcept {}
 void garnerDigits(Limb*, Limb*, const Limb*, const Limb*, const Limb*, Word, const GarnerConstants&) noexcept {}
 void pointwiseRow(Limb*, const Limb*, Word, Limb, Limb, const ShoupFactor&) noexcept {}
+void canonicalRow(Limb*, Word, Limb) noexcept {}
+void subtractProductRow(Limb*, const Limb*, Word, const ShoupFactor&, Limb) noexcept {}
+void addProductRow(Limb*, const Limb*, Word, const ShoupFactor&, Limb) noexcept {}
 
 }  // namespace vectors
 #endif

@@ -1,7 +1,7 @@
-// The transform product's butterflies, its pointwise products and the
-// digits of its Garner recombination, four at a time in the 256-bit lanes
-// of AVX2
-// (kernel/transform_product.cpp has the scalar ones and the essay).
+// The transform product's butterflies, its pointwise products, the rows
+// that join its pieces and the digits of its Garner recombination, four at
+// a time in the 256-bit lanes of AVX2 (kernel/transform_product.cpp has the
+// scalar loops and the essay).
 //
 // Each routine below does the same steps as the scalar loop it stands
 // for, on residues in the same ranges (the forward ones below 2p, the
@@ -72,6 +72,15 @@ void inverseFirstPairs(Limb* data, Word span, const ShoupFactor& inverseFourthRo
 // negativeInverse is -1 / p mod b. data and other same-or-separate.
 void pointwiseRow(Limb* data, const Limb* other, Word count, Limb prime, Limb negativeInverse,
                   const ShoupFactor& scale) noexcept;
+
+// The rows that join the pieces (see combinePieces), for count a multiple
+// of 4 and the arrays separate:
+//   canonicalRow:        data[i] < 4p := data[i] mod p;
+//   subtractProductRow:  target[r] < 2p := target[r] - source[r] w, below 2p;
+//   addProductRow:       target[r] < p := target[r] + source[r] w, below p.
+void canonicalRow(Limb* data, Word count, Limb prime) noexcept;
+void subtractProductRow(Limb* target, const Limb* source, Word count, const ShoupFactor& w, Limb prime) noexcept;
+void addProductRow(Limb* target, const Limb* source, Word count, const ShoupFactor& w, Limb prime) noexcept;
 
 // Garner's digits of the recombination (kernel/transform_product.cpp)
 // from canonical residues r0 < p0, r1 < p1, r2 < p2 (p0 < p1 < p2):
