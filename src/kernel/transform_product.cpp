@@ -884,14 +884,50 @@ PieceTwist pieceTwist(const Modulus& modulus, const TransformPrime& prime, const
     return {twist, modulus.inverse(twist), modulus.power(twist, packing.pieceLengths[piece])};
 }
 
+// Calls vector(done) for the first done = count - count % 4 elements of a
+// row when `vectors` (the vector routines take multiples of four), then
+// scalar(i) for each element from there on.
+template <typename Vector, typename Scalar>
+inline void overRow(bool vectors, Word count, Vector vector, Scalar scalar) noexcept {
+    Word i = 0;
+    if (vectors) {
+        i = count - count % 4;
+        vector(i);
+    }
+    for (; i < count; ++i) scalar(i);
+}
+
+// data[r] := data[r] start ratio^r for r < count (start and ratio given
+// times b), from values below 4p, each below 2p: four chains of powers in
+// the vector lanes where the transforms take them (by ratio^4 each), then
+// the scalar chains from where they stopped.
+void multiplyByPowers(Limb* data, Word count, Limb start, Limb ratio, const Modulus& modulus, bool vectors) noexcept {
+    Word done = 0;
+    if (vectors && count >= 4) {
+        done = count - count % 4;
+        Limb first[4] = {start};
+        for (int i = 1; i < 4; ++i) first[i] = modulus.multiply(first[i - 1], ratio);
+        const Factor step = modulus.factor(modulus.unscaled(modulus.power(ratio, 4)));
+        vectors::powersRow(data, done, first, step, modulus.prime(), modulus.negativeInverse());
+        if (done == count) return;
+        start = modulus.multiply(start, modulus.power(ratio, static_cast<std::uint64_t>(done)));
+    }
+    forPowers(modulus, start, ratio, count - done,
+              [&](Word r, Limb power) { data[done + r] = modulus.multiply(data[done + r], power); });
+}
+
 // data[0 .. L) := the fields (each divided by b mod p and below p, in
 // order from next()) folded modulo x^L - z and twisted, data[r] = sum of
 // a_i theta^i over i = r mod L, each below 2p (below p if unfolded): the
 // fields of each run of L times z^t (lazily), then the twist. The first
 // piece (theta = 1) only folds.
-template <typename Next>
-void foldPiece(Limb* data, Word length, Word fields, Next next, const Modulus& modulus, const PieceTwist& twist,
-               bool plain) noexcept {
+//
+// addRun(data, run, factor) adds the next `run` values times the factor
+// (below 2p each, as the lazy products leave them): one loop over next()
+// for fields read from an operand, a vector row for values in an array.
+template <typename Next, typename AddRun>
+void foldPiece(Limb* data, Word length, Word fields, Next next, AddRun addRun, const Modulus& modulus,
+               const PieceTwist& twist, bool plain) noexcept {
     const Word direct = fields < length ? fields : length;
     for (Word i = 0; i < direct; ++i) data[i] = next();
     std::memset(data + direct, 0, static_cast<std::size_t>(length - direct) * sizeof(Limb));
@@ -903,12 +939,10 @@ void foldPiece(Limb* data, Word length, Word fields, Next next, const Modulus& m
             continue;
         }
         wrap = modulus.multiply(wrap, twist.wrap);
-        const Factor factor = modulus.factor(modulus.unscaled(wrap));
-        for (Word r = 0; r < run; ++r) data[r] = modulus.belowTwice(data[r] + modulus.multiplyLazy(next(), factor));
+        addRun(data, run, modulus.factor(modulus.unscaled(wrap)));
     }
     if (plain) return;
-    forPowers(modulus, modulus.scaled(1), twist.twist, direct,
-              [&](Word r, Limb power) { data[r] = modulus.multiply(data[r], power); });  // theta^r b
+    multiplyByPowers(data, direct, modulus.scaled(1), twist.twist, modulus, transformVectorsEnabled());  // theta^r b
 }
 
 // One operand's piece k of one prime at data, its fields read from the
@@ -925,26 +959,29 @@ struct OperandPieces {
         const Word length = packing.pieceLengths[piece];
         if (piece > 0 && firstPiece != nullptr) {
             const Limb* value = firstPiece;
-            foldPiece(data, length, fields, [&] { return *value++; }, modulus, twist, false);
+            const bool vectors = transformVectorsEnabled();
+            foldPiece(
+                data, length, fields, [&] { return *value++; },
+                [&](Limb* target, Word run, const Factor& factor) {
+                    overRow(
+                        vectors, run,
+                        [&](Word done) { vectors::accumulateProductRow(target, value, done, factor, modulus.prime()); },
+                        [&](Word r) { target[r] = modulus.belowTwice(target[r] + modulus.multiplyLazy(value[r], factor)); });
+                    value += run;
+                },
+                modulus, twist, false);
             return;
         }
         FieldReader reader(operand, count, packing.fieldBits);
-        foldPiece(data, length, fields, [&] { return reader.next(modulus); }, modulus, twist, piece == 0);
+        foldPiece(
+            data, length, fields, [&] { return reader.next(modulus); },
+            [&](Limb* target, Word run, const Factor& factor) {
+                for (Word r = 0; r < run; ++r)
+                    target[r] = modulus.belowTwice(target[r] + modulus.multiplyLazy(reader.next(modulus), factor));
+            },
+            modulus, twist, piece == 0);
     }
 };
-
-// Calls vector(done) for the first done = count - count % 4 elements of a
-// row when `vectors` (the vector routines take multiples of four), then
-// scalar(i) for each element from there on.
-template <typename Vector, typename Scalar>
-inline void overRow(bool vectors, Word count, Vector vector, Scalar scalar) noexcept {
-    Word i = 0;
-    if (vectors) {
-        i = count - count % 4;
-        vector(i);
-    }
-    for (; i < count; ++i) scalar(i);
-}
 
 // b^3 / length as a Shoup factor: the pointwise step's constant.
 Factor pointwiseScale(const Modulus& modulus, Word length) noexcept {
@@ -1025,12 +1062,10 @@ void addPiece(Limb* data, const Packing& packing, int piece, const ModulusProduc
         constant = modulus.multiply(
             constant, modulus.subtract(modulus.power(twist.twist, packing.pieceLengths[j]), twists[j].wrap));
     const Limb inverse = modulus.inverse(constant);  // 1 / g_k, times b
-    forPowers(modulus, inverse, twist.inverseTwist, length, [&](Word r, Limb power) {  // theta^-r / g_k, times b
-        quotient[r] = modulus.multiply(quotient[r], power);
-    });
+    const bool vectors = transformVectorsEnabled();
+    multiplyByPowers(quotient, length, inverse, twist.inverseTwist, modulus, vectors);  // theta^-r / g_k, times b
     // The subtractions keep q below 2p (a lazy product is below 2p too).
     const Limb twice = modulus.twicePrime();
-    const bool vectors = transformVectorsEnabled();
     Limb wrap = inverse;  // z^t / g_k, times b
     for (Word start = 0; start < known; start += length) {
         const Factor factor = modulus.factor(modulus.unscaled(wrap));

@@ -364,6 +364,31 @@ QUILLON_AVX2 void addProductRow(Limb* target, const Limb* source, Word count, co
     }
 }
 
+QUILLON_AVX2 void accumulateProductRow(Limb* target, const Limb* source, Word count, const ShoupFactor& w,
+                                       Limb prime) noexcept {
+    const Lanes lanes = lanesFor(prime);
+    const Factors factor = broadcastFactor(w);
+    for (Word r = 0; r < count; r += 4)
+        store(target + r, sum(load(target + r), lazyProduct(load(source + r), factor, lanes), lanes));
+}
+
+// A value below 4p times a power below p is below 4p^2 < p b, as the
+// reduction needs.
+QUILLON_AVX2 void powersRow(Limb* data, Word count, const Limb* firstPowers, const ShoupFactor& w, Limb prime,
+                            Limb negativeInverse) noexcept {
+    const Lanes lanes = lanesFor(prime);
+    const __m256i inverse = _mm256_set1_epi64x(static_cast<long long>(negativeInverse));
+    const __m256i inverseHigh = _mm256_srli_epi64(inverse, 32);
+    const Factors step = broadcastFactor(w);
+    __m256i powers = load(firstPowers);
+    for (Word r = 0; r < count; r += 4) {
+        __m256i low;
+        const __m256i high = fullProduct(load(data + r), powers, low, lanes);
+        store(data + r, montgomeryReduce(high, low, inverse, inverseHigh, lanes));
+        powers = canonical(lazyProduct(powers, step, lanes), lanes);
+    }
+}
+
 // With r0 < p0 < p1 < p2, r1 - r0 + p1 lies below 2 p1 and r2 - r0 + p2
 // below 2 p2, so the differences need no reduction before their products;
 // v2's difference of two lazy products, plus 2 p2, lies below 4 p2.
@@ -410,6 +435,8 @@ void pointwiseRow(Limb*, const Limb*, Word, Limb, Limb, const ShoupFactor&) noex
 void canonicalRow(Limb*, Word, Limb) noexcept {}
 void subtractProductRow(Limb*, const Limb*, Word, const ShoupFactor&, Limb) noexcept {}
 void addProductRow(Limb*, const Limb*, Word, const ShoupFactor&, Limb) noexcept {}
+void accumulateProductRow(Limb*, const Limb*, Word, const ShoupFactor&, Limb) noexcept {}
+void powersRow(Limb*, Word, const Limb*, const ShoupFactor&, Limb, Limb) noexcept {}
 
 }  // namespace vectors
 #endif

@@ -77,10 +77,20 @@ void pointwiseRow(Limb* data, const Limb* other, Word count, Limb prime, Limb ne
 // of 4 and the arrays separate:
 //   canonicalRow:        data[i] < 4p := data[i] mod p;
 //   subtractProductRow:  target[r] < 2p := target[r] - source[r] w, below 2p;
-//   addProductRow:       target[r] < p := target[r] + source[r] w, below p.
+//   addProductRow:       target[r] < p := target[r] + source[r] w, below p;
+//   accumulateProductRow: target[r] < 2p := target[r] + source[r] w, below 2p.
 void canonicalRow(Limb* data, Word count, Limb prime) noexcept;
 void subtractProductRow(Limb* target, const Limb* source, Word count, const ShoupFactor& w, Limb prime) noexcept;
 void addProductRow(Limb* target, const Limb* source, Word count, const ShoupFactor& w, Limb prime) noexcept;
+void accumulateProductRow(Limb* target, const Limb* source, Word count, const ShoupFactor& w, Limb prime) noexcept;
+
+// data[r] := data[r] P_r / b mod p for r < count (a multiple of 4), from
+// values below 4p, each below 2p (Montgomery's product), where P_0 .. P_3
+// are firstPowers[0 .. 4) (below p) and P_(r + 4) = P_r w: four chains of
+// powers of a ratio r with w = r^4 (Shoup's product, each power brought
+// below p).
+void powersRow(Limb* data, Word count, const Limb* firstPowers, const ShoupFactor& w, Limb prime,
+               Limb negativeInverse) noexcept;
 
 // Garner's digits of the recombination (kernel/transform_product.cpp)
 // from canonical residues r0 < p0, r1 < p1, r2 < p2 (p0 < p1 < p2):
