@@ -258,12 +258,22 @@ template <int Fixed, typename LimbAt>
     }
 }
 
+// The functions that run divideFixedWindows keep to scalar limbs: the
+// compiler's vector code for the copies and shifts around the windows would
+// keep the running remainder in memory, stored at every window and read
+// back in wider loads than it was stored with.
+#if defined(__clang__)
+#define QUILLON_SCALAR_LIMBS
+#else
+#define QUILLON_SCALAR_LIMBS __attribute__((optimize("no-tree-vectorize")))
+#endif
+
 // schoolbookDivide for a divisor of Fixed limbs (2 to 4): the windows of
 // divideFixedWindows over the numerator in memory, whose remainder is
 // stored at the end and the limbs above it cleared. Every quotient limb is
 // stored, zero or not.
 template <int Fixed>
-[[gnu::noinline]] void schoolbookDivideFixed(Limb* numerator, Word count, const Limb* divisor,
+[[gnu::noinline]] QUILLON_SCALAR_LIMBS void schoolbookDivideFixed(Limb* numerator, Word count, const Limb* divisor,
                                              Limb* quotient) noexcept {
     if (count <= Fixed) return;
     Limb rest[Fixed];
@@ -471,14 +481,7 @@ template <int Fixed>
 }  // namespace
 
 // Each divisor length has its own copy of the windows, its divisor's
-// normalisation and the remainder's shift back unrolled, all on scalar
-// limbs: the compiler's vector code for the shifts would keep the running
-// remainder in memory, read back in wider loads than it was stored with.
-#if defined(__clang__)
-#define QUILLON_SCALAR_LIMBS
-#else
-#define QUILLON_SCALAR_LIMBS __attribute__((optimize("no-tree-vectorize")))
-#endif
+// normalisation and the remainder's shift back unrolled, on scalar limbs.
 QUILLON_SCALAR_LIMBS void divideShortLimbs(Limb* quotient, const Limb* dividend, Word dividendCount,
                                            const Limb* divisor, Word divisorCount, Limb* remainder) noexcept {
     switch (divisorCount) {
