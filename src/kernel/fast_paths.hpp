@@ -472,11 +472,14 @@ inline void productOfFours(Limb* product, const Limb* first, const Limb* second)
 // adds the high limbs of the products; the other adds the complement of
 // each product limb to the row with a carry in of 1, which is subtracting
 // it (a subtraction with borrow would disturb the first chain's flag), so
-// that its final carry out is 1 when nothing is owed.
+// that its final carry out is 1 when nothing is owed. The loop starts on a
+// 64-byte line, so that its speed does not follow the placement of the
+// division around it.
 inline Limb quotientRowBlocks(Limb* row, const Limb* operand, Word blocks, Limb factor, Limb carry) noexcept {
     asm volatile(
         "xor %%eax, %%eax\n\t"
         "stc\n\t"
+        ".p2align 6\n"
         "1:\n\t"
         "mulx (%[operand]), %%r9, %%r10\n\t"
         "adox %[carry], %%r9\n\t"
