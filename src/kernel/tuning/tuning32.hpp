@@ -44,6 +44,13 @@ struct Tuning<32> {
     // (kernel/division.cpp), the block division below.
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 11414 divisor and quotient limbs.
     static constexpr Word NewtonDivisionThreshold = 11414;
+    // Divisions through a reciprocal (kernel/reciprocal.cpp): from this many
+    // limbs of the shorter operand their products are taken whole, the fixed
+    // operands of several windows transformed once; below, Mulders' short
+    // products. Chosen on whole divisions, as the transform product's own
+    // threshold (TransformThreshold) is on products.
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: placeholder.
+    static constexpr Word DivisionTransformThreshold = 2189;
     // gcd: the half-gcd from this many limbs of the pair, Lehmer's method
     // below; the half-gcd recurses on problems of at least
     // HalfGcdRecursionThreshold limbs and takes Lehmer steps below.
