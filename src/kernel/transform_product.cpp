@@ -7,6 +7,7 @@
 #include "kernel/limb_ops.hpp"
 #include "kernel/linear.hpp"
 #include "kernel/scratch.hpp"
+#include "kernel/transform_vectors.hpp"
 
 namespace quillon {
 
@@ -122,6 +123,10 @@ constexpr TransformPrime Primes[3] = {
 };
 static_assert(Primes[0].value < Primes[1].value && Primes[1].value < Primes[2].value, "Garner's order");
 static_assert(Primes[2].value < AllOnes / 4, "room for lazy residues below 4p");
+// The vector butterflies' q p (kernel/transform_vectors.hpp).
+static_assert(LimbBits == 32 || ((Primes[0].value & 0xffffffffu) == 1 && (Primes[1].value & 0xffffffffu) == 1 &&
+                                  (Primes[2].value & 0xffffffffu) == 1),
+              "64-bit primes 1 modulo 2^32");
 
 // The longest transform G, as a power of two: G divides p - 1 for every
 // prime.
@@ -196,10 +201,7 @@ public:
     // r the quotient is w floor(b / p) + floor(w r / p), the second term a
     // Shoup product's quotient by r: its estimate is floor(w r / p) or one
     // below, which the rest w r - estimate p, below 2p, tells.
-    struct Factor {
-        Limb value;
-        Limb quotient;
-    };
+    using Factor = ShoupFactor;
     Factor factor(Limb w) const noexcept {
         Limb estimate;
         multiplyFull(w, radixShoupQuotient_, estimate);
@@ -321,11 +323,18 @@ void fillRoots(Roots& roots, const Modulus& modulus, const TransformPrime& prime
 // by the lazy product with a root. They hold the prime by value and are passed so,
 // so that the loops keep it in registers (stores into the residues cannot
 // change it).
+//
+// The rows of butterflies (a level's butterflies of one block, or a chunk
+// of them) take the vector butterflies (kernel/transform_vectors.hpp) when
+// the processor has them and the row is a multiple of four long, the
+// scalar loops below otherwise; both leave residues in the same ranges.
 struct Butterflies {
     Limb prime;
     Limb twice;
+    bool vectors;
 
-    explicit Butterflies(const Modulus& m) noexcept : prime(m.prime()), twice(m.twicePrime()) {}
+    explicit Butterflies(const Modulus& m) noexcept
+        : prime(m.prime()), twice(m.twicePrime()), vectors(vectorButterfliesEnabled()) {}
     Limb belowTwice(Limb a) const noexcept { return reducedBelow(a, twice); }
     Limb product(Limb a, const Factor& w) const noexcept { return Modulus::lazyProduct(a, w, prime); }
     Limb sum(Limb u, Limb v) const noexcept { return belowTwice(u + v); }
@@ -333,6 +342,8 @@ struct Butterflies {
     Limb scaledDifference(Limb u, Limb v, const Factor& w) const noexcept { return product(u - v + twice, w); }
     // -1 as a factor: floor((p - 1) b / p) = b - 1 - floor(b / p).
     Factor minusOne() const noexcept { return {prime - 1, ~(static_cast<Limb>(0 - prime) / prime + 1)}; }
+    bool vectorRow(Word count) const noexcept { return vectors && count % 4 == 0; }
+
     // (u, v) -> (u + v, (u - v) w).
     void forward(Limb& low, Limb& high, const Factor& w) const noexcept {
         const Limb u = low;
@@ -391,40 +402,70 @@ struct Butterflies {
         low = u - t + twice;
         high = u + t;
     }
+
+    // The rows: the butterflies above at j < count of rows low, high (or
+    // x0..x3), root j of each at roots[j] (outerLow[j], ...).
+    void forwardRow(Limb* low, Limb* high, const Factor* roots, Word count) const noexcept {
+        if (vectorRow(count)) return vectors::forwardRow(low, high, roots, count, prime);
+        for (Word j = 0; j < count; ++j) forward(low[j], high[j], roots[j]);
+    }
+    void inverseRow(Limb* low, Limb* high, const Factor* roots, Word count) const noexcept {
+        if (vectorRow(count)) return vectors::inverseRow(low, high, roots, count, prime);
+        for (Word j = 0; j < count; ++j) inverse(low[j], high[j], roots[j]);
+    }
+    void inverseNegatedRow(Limb* low, Limb* high, const Factor* negatedRoots, Word count) const noexcept {
+        if (vectorRow(count)) return vectors::inverseNegatedRow(low, high, negatedRoots, count, prime);
+        for (Word j = 0; j < count; ++j) inverseNegated(low[j], high[j], negatedRoots[j]);
+    }
+    void forwardPairRow(Limb* x0, Limb* x1, Limb* x2, Limb* x3, const Factor* outerLow, const Factor* outerHigh,
+                        const Factor* inner, Word count) const noexcept {
+        if (vectorRow(count)) return vectors::forwardPairRow(x0, x1, x2, x3, outerLow, outerHigh, inner, count, prime);
+        for (Word j = 0; j < count; ++j)
+            forwardPair(x0 + j, x1 + j, x2 + j, x3 + j, outerLow[j], outerHigh[j], inner[j]);
+    }
+    void inversePairRow(Limb* x0, Limb* x1, Limb* x2, Limb* x3, const Factor* inner, const Factor* outerLow,
+                        const Factor* outerHigh, Word count) const noexcept {
+        if (vectorRow(count)) return vectors::inversePairRow(x0, x1, x2, x3, inner, outerLow, outerHigh, count, prime);
+        for (Word j = 0; j < count; ++j)
+            inversePair(x0 + j, x1 + j, x2 + j, x3 + j, inner[j], outerLow[j], outerHigh[j]);
+    }
 };
 
-// Calls butterfly(low, high, j) on the pairs (first + j, first + j + half)
-// of every block of 2 half points in data[0 .. span), for j < count.
-template <typename Butterfly>
-inline void overBlocks(Limb* data, Word span, Word half, Word first, Word count, Butterfly butterfly) noexcept {
-    for (Word start = first; start < span; start += 2 * half) {
-        Limb* low = data + start;
-        Limb* high = low + half;
-        for (Word j = 0; j < count; ++j) butterfly(low[j], high[j], j);
+// Calls row(low, high) on the rows (first, first + half) of every block of
+// 2 half points in data[0 .. span), from offset `first` of each block.
+template <typename Row>
+inline void overBlocks(Limb* data, Word span, Word half, Word first, Row row) noexcept {
+    for (Word start = first; start < span; start += 2 * half) row(data + start, data + start + half);
+}
+
+// Calls pair(x0, x1, x2, x3) on the rows at offsets `first`, first +
+// quarter, ... of every block of 4 quarter points in data[0 .. span).
+template <typename Pair>
+inline void overQuarters(Limb* data, Word span, Word quarter, Word first, Pair pair) noexcept {
+    for (Word start = first; start < span; start += 4 * quarter) {
+        Limb* x = data + start;
+        pair(x, x + quarter, x + 2 * quarter, x + 3 * quarter);
     }
 }
 
 // One level of the forward transform: butterflies of half `half` over
 // data[0 .. span), with w_(2h)^j at level[j].
 void forwardLevel(Limb* data, Word span, Word half, const Factor* level, Butterflies b) noexcept {
-    overBlocks(data, span, half, 0, half, [&](Limb& low, Limb& high, Word j) { b.forward(low, high, level[j]); });
+    overBlocks(data, span, half, 0, [&](Limb* low, Limb* high) { b.forwardRow(low, high, level, half); });
 }
 
 // Two levels at once (halves 2q and q) over blocks of 4q points.
 void forwardLevelPair(Limb* data, Word span, Word quarter, const Roots& roots, Butterflies b) noexcept {
     const Factor* outer = roots.dense + 2 * quarter;  // w_(4q)^j
     const Factor* inner = roots.dense + quarter;      // w_(2q)^j
-    for (Word start = 0; start < span; start += 4 * quarter) {
-        Limb* x = data + start;
-        for (Word j = 0; j < quarter; ++j)
-            b.forwardPair(x + j, x + j + quarter, x + j + 2 * quarter, x + j + 3 * quarter, outer[j],
-                          outer[j + quarter], inner[j]);
-    }
+    overQuarters(data, span, quarter, 0, [&](Limb* x0, Limb* x1, Limb* x2, Limb* x3) {
+        b.forwardPairRow(x0, x1, x2, x3, outer, outer + quarter, inner, quarter);
+    });
 }
 
 // One level of the inverse transform, w_(2h)^-j at inverseLevel[j].
 void inverseLevelDense(Limb* data, Word span, Word half, const Factor* inverseLevel, Butterflies b) noexcept {
-    overBlocks(data, span, half, 0, half, [&](Limb& low, Limb& high, Word j) { b.inverse(low, high, inverseLevel[j]); });
+    overBlocks(data, span, half, 0, [&](Limb* low, Limb* high) { b.inverseRow(low, high, inverseLevel, half); });
 }
 
 // The levels above the dense ones take their roots from the table of
@@ -439,8 +480,8 @@ void forwardLevelTop(Limb* data, Word span, Word half, const Roots& roots, Butte
     Factor chunk[RootChunk];
     for (Word first = 0; first < half; first += RootChunk) {
         for (Word j = 0; j < RootChunk; ++j) chunk[j] = roots.top[(first + j) * stride];
-        overBlocks(data, span, half, first, RootChunk,
-                   [&](Limb& low, Limb& high, Word j) { b.forward(low, high, chunk[j]); });
+        overBlocks(data, span, half, first,
+                   [&](Limb* low, Limb* high) { b.forwardRow(low, high, chunk, RootChunk); });
     }
 }
 
@@ -453,8 +494,8 @@ void inverseLevelTop(Limb* data, Word span, Word half, const Roots& roots, Butte
     for (Word first = 0; first < half; first += RootChunk) {
         for (Word j = 0; j < RootChunk; ++j)
             chunk[j] = first + j == 0 ? minusOne : roots.top[(half - first - j) * stride];
-        overBlocks(data, span, half, first, RootChunk,
-                   [&](Limb& low, Limb& high, Word j) { b.inverseNegated(low, high, chunk[j]); });
+        overBlocks(data, span, half, first,
+                   [&](Limb* low, Limb* high) { b.inverseNegatedRow(low, high, chunk, RootChunk); });
     }
 }
 
@@ -464,18 +505,15 @@ void inverseLevelTop(Limb* data, Word span, Word half, const Roots& roots, Butte
 // w_(4q)^j is top[j s] for s = N / (4q), w_(2q)^j is top[2 j s]; the
 // inverse roots are their negations at h - j, and 1 for j = 0. fetch(j,
 // outerLow, outerHigh, inner) gives the roots of the butterflies at j,
-// pair(x0, x1, x2, x3, outerLow, outerHigh, inner) does them.
-template <typename Fetch, typename Pair>
-void levelTopPair(Limb* data, Word span, Word quarter, Fetch fetch, Pair pair) noexcept {
+// pairs(x0, x1, x2, x3, outerLow, outerHigh, inner) does the rows of a chunk.
+template <typename Fetch, typename Pairs>
+void levelTopPair(Limb* data, Word span, Word quarter, Fetch fetch, Pairs pairs) noexcept {
     Factor outerLow[RootChunk], outerHigh[RootChunk], inner[RootChunk];
     for (Word first = 0; first < quarter; first += RootChunk) {
         for (Word j = 0; j < RootChunk; ++j) fetch(first + j, outerLow[j], outerHigh[j], inner[j]);
-        for (Word start = first; start < span; start += 4 * quarter) {
-            Limb* x = data + start;
-            for (Word j = 0; j < RootChunk; ++j)
-                pair(x + j, x + j + quarter, x + j + 2 * quarter, x + j + 3 * quarter, outerLow[j], outerHigh[j],
-                     inner[j]);
-        }
+        overQuarters(data, span, quarter, first, [&](Limb* x0, Limb* x1, Limb* x2, Limb* x3) {
+            pairs(x0, x1, x2, x3, outerLow, outerHigh, inner);
+        });
     }
 }
 
@@ -489,8 +527,8 @@ void forwardLevelTopPair(Limb* data, Word span, Word quarter, const Roots& roots
             outerHigh = top[(j + quarter) * stride];
             inner = top[j * 2 * stride];
         },
-        [b](Limb* x0, Limb* x1, Limb* x2, Limb* x3, const Factor& outerLow, const Factor& outerHigh,
-            const Factor& inner) { b.forwardPair(x0, x1, x2, x3, outerLow, outerHigh, inner); });
+        [b](Limb* x0, Limb* x1, Limb* x2, Limb* x3, const Factor* outerLow, const Factor* outerHigh,
+            const Factor* inner) { b.forwardPairRow(x0, x1, x2, x3, outerLow, outerHigh, inner, RootChunk); });
 }
 
 void inverseLevelTopPair(Limb* data, Word span, Word quarter, const Roots& roots, Butterflies b) noexcept {
@@ -508,26 +546,24 @@ void inverseLevelTopPair(Limb* data, Word span, Word quarter, const Roots& roots
             outerLow = inverseRoot(j, 2 * quarter, stride);
             outerHigh = inverseRoot(j + quarter, 2 * quarter, stride);
         },
-        [b](Limb* x0, Limb* x1, Limb* x2, Limb* x3, const Factor& outerLow, const Factor& outerHigh,
-            const Factor& inner) { b.inversePair(x0, x1, x2, x3, inner, outerLow, outerHigh); });
+        [b](Limb* x0, Limb* x1, Limb* x2, Limb* x3, const Factor* outerLow, const Factor* outerHigh,
+            const Factor* inner) { b.inversePairRow(x0, x1, x2, x3, inner, outerLow, outerHigh, RootChunk); });
 }
 
 // Two inverse levels at once (halves q and 2q) over blocks of 4q points.
 void inverseLevelPair(Limb* data, Word span, Word quarter, const Roots& roots, Butterflies b) noexcept {
     const Factor* inner = roots.denseInverse + quarter;      // w_(2q)^-j
     const Factor* outer = roots.denseInverse + 2 * quarter;  // w_(4q)^-j
-    for (Word start = 0; start < span; start += 4 * quarter) {
-        Limb* x = data + start;
-        for (Word j = 0; j < quarter; ++j)
-            b.inversePair(x + j, x + j + quarter, x + j + 2 * quarter, x + j + 3 * quarter, inner[j], outer[j],
-                          outer[j + quarter]);
-    }
+    overQuarters(data, span, quarter, 0, [&](Limb* x0, Limb* x1, Limb* x2, Limb* x3) {
+        b.inversePairRow(x0, x1, x2, x3, inner, outer, outer + quarter, quarter);
+    });
 }
 
 // The levels of halves 2 and 1 (the inverse: 1 and 2) over blocks of four
 // points, whose roots are 1 but for w_4^(+-1): one butterfly in four
 // multiplies.
 void forwardLastPair(Limb* data, Word span, const Factor& fourthRoot, Butterflies b) noexcept {
+    if (b.vectors && span % 8 == 0) return vectors::forwardLastPairs(data, span, fourthRoot, b.prime);
     for (Word start = 0; start < span; start += 4) {
         Limb* x = data + start;
         const Limb y0 = b.sum(x[0], x[2]), y2 = b.difference(x[0], x[2]);
@@ -540,6 +576,7 @@ void forwardLastPair(Limb* data, Word span, const Factor& fourthRoot, Butterflie
 }
 
 void inverseFirstPair(Limb* data, Word span, const Factor& inverseFourthRoot, Butterflies b) noexcept {
+    if (b.vectors && span % 8 == 0) return vectors::inverseFirstPairs(data, span, inverseFourthRoot, b.prime);
     for (Word start = 0; start < span; start += 4) {
         Limb* x = data + start;
         Limb x0 = x[0], x1 = x[1], x2 = x[2], x3 = x[3];

@@ -1,0 +1,69 @@
+// The transform product's butterflies four at a time, in the 256-bit lanes
+// of AVX2 (kernel/transform_product.cpp has the scalar ones and the essay).
+//
+// Each routine below does the same butterflies as the scalar loop it stands
+// for, on residues in the same ranges (the forward ones below 2p, the
+// inverse ones below 4p), so that the two paths mix freely from one level
+// to the next; their residues may differ by multiples of p, never modulo p,
+// and the products, which the recombination takes from canonical residues,
+// are identical. They need a 64-bit process, AVX2 (checked once at run
+// time, with the operating system's support for the registers) and the
+// fast kernel; elsewhere vectorButterfliesEnabled() is false and the
+// routines are never called. The code is compiled for AVX2 function by
+// function, so the library still loads and runs on processors without it.
+//
+// Shoup's product a w mod p (plus p or not) in 64-bit lanes, which have no
+// 64 x 64-bit multiply: the high limb of a floor(w b / p) from four 32 x 32-bit
+// products, the low limbs of a w and of q p from three and one (every
+// transform prime is c 2^k + 1 with k >= 32, so q p = q + (q (p >> 32)) 2^32).
+#pragma once
+
+#include "core/build_parameters.hpp"
+
+namespace quillon {
+
+// A factor w < p that many residues are multiplied by, with floor(w b / p),
+// its quotient (Shoup's multiplication).
+struct ShoupFactor {
+    Limb value;
+    Limb quotient;
+};
+
+// Whether the transforms take the vector butterflies below.
+bool vectorButterfliesEnabled() noexcept;
+
+// The tests' switch: false makes every transform take the scalar
+// butterflies, true restores the vector ones where the processor has them
+// (it cannot enable them elsewhere). Nothing in the library calls it.
+void useVectorButterflies(bool use) noexcept;
+
+namespace vectors {
+
+// Rows of butterflies for count >= 4, a multiple of 4: for j < count, with
+// u = low[j], v = high[j] and w = roots[j] (low and high separate, each
+// count limbs):
+//   forwardRow:         (u, v) -> (u + v, (u - v) w), below 2p;
+//   inverseRow:         (u, v) -> (u + v w, u - v w), below 4p;
+//   inverseNegatedRow:  (u, v) -> (u - v w, u + v w), below 4p.
+void forwardRow(Limb* low, Limb* high, const ShoupFactor* roots, Word count, Limb prime) noexcept;
+void inverseRow(Limb* low, Limb* high, const ShoupFactor* roots, Word count, Limb prime) noexcept;
+void inverseNegatedRow(Limb* low, Limb* high, const ShoupFactor* roots, Word count, Limb prime) noexcept;
+
+// Two levels on the rows x0..x3 (each count limbs, separate), count as
+// above: forward (halves 2q and q) with outerLow[j], outerHigh[j] =
+// w_(4q)^j, w_(4q)^(j + q) and inner[j] = w_(2q)^j; inverse (halves q and
+// 2q) with the inverse roots, inner first.
+void forwardPairRow(Limb* x0, Limb* x1, Limb* x2, Limb* x3, const ShoupFactor* outerLow,
+                    const ShoupFactor* outerHigh, const ShoupFactor* inner, Word count, Limb prime) noexcept;
+void inversePairRow(Limb* x0, Limb* x1, Limb* x2, Limb* x3, const ShoupFactor* inner, const ShoupFactor* outerLow,
+                    const ShoupFactor* outerHigh, Word count, Limb prime) noexcept;
+
+// The forward levels of halves 2 and 1 (the inverse: 1 and 2) over blocks of
+// four points of data[0 .. span), span a multiple of 8; the only root
+// besides 1 is the fourth root w_4 (the inverse: w_4^-1).
+void forwardLastPairs(Limb* data, Word span, const ShoupFactor& fourthRoot, Limb prime) noexcept;
+void inverseFirstPairs(Limb* data, Word span, const ShoupFactor& inverseFourthRoot, Limb prime) noexcept;
+
+}  // namespace vectors
+
+}  // namespace quillon
