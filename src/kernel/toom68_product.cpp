@@ -28,13 +28,18 @@
 // coefficients s_i = p_i 4^(a (d - i)) and the integer samples S(4^u),
 // u = t + a = 0 .. d: each sample times 4^(d min(u, a)). Newton's divided
 // differences at the nodes 4^u are integers (those of an integer
-// polynomial at integer nodes), each step an exact division by
-// 4^u - 4^(u - j) = 4^(u - j) (4^j - 1): a shift and an exact division by
-// an odd number. The Newton form then turns into the coefficients by
-// multiplications by the nodes (shifts), and p_i = s_i / 4^(a (d - i)).
+// polynomial at integer nodes), each step of level j a division by
+// 4^u - 4^(u - j) = 4^(u - j) (4^j - 1). They are kept scaled by
+// D_j = (4 - 1)(4^2 - 1) ... (4^j - 1) instead, so that a step is a
+// difference shifted by 2 (u - j) bits and nothing else, and only the d
+// Newton coefficients are divided, each exactly by its D_j, at the end.
+// The Newton form then turns into the coefficients by multiplications by
+// the nodes (shifts), and p_i = s_i / 4^(a (d - i)).
 //
-// Sizes. Every coefficient is below k X^2; the divided differences and the
-// intermediate coefficients of S are below 2^80 X^2 in magnitude, so all of
+// Sizes. Every coefficient is below k X^2; the samples, the divided
+// differences and the intermediate coefficients of S are below 2^80 X^2 in
+// magnitude, the scaled differences (each step at most doubles the largest
+// value of the level below) below 2^(80 + d) X^2, so all of
 // it is computed modulo 2^(LimbBits wide), wide = 2 part + ExtraLimbs, in
 // two's complement (the shifts towards the bottom sign-filled). v0 and vinf
 // are formed straight into the product (limbs 0 to 2 part and (2k - 2)
@@ -132,16 +137,46 @@ void evaluate(Evaluations& e, const Limb* operand, Word count, int partCount, in
 // The shift that turns the sample at node u into S(4^u).
 int shiftToS(int u, int d, int a) noexcept { return 2 * d * (u < a ? u : a); }
 
+// f[j] := f[j] / D_j for j = 1 .. d, D_j = (4 - 1)(4^2 - 1) ... (4^j - 1),
+// each array `wide` limbs: all of them in one pass of Hensel's division
+// where every D_j fits a limb (those of 64-bit limbs do), otherwise a
+// first pass by the longest leading product of each that fits and a
+// second by what is left (32-bit limbs: D_6 = D_5 (4^6 - 1)).
+void divideByOddProducts(Limb* const* f, int d, Word wide) noexcept {
+    Limb* arrays[MostParts];
+    Limb divisors[MostParts];
+    Limb rest[MostParts];
+    for (int j = 1; j <= d; ++j) {
+        Limb product = 1;
+        Limb left = 1;
+        for (int i = 1; i <= j; ++i) {
+            const Limb odd = (Limb{1} << (2 * i)) - 1;
+            if (left == 1 && product <= static_cast<Limb>(~Limb{0}) / odd) product *= odd;
+            else left *= odd;
+        }
+        arrays[j - 1] = f[j];
+        divisors[j - 1] = product;
+        rest[j - 1] = left;
+    }
+    divideEachExactly(arrays, divisors, d, wide);
+    int restCount = 0;
+    for (int j = 0; j < d; ++j) {
+        if (rest[j] == 1) continue;
+        arrays[restCount] = arrays[j];
+        divisors[restCount++] = rest[j];
+    }
+    divideEachExactly(arrays, divisors, restCount, wide);
+}
+
 // f[0 .. d] (wide limbs each): the samples S(4^u) of a polynomial P of
 // degree d, sampled at 4^(u - a), in (see the file's head); its
-// coefficients p_0 .. p_d out. The divided differences level by level,
-// then the Newton form turned into coefficients (each step subtracts a
+// coefficients p_0 .. p_d out. The scaled divided differences level by
+// level and the divisions of the Newton coefficients, then the Newton form turned into coefficients (each step subtracts a
 // coefficient times a node, a shift), then s_i / 4^(a (d - i)).
 void interpolateAtPowersOfFour(Limb* const* f, int d, int a, Word wide) noexcept {
-    for (int j = 1; j <= d; ++j) {
-        const Limb odd = (Limb{1} << (2 * j)) - 1;
-        for (int u = d; u >= j; --u) divideShiftedDifferenceExactly(f[u], f[u], f[u - 1], wide, 2 * (u - j), odd);
-    }
+    for (int j = 1; j <= d; ++j)
+        for (int u = d; u >= j; --u) storeShiftedDifference(f[u], f[u], f[u - 1], wide, 2 * (u - j));
+    divideByOddProducts(f, d, wide);
     for (int j = d - 1; j >= 0; --j)
         for (int i = j; i < d; ++i) subtractShiftedBy(f[i], wide, f[i + 1], wide, 2 * j);
     for (int i = 0; i <= d; ++i) shiftBy(f[i], wide, -2 * a * (d - i));

@@ -348,14 +348,10 @@ private:
     Limb current_ = 0;
 };
 
-// destination[0 .. count) := ((first - second) / 2^bits) / divisor (0 <=
-// bits < LimbBits, divisor odd), the difference read as a two's-complement
-// value modulo 2^(LimbBits count) and exactly divisible: the step of the
-// divided differences. In one pass through ShiftedDifference; in 64-bit
-// processes with the product rows' instructions, for the divisors that
-// divide 2^64 - 1, as two passes on carry chains in assembly instead (the
-// shifted difference, then divideExactly in place), which take less time,
-// with a shift of 0 bits as well (a plain difference).
+// The step of the divided differences, (first - second) / 2^bits for a
+// difference read as a two's-complement value modulo 2^(LimbBits count),
+// in 64-bit processes with the product rows' instructions on a carry chain
+// in assembly.
 #ifdef QUILLON_PRODUCT_ROWS
 inline void differenceShiftedDownChain(Limb* destination, const Limb* first, const Limb* second, Word count,
                                        int bits) noexcept {
@@ -407,17 +403,50 @@ inline void storeShiftedDifference(Limb* destination, const Limb* first, const L
     for (Word i = 0; i < count; ++i) destination[i] = next();
 }
 
-inline void divideShiftedDifferenceExactly(Limb* destination, const Limb* first, const Limb* second, Word count,
-                                           int bits, Limb divisor) noexcept {
-#ifdef QUILLON_PRODUCT_ROWS
-    const bool dividesLimbRange = divisor == 3 || divisor == 5 || divisor == 15 || divisor == 255;
-    if (count > 0 && dividesLimbRange && fast::wholeRowsAvailable()) {
-        storeShiftedDifference(destination, first, second, count, bits);
-        divideExactlyByOdd(destination, count, divisor);
-        return;
+// arrays[c][0 .. count) := arrays[c] / divisors[c] for each c < Chains,
+// every array a multiple of its odd divisor (as a two's-complement value
+// modulo 2^(LimbBits count)): Hensel's exact division as in
+// divideExactlyByOddFrom(), limb by limb across all the arrays, so that
+// their chains of dependent steps (each quotient limb waits on the one
+// below) run side by side.
+template <int Chains>
+void divideExactlyTogether(Limb* const* arrays, const Limb* divisors, Word count) noexcept {
+    Limb* array[Chains];
+    Limb divisor[Chains];
+    Limb inverse[Chains];
+    Limb owed[Chains];
+#pragma GCC unroll 8
+    for (int c = 0; c < Chains; ++c) {
+        array[c] = arrays[c];
+        divisor[c] = divisors[c];
+        inverse[c] = divisor[c];  // right to 3 bits; each step doubles them
+        for (int bits = 3; bits < LimbBits; bits *= 2) inverse[c] *= 2 - divisor[c] * inverse[c];
+        owed[c] = 0;
     }
-#endif
-    divideExactlyByOddFrom(destination, count, divisor, ShiftedDifference(first, second, count, bits));
+    for (Word i = 0; i < count; ++i) {
+#pragma GCC unroll 8
+        for (int c = 0; c < Chains; ++c) {
+            const Limb limb = array[c][i];
+            const Limb borrow = static_cast<Limb>(limb < owed[c]);
+            const Limb quotient = (limb - owed[c]) * inverse[c];
+            array[c][i] = quotient;
+            Limb high;
+            multiplyFull(quotient, divisor[c], high);
+            owed[c] = high + borrow;
+        }
+    }
+}
+
+// The same for any number of arrays, in groups of up to four.
+inline void divideEachExactly(Limb* const* arrays, const Limb* divisors, int arrayCount, Word count) noexcept {
+    for (; arrayCount >= 4; arrays += 4, divisors += 4, arrayCount -= 4)
+        divideExactlyTogether<4>(arrays, divisors, count);
+    switch (arrayCount) {
+        case 3: divideExactlyTogether<3>(arrays, divisors, count); return;
+        case 2: divideExactlyTogether<2>(arrays, divisors, count); return;
+        case 1: divideExactlyTogether<1>(arrays, divisors, count); return;
+        default: return;
+    }
 }
 
 }  // namespace quillon

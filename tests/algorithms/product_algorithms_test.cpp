@@ -2,6 +2,7 @@
 // the documented product and the tuned one, balanced, unbalanced and squares.
 #include <functional>
 #include <limits>
+#include <vector>
 
 #include "algorithms/algorithm_harness.hpp"
 #include "kernel/multiplication.hpp"
@@ -379,54 +380,98 @@ TEST(ProductAlgorithms, ExactDivisionBySmallOddNumbers) {
         }
 }
 
-// The divided differences of Toom-6 and Toom-8: ((first - second) / 2^bits)
-// / divisor, the difference a multiple of divisor 2^bits, positive or
-// negative (two's complement), for the divisors 4^j - 1 the splits use (the
-// long ones divided in blocks) and the shifts they take, into a separate
-// array and in place over first.
-TEST(ProductAlgorithms, ExactDivisionOfShiftedDifferences) {
+// The divided differences of Toom-6 and Toom-8, kept scaled so that each
+// step is (first - second) / 2^bits, the difference a multiple of 2^bits,
+// positive or negative (two's complement), for the shifts they take, into a
+// separate array and in place over first; then the Newton coefficients
+// divided exactly by their products (4 - 1)(4^2 - 1) ... (4^j - 1), all of
+// one interpolation at once (up to seven arrays, each its own divisor,
+// those that fit a limb and the 32-bit limbs' rest), positive and negative.
+namespace {
+
+Limbs negated(Limbs value) {
+    QuillonLimb borrow = 0;
+    for (QuillonLimb& limb : value) {
+        const QuillonLimb result = static_cast<QuillonLimb>(0 - limb - borrow);
+        borrow = (limb != 0 || borrow != 0) ? 1 : 0;
+        limb = result;
+    }
+    return value;
+}
+
+Limbs sum(const Limbs& first, const Limbs& second) {
+    Limbs result(first.size());
+    QuillonLimb carry = 0;
+    for (size_t i = 0; i < first.size(); ++i) {
+        const QuillonLimb partial = static_cast<QuillonLimb>(first[i] + carry);
+        result[i] = static_cast<QuillonLimb>(partial + second[i]);
+        carry = (partial < carry || result[i] < partial) ? 1 : 0;
+    }
+    return result;
+}
+
+// A random multiple of `factor` cut to `count` limbs, its top limb clear
+// before it is negated (the top bits hold the sign), with its quotient.
+struct Multiple {
+    Limbs quotient;
+    Limbs value;
+};
+
+Multiple signedMultiple(Random& random, size_t count, QuillonLimb factor, bool negative) {
+    Limbs quotient = random.limbs(count);
+    quotient.back() = 0;
+    Limbs value = referenceProduct(quotient, Limbs{factor}, count);
+    if (negative) return {negated(quotient), negated(value)};
+    return {quotient, value};
+}
+
+}  // namespace
+
+TEST(ProductAlgorithms, ShiftedDifferencesOfTheInterpolation) {
     Random random;
-    auto negated = [](Limbs value) {
-        QuillonLimb borrow = 0;
-        for (QuillonLimb& limb : value) {
-            const QuillonLimb result = static_cast<QuillonLimb>(0 - limb - borrow);
-            borrow = (limb != 0 || borrow != 0) ? 1 : 0;
-            limb = result;
-        }
-        return value;
-    };
-    auto sum = [](const Limbs& first, const Limbs& second) {
-        Limbs result(first.size());
-        QuillonLimb carry = 0;
-        for (size_t i = 0; i < first.size(); ++i) {
-            const QuillonLimb partial = static_cast<QuillonLimb>(first[i] + carry);
-            result[i] = static_cast<QuillonLimb>(partial + second[i]);
-            carry = (partial < carry || result[i] < partial) ? 1 : 0;
-        }
-        return result;
-    };
     for (size_t count = 1; count <= 300; count += count < 48 ? 1 : 37)
-        for (QuillonLimb divisor : {3, 15, 63, 255, 1023, 4095})
-            for (int bits : {0, 2, 6, 12})
-                for (bool negative : {false, true}) {
-                    Limbs quotient = random.limbs(count);
-                    quotient.back() = 0;  // the multiple's top bits hold its sign
-                    Limbs multiple = referenceProduct(quotient, Limbs{divisor << bits}, count);
-                    if (negative) {
-                        quotient = negated(quotient);
-                        multiple = negated(multiple);
-                    }
-                    const Limbs second = random.limbs(count);
-                    Limbs first = sum(second, multiple);
-                    Limbs separate(count);
-                    quillon::divideShiftedDifferenceExactly(separate.data(), first.data(), second.data(),
-                                                            static_cast<intptr_t>(count), bits, divisor);
-                    quillon::divideShiftedDifferenceExactly(first.data(), first.data(), second.data(),
-                                                            static_cast<intptr_t>(count), bits, divisor);
-                    ASSERT_EQ(separate, quotient) << count << " limbs, " << divisor << " 2^" << bits << ", "
-                                                  << random.trace();
-                    ASSERT_EQ(first, quotient) << count << " limbs in place, " << random.trace();
-                }
+        for (int bits : {0, 2, 4, 6, 8, 10})
+            for (bool negative : {false, true}) {
+                const Multiple multiple = signedMultiple(random, count, QuillonLimb{1} << bits, negative);
+                const Limbs second = random.limbs(count);
+                Limbs first = sum(second, multiple.value);
+                Limbs separate(count);
+                quillon::storeShiftedDifference(separate.data(), first.data(), second.data(),
+                                                static_cast<intptr_t>(count), bits);
+                quillon::storeShiftedDifference(first.data(), first.data(), second.data(),
+                                                static_cast<intptr_t>(count), bits);
+                ASSERT_EQ(separate, multiple.quotient) << count << " limbs, 2^" << bits << ", " << random.trace();
+                ASSERT_EQ(first, multiple.quotient) << count << " limbs in place, " << random.trace();
+            }
+}
+
+TEST(ProductAlgorithms, ExactDivisionOfSeveralArraysAtOnce) {
+    Random random;
+    std::vector<QuillonLimb> divisors;
+    QuillonLimb product = 1;
+    for (int j = 1; j <= 6; ++j) {
+        const QuillonLimb odd = (QuillonLimb{1} << (2 * j)) - 1;
+        if (product > std::numeric_limits<QuillonLimb>::max() / odd) break;
+        product *= odd;
+        divisors.push_back(product);
+    }
+    divisors.push_back(4095);
+    for (size_t count = 1; count <= 300; count += count < 40 ? 1 : 37)
+        for (int arrays = 1; arrays <= 7; ++arrays) {
+            std::vector<Multiple> multiples;
+            std::vector<QuillonLimb*> pointers;
+            std::vector<QuillonLimb> chosen;
+            for (int i = 0; i < arrays; ++i) {
+                chosen.push_back(divisors[(i + count) % divisors.size()]);
+                multiples.push_back(signedMultiple(random, count, chosen.back(), (i + count) % 3 == 0));
+            }
+            for (Multiple& multiple : multiples) pointers.push_back(multiple.value.data());
+            quillon::divideEachExactly(pointers.data(), chosen.data(), arrays, static_cast<intptr_t>(count));
+            for (int i = 0; i < arrays; ++i)
+                ASSERT_EQ(multiples[i].value, multiples[i].quotient)
+                    << count << " limbs, array " << i << " of " << arrays << " by " << chosen[i] << ", "
+                    << random.trace();
+        }
 }
 
 // Where the schoolbook product says it stores every limb of its product (so

@@ -26,10 +26,10 @@ struct Tuning<64> {
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 154 limbs of the shorter operand.
     static constexpr Word Toom62Threshold = 154;  // shorter operand: pieces of three times it, Toom-6/2
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: fitted with the point cost over 400 to 46689 limbs.
-    static constexpr Word TransformThreshold = 705;
+    static constexpr Word TransformThreshold = 448;
     // Cost of one transform point in units of n^1.465 of the five-product split.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: fitted from 705 limbs.
-    static constexpr double TransformPointCost = 1.920;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: fitted from 448 limbs.
+    static constexpr double TransformPointCost = 1.379;
     // Division: below this many divisor limbs the schoolbook long division.
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 154 divisor limbs, whole operations best from 108.
     static constexpr Word DivisionRecursionThreshold = 108;
