@@ -916,8 +916,7 @@ void tuneDivisionTransform() {
     tuneOnWholeOperations("DivisionTransformThreshold",
                           "short products -> whole products, in divisions through a reciprocal; n, then m",
                           Tuned::DivisionTransformThreshold, geometricGrid(250, 8000, 1.41), divisions,
-                          "the fastest for Newton divisions of 2n/n" + sizesNote(newtonSizes) +
-                              " and 2m/m by a reciprocal" + sizesNote(reciprocalSizes).replace(2, 1, "m"));
+                          "the fastest for whole divisions through reciprocals");
 }
 
 void tuneDivision() {

@@ -11,7 +11,7 @@ namespace quillon {
 template <>
 struct Tuning<64> {
     // Product (limbs of the shorter operand, both operands for the splits).
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 25 limbs, whole operations best from 31 (scoreboard, 64 to 1024 limbs).
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 28 limbs, whole operations best from 31.
     static constexpr Word KaratsubaThreshold = 31;
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 55 limbs.
     static constexpr Word KaratsubaSquareThreshold = 55;  // one operand passed twice
@@ -19,22 +19,22 @@ struct Tuning<64> {
     static constexpr Word Toom3Threshold = 117;
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 311 limbs.
     static constexpr Word Toom4Threshold = 311;  // Toom-4, roughly balanced operands
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 1447 limbs, whole operations best from 724.
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 466 limbs, whole operations best from 724.
     static constexpr Word Toom6Threshold = 724;  // Toom-6, roughly balanced operands
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 2420 limbs.
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 621 limbs, whole operations best from 2420.
     static constexpr Word Toom8Threshold = 2420;  // Toom-8, roughly balanced operands
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 154 limbs of the shorter operand.
     static constexpr Word Toom62Threshold = 154;  // shorter operand: pieces of three times it, Toom-6/2
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: fitted with the point cost over 400 to 46689 limbs.
-    static constexpr Word TransformThreshold = 448;
+    static constexpr Word TransformThreshold = 400;
     // Cost of one transform point in units of n^1.465 of the five-product split.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: fitted from 448 limbs.
-    static constexpr double TransformPointCost = 1.379;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: fitted from 400 limbs.
+    static constexpr double TransformPointCost = 1.382;
     // Division: below this many divisor limbs the schoolbook long division.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 154 divisor limbs, whole operations best from 108.
-    static constexpr Word DivisionRecursionThreshold = 108;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 78 divisor limbs, whole operations best from 47.
+    static constexpr Word DivisionRecursionThreshold = 47;
     // Newton reciprocal: below this many divisor limbs one long division.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 56 divisor limbs.
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 50 divisor limbs, whole operations best from 56.
     static constexpr Word NewtonReciprocalThreshold = 56;
     // The windows the quotient (or the divisor, when shorter) is cut into by
     // the division through Newton reciprocals of the divisor's top limbs.
@@ -42,26 +42,27 @@ struct Tuning<64> {
     static constexpr Word NewtonDivisionWindows = 3;
     // That division from this many divisor and quotient limbs
     // (kernel/division.cpp), the block division below.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 11414 divisor and quotient limbs.
-    static constexpr Word NewtonDivisionThreshold = 11414;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 4072 divisor and quotient limbs.
+    static constexpr Word NewtonDivisionThreshold = 4072;
     // Divisions through a reciprocal (kernel/reciprocal.cpp): from this many
     // limbs of the shorter operand their products are taken whole, the fixed
     // operands of several windows transformed once; below, Mulders' short
-    // products. Chosen on whole divisions, as the transform product's own
-    // threshold (TransformThreshold) is on products.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: placeholder.
+    // products. Chosen on whole divisions (2n/n through Newton reciprocals,
+    // n = 8192, 16384, 65536; 2m/m by a reciprocal computed beforehand, m =
+    // 2048, 8192, 32768), as TransformThreshold is on products.
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: the fastest for whole divisions through reciprocals.
     static constexpr Word DivisionTransformThreshold = 705;
     // gcd: the half-gcd from this many limbs of the pair, Lehmer's method
     // below; the half-gcd recurses on problems of at least
     // HalfGcdRecursionThreshold limbs and takes Lehmer steps below.
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 473 limbs, whole operations best from 331.
     static constexpr Word HalfGcdThreshold = 331;
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 121 limbs.
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 136 limbs, whole operations best from 121.
     static constexpr Word HalfGcdRecursionThreshold = 121;
     // Decimal conversion.
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 136 power limbs.
     static constexpr Word ReciprocalThreshold = 136;  // limbs of a power of ten
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 8 limbs, whole operations best from 11.
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 10 limbs, whole operations best from 11.
     static constexpr Word SplitConversionThreshold = 11;  // limbs, formatting
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 873 digits.
     static constexpr Word SplitParseThreshold = 872;  // digits, parsing
@@ -69,8 +70,8 @@ struct Tuning<64> {
     // transformed in the cached tables (text/decimal_powers.cpp); swept as
     // the kept operand's product against the tuned product, by a value 1.43
     // times the odd part's limbs.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 1242 odd-part limbs.
-    static constexpr Word TransformedPowerThreshold = 1242;  // limbs of an odd part of a power of ten
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 629 odd-part limbs.
+    static constexpr Word TransformedPowerThreshold = 629;  // limbs of an odd part of a power of ten
     // Limbs of the largest table of powers kept across calls (2 MB): a bound
     // on memory, chosen, not a crossover, so the tuning program leaves it.
     static constexpr Word DecimalPowerCacheLimbs = Word{1} << 18;
@@ -93,8 +94,8 @@ struct Tuning<64> {
     // their reciprocal, shorter ones by a long division.
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 248 modulus limbs.
     static constexpr Word PowerModuloMontgomeryLimit = 247;
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 697 modulus limbs.
-    static constexpr Word PowerModuloReciprocalThreshold = 697;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 89 modulus limbs.
+    static constexpr Word PowerModuloReciprocalThreshold = 89;
 };
 
 }  // namespace quillon
