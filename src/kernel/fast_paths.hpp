@@ -255,25 +255,27 @@ inline bool wholeRowsAvailable() noexcept {
     "lea %c[one](%[operand]), %[operand]\n\t"                      \
     "lea %c[one](%[row]), %[row]\n\t"
 
+// One limb of the rows' blocks at a byte offset from both pointers: the
+// pending high limb comes in one register and the product's goes out in the
+// other. The added row's limb takes both chains as above; the stored row's
+// only the carry chain.
+#define QUILLON_ROW_STEP_ADDED(offset, in, out)                             \
+    "mulx " offset "(%[operand]), " QUILLON_ROW_LOW ", " out "\n\t"         \
+    "adcx " in ", " QUILLON_ROW_LOW "\n\t"                                  \
+    "adox " offset "(%[row]), " QUILLON_ROW_LOW "\n\t"                      \
+    "mov " QUILLON_ROW_LOW ", " offset "(%[row])\n\t"
+#define QUILLON_ROW_STEP_STORED(offset, in, out)                            \
+    "mulx " offset "(%[operand]), " QUILLON_ROW_LOW ", " out "\n\t"         \
+    "adcx " in ", " QUILLON_ROW_LOW "\n\t"                                  \
+    "mov " QUILLON_ROW_LOW ", " offset "(%[row])\n\t"
+
 // Four limbs, the high limbs alternating between the high register and
 // %[carry] so that no move is needed.
 #define QUILLON_PRODUCT_ROW_BLOCK                                           \
-    "mulx (%[operand]), " QUILLON_ROW_LOW ", " QUILLON_ROW_HIGH "\n\t"         \
-    "adcx %[carry], " QUILLON_ROW_LOW "\n\t"                               \
-    "adox (%[row]), " QUILLON_ROW_LOW "\n\t"                               \
-    "mov " QUILLON_ROW_LOW ", (%[row])\n\t"                                \
-    "mulx %c[one](%[operand]), " QUILLON_ROW_LOW ", %[carry]\n\t"          \
-    "adcx " QUILLON_ROW_HIGH ", " QUILLON_ROW_LOW "\n\t"                   \
-    "adox %c[one](%[row]), " QUILLON_ROW_LOW "\n\t"                        \
-    "mov " QUILLON_ROW_LOW ", %c[one](%[row])\n\t"                         \
-    "mulx %c[two](%[operand]), " QUILLON_ROW_LOW ", " QUILLON_ROW_HIGH "\n\t"  \
-    "adcx %[carry], " QUILLON_ROW_LOW "\n\t"                               \
-    "adox %c[two](%[row]), " QUILLON_ROW_LOW "\n\t"                        \
-    "mov " QUILLON_ROW_LOW ", %c[two](%[row])\n\t"                         \
-    "mulx %c[three](%[operand]), " QUILLON_ROW_LOW ", %[carry]\n\t"        \
-    "adcx " QUILLON_ROW_HIGH ", " QUILLON_ROW_LOW "\n\t"                   \
-    "adox %c[three](%[row]), " QUILLON_ROW_LOW "\n\t"                      \
-    "mov " QUILLON_ROW_LOW ", %c[three](%[row])\n\t"                       \
+    QUILLON_ROW_STEP_ADDED("", "%[carry]", QUILLON_ROW_HIGH)                \
+    QUILLON_ROW_STEP_ADDED("%c[one]", QUILLON_ROW_HIGH, "%[carry]")         \
+    QUILLON_ROW_STEP_ADDED("%c[two]", "%[carry]", QUILLON_ROW_HIGH)         \
+    QUILLON_ROW_STEP_ADDED("%c[three]", QUILLON_ROW_HIGH, "%[carry]")       \
     "lea %c[four](%[operand]), %[operand]\n\t"                             \
     "lea %c[four](%[row]), %[row]\n\t"
 
@@ -281,8 +283,114 @@ inline bool wholeRowsAvailable() noexcept {
     [one] "i"(sizeof(Limb)), [two] "i"(2 * sizeof(Limb)), [three] "i"(3 * sizeof(Limb)), \
         [four] "i"(4 * sizeof(Limb))
 
-// row[0 .. count) += operand[0 .. count) * factor (count >= 1): the
-// count % 4 limbs below the blocks one at a time on the same two chains,
+#ifdef __x86_64__
+// The 64-bit rows run in blocks of eight limbs, and a row whose length is
+// not a multiple of eight enters its first block part-way: both pointers
+// are moved back by the limbs it skips, and a short tree of compares picks
+// the step to start at (the rows of one schoolbook product all take the
+// same branches), each leaf clearing both carry flags with its test. Both
+// pending high limbs start at zero, whichever register the entry step
+// reads. The blocks' loop starts on a 64-byte line. Against blocks of four
+// with the count % 4 limbs one at a time before them, this took about a
+// tenth less time per limb product at every row length from 8 to 200.
+#define QUILLON_ROW_ENTRY                                                   \
+    "sub %[back], %[operand]\n\t"                                           \
+    "sub %[back], %[row]\n\t"                                               \
+    "xor %k[carry], %k[carry]\n\t"                                          \
+    "xor %%r10d, %%r10d\n\t"                                                \
+    "test %[back], %[back]\n\t"                                             \
+    "jz 20f\n\t"                                                            \
+    "cmp $32, %[back]\n\t"                                                  \
+    "ja 35f\n\t"                                                            \
+    "je 34f\n\t"                                                            \
+    "cmp $16, %[back]\n\t"                                                  \
+    "ja 33f\n\t"                                                            \
+    "je 32f\n\t"                                                            \
+    "test %[back], %[back]\n\t"                                             \
+    "jmp 21f\n"                                                              \
+    "35:\n\t"                                                               \
+    "cmp $48, %[back]\n\t"                                                  \
+    "ja 37f\n\t"                                                            \
+    "je 36f\n\t"                                                            \
+    "test %[back], %[back]\n\t"                                             \
+    "jmp 25f\n"                                                              \
+    "37:\n\t"                                                               \
+    "test %[back], %[back]\n\t"                                             \
+    "jmp 27f\n"                                                              \
+    "36:\n\t"                                                               \
+    "test %[back], %[back]\n\t"                                             \
+    "jmp 26f\n"                                                              \
+    "34:\n\t"                                                               \
+    "test %[back], %[back]\n\t"                                             \
+    "jmp 24f\n"                                                              \
+    "33:\n\t"                                                               \
+    "test %[back], %[back]\n\t"                                             \
+    "jmp 23f\n"                                                              \
+    "32:\n\t"                                                               \
+    "test %[back], %[back]\n\t"                                             \
+    "jmp 22f\n"
+
+#define QUILLON_ROW_EIGHT(step)                                             \
+    ".p2align 6\n"                                                           \
+    "20:\n\t" step("", "%[carry]", QUILLON_ROW_HIGH)                                  \
+    "21:\n\t" step("8", QUILLON_ROW_HIGH, "%[carry]")                                 \
+    "22:\n\t" step("16", "%[carry]", QUILLON_ROW_HIGH)                                \
+    "23:\n\t" step("24", QUILLON_ROW_HIGH, "%[carry]")                                \
+    "24:\n\t" step("32", "%[carry]", QUILLON_ROW_HIGH)                                \
+    "25:\n\t" step("40", QUILLON_ROW_HIGH, "%[carry]")                                \
+    "26:\n\t" step("48", "%[carry]", QUILLON_ROW_HIGH)                                \
+    "27:\n\t" step("56", QUILLON_ROW_HIGH, "%[carry]")                                \
+    "lea 64(%[operand]), %[operand]\n\t"                                     \
+    "lea 64(%[row]), %[row]\n\t"                                             \
+    "lea -1(%[blocks]), %[blocks]\n\t"                                       \
+    "jrcxz 2f\n\t"                                                           \
+    "jmp 20b\n"                                                               \
+    "2:\n\t"
+
+// The limbs a row skips in its first block, in bytes, and its blocks.
+inline Word rowEntryBack(Word count) noexcept { return ((-count) & 7) * static_cast<Word>(sizeof(Limb)); }
+inline Word rowBlocks(Word count) noexcept { return (count + 7) >> 3; }
+
+#define QUILLON_EIGHT_ROW_OPERANDS                                                                  \
+    : [carry] "=&a"(carry), [operand] "+&S"(operand), [row] "+&D"(row), [blocks] "+&c"(blocks) \
+    : "d"(factor), [back] "r"(rowEntryBack(count))                                                \
+    : "r9", "r10", "cc", "memory"
+
+// row[0 .. count) += operand[0 .. count) * factor (count >= 1); returns the
+// limb that belongs above the row.
+inline Limb productRow(Limb* row, const Limb* operand, Word count, Limb factor) noexcept {
+    Limb carry;
+    Word blocks = rowBlocks(count);
+    asm volatile(
+        QUILLON_ROW_ENTRY
+        QUILLON_ROW_EIGHT(QUILLON_ROW_STEP_ADDED)
+        "mov $0, %%r9\n\t"  // mov leaves the flags alone
+        "adcx %%r9, %[carry]\n\t"  // the two pending carries; the sum fits
+        "adox %%r9, %[carry]\n\t"
+        QUILLON_EIGHT_ROW_OPERANDS);
+    return carry;
+}
+
+// row[0 .. count) := operand[0 .. count) * factor (count >= 1), the first
+// row of a product, stored rather than added: one carry chain; returns the
+// limb above the row.
+inline Limb productRowStored(Limb* row, const Limb* operand, Word count, Limb factor) noexcept {
+    Limb carry;
+    Word blocks = rowBlocks(count);
+    asm volatile(
+        QUILLON_ROW_ENTRY
+        QUILLON_ROW_EIGHT(QUILLON_ROW_STEP_STORED)
+        "mov $0, %%r9\n\t"
+        "adcx %%r9, %[carry]\n\t"
+        QUILLON_EIGHT_ROW_OPERANDS);
+    return carry;
+}
+#undef QUILLON_EIGHT_ROW_OPERANDS
+#undef QUILLON_ROW_EIGHT
+#undef QUILLON_ROW_ENTRY
+#else
+// The 32-bit rows: row[0 .. count) += operand[0 .. count) * factor
+// (count >= 1): the count % 4 limbs below the blocks one at a time on the same two chains,
 // then the blocks; returns the limb that belongs above the row. The blocks'
 // loop starts on a 64-byte line: where the code around it left it starting
 // mid-line, the same loop took about a tenth longer (the schoolbook
@@ -350,6 +458,7 @@ inline Limb productRowStored(Limb* row, const Limb* operand, Word count, Limb fa
         : QUILLON_ROW_CLOBBERS);
     return carry;
 }
+#endif  // the rows of either width
 #else
 inline bool wholeRowsAvailable() noexcept { return false; }
 inline Limb productRow(Limb*, const Limb*, Word, Limb) noexcept { return 0; }

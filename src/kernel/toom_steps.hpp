@@ -63,27 +63,43 @@ inline Limb differenceOf(Limb* destination, const Limb* first, Word firstCount, 
 //
 // 64-bit processes with the product rows' instructions take one carry
 // chain in assembly: shlx, shrx and lea form the shifted limb without
-// touching the carry flag, which adc (sbb) and the loop's inc then keep.
+// touching the carry flag, which adc (sbb) keeps, and so do the loops' lea
+// and dec: the count % 4 limbs below the blocks one at a time, then blocks
+// of four.
 #ifdef QUILLON_PRODUCT_ROWS
+#define QUILLON_SHIFTED_LIMB(step, offset)                                \
+    "mov " offset "(%[second],%[index],8), %[limb]\n\t"                  \
+    "shlx %[bits], %[limb], %[shifted]\n\t"                              \
+    "shrx %[back], %[below], %[low]\n\t"                                 \
+    "lea (%[shifted],%[low]), %[shifted]\n\t"                            \
+    "mov %[limb], %[below]\n\t"                                          \
+    "mov " offset "(%[first],%[index],8), %[limb]\n\t"                   \
+    step " %[shifted], %[limb]\n\t"                                      \
+    "mov %[limb], " offset "(%[destination],%[index],8)\n\t"
 #define QUILLON_SHIFTED_CHAIN(step)                                                                  \
     asm volatile(                                                                                    \
-        "xor %k[below], %k[below]\n" /* below = 0, carry flag clear */                            \
-        "1:\n\t"                                                                                    \
-        "mov (%[second],%[index],8), %[limb]\n\t"                                                   \
-        "shlx %[bits], %[limb], %[shifted]\n\t"                                                     \
-        "shrx %[back], %[below], %[low]\n\t"                                                        \
-        "lea (%[shifted],%[low]), %[shifted]\n\t"                                                   \
-        "mov %[limb], %[below]\n\t"                                                                 \
-        "mov (%[first],%[index],8), %[limb]\n\t"                                                    \
-        step " %[shifted], %[limb]\n\t"                                                             \
-        "mov %[limb], (%[destination],%[index],8)\n\t"                                              \
-        "inc %[index]\n\t"                                                                          \
-        "jnz 1b\n"                                                                                  \
+        "xor %k[below], %k[below]\n\t" /* below = 0, carry flag clear */                          \
+        "test %[head], %[head]\n\t"                                                                \
+        "jz 3f\n"                                                                                   \
+        "4:\n\t"                                                                                    \
+        QUILLON_SHIFTED_LIMB(step, "0")                                                              \
+        "lea 1(%[index]), %[index]\n\t"                                                            \
+        "dec %[head]\n\t"                                                                           \
+        "jnz 4b\n"                                                                                  \
+        "3:\n\t"                                                                                    \
+        "dec %[blocks]\n\t"                                                                         \
+        "jz 2f\n\t"                                                                                 \
+        QUILLON_SHIFTED_LIMB(step, "0")                                                              \
+        QUILLON_SHIFTED_LIMB(step, "8")                                                              \
+        QUILLON_SHIFTED_LIMB(step, "16")                                                             \
+        QUILLON_SHIFTED_LIMB(step, "24")                                                             \
+        "lea 4(%[index]), %[index]\n\t"                                                            \
+        "jmp 3b\n"                                                                                  \
+        "2:\n"                                                                                      \
         : [below] "=&r"(below), [limb] "=&r"(limb), [shifted] "=&r"(shifted), [low] "=&r"(low),       \
-          [index] "+&r"(index), "=@ccc"(carry)                                                        \
-        : [first] "r"(first + count), [second] "r"(second + count),                                  \
-          [destination] "r"(destination + count), [bits] "r"(static_cast<Limb>(bits)),               \
-          [back] "r"(static_cast<Limb>(LimbBits - bits))                                            \
+          [index] "+&r"(index), [head] "+&r"(head), [blocks] "+&r"(blocks), "=@ccc"(carry)            \
+        : [first] "r"(first), [second] "r"(second), [destination] "r"(destination),                  \
+          [bits] "r"(static_cast<Limb>(bits)), [back] "r"(static_cast<Limb>(LimbBits - bits))       \
         : "memory")
 
 // The chain for count >= 1 limbs.
@@ -91,12 +107,15 @@ template <bool Subtract>
 inline Limb combineShiftedChain(Limb* destination, const Limb* first, const Limb* second, Word count,
                                 int bits) noexcept {
     Limb below, limb, shifted, low;
-    Word index = -count;
+    Word index = 0;
+    Word head = count & 3;
+    Word blocks = (count >> 2) + 1;  // one more: the loop counts down before each block
     bool carry;
     if constexpr (Subtract) QUILLON_SHIFTED_CHAIN("sbb");
     else QUILLON_SHIFTED_CHAIN("adc");
     return (below >> (LimbBits - bits)) + static_cast<Limb>(carry);
 }
+#undef QUILLON_SHIFTED_LIMB
 #undef QUILLON_SHIFTED_CHAIN
 #endif
 
@@ -353,35 +372,54 @@ private:
 // in 64-bit processes with the product rows' instructions on a carry chain
 // in assembly.
 #ifdef QUILLON_PRODUCT_ROWS
+#define QUILLON_SHIFTED_DOWN_LIMB(offset)                                  \
+    "mov " offset "+8(%[first],%[index],8), %[next]\n\t"                  \
+    "sbb " offset "+8(%[second],%[index],8), %[next]\n\t"                 \
+    "shrx %[bits], %[current], %[low]\n\t"                                \
+    "shlx %[back], %[next], %[high]\n\t"                                  \
+    "lea (%[low],%[high]), %[low]\n\t"                                    \
+    "mov %[low], " offset "(%[destination],%[index],8)\n\t"               \
+    "mov %[next], %[current]\n\t"
+
+// The limbs below the top one, the (count - 1) % 4 lowest one at a time,
+// then blocks of four, lea and dec keeping the borrow in the carry flag.
 inline void differenceShiftedDownChain(Limb* destination, const Limb* first, const Limb* second, Word count,
                                        int bits) noexcept {
     Limb current = first[0] - second[0];
     if (count > 1) {
-    Limb next, low, high;
-    Word index = -(count - 1);
-    asm volatile(
-        "mov (%[first],%[index],8), %[current]\n\t"
-        "sub (%[second],%[index],8), %[current]\n"  // the borrow in the carry flag
-        "1:\n\t"
-        "mov 8(%[first],%[index],8), %[next]\n\t"
-        "sbb 8(%[second],%[index],8), %[next]\n\t"
-        "shrx %[bits], %[current], %[low]\n\t"
-        "shlx %[back], %[next], %[high]\n\t"
-        "lea (%[low],%[high]), %[low]\n\t"
-        "mov %[low], (%[destination],%[index],8)\n\t"
-        "mov %[next], %[current]\n\t"
-        "inc %[index]\n\t"
-        "jnz 1b\n"
-        : [current] "=&r"(current), [next] "=&r"(next), [low] "=&r"(low), [high] "=&r"(high),
-          [index] "+&r"(index)
-        : [first] "r"(first + count - 1), [second] "r"(second + count - 1),
-          [destination] "r"(destination + count - 1), [bits] "r"(static_cast<Limb>(bits)),
-          [back] "r"(static_cast<Limb>(LimbBits - bits))
-        : "cc", "memory");
+        Limb next, low, high;
+        Word index = 0;
+        Word head = (count - 1) & 3;
+        Word blocks = ((count - 1) >> 2) + 1;  // one more: the loop counts down before each block
+        asm volatile(
+            "mov (%[first]), %[current]\n\t"
+            "sub (%[second]), %[current]\n\t"  // the borrow in the carry flag
+            "jrcxz 3f\n"
+            "4:\n\t"
+            QUILLON_SHIFTED_DOWN_LIMB("0")
+            "lea 1(%[index]), %[index]\n\t"
+            "dec %[head]\n\t"
+            "jnz 4b\n"
+            "3:\n\t"
+            "dec %[blocks]\n\t"
+            "jz 2f\n\t"
+            QUILLON_SHIFTED_DOWN_LIMB("0")
+            QUILLON_SHIFTED_DOWN_LIMB("8")
+            QUILLON_SHIFTED_DOWN_LIMB("16")
+            QUILLON_SHIFTED_DOWN_LIMB("24")
+            "lea 4(%[index]), %[index]\n\t"
+            "jmp 3b\n"
+            "2:\n"
+            : [current] "=&r"(current), [next] "=&r"(next), [low] "=&r"(low), [high] "=&r"(high),
+              [index] "+&r"(index), [head] "+&c"(head), [blocks] "+&r"(blocks)
+            : [first] "r"(first), [second] "r"(second), [destination] "r"(destination),
+              [bits] "r"(static_cast<Limb>(bits)), [back] "r"(static_cast<Limb>(LimbBits - bits))
+            : "cc", "memory");
     }
     const Limb fill = static_cast<Limb>(0) - (current >> (LimbBits - 1));
     destination[count - 1] = (current >> bits) | (fill << (LimbBits - bits));
 }
+#undef QUILLON_SHIFTED_DOWN_LIMB
 #endif
 
 // destination[0 .. count) := (first - second) / 2^bits (0 <= bits <

@@ -176,6 +176,7 @@ public:
     }
 
     Limb prime() const noexcept { return prime_; }
+    Limb negativeInverse() const noexcept { return negativeInverse_; }  // -1 / p mod b
 
     // t / b mod p for t < p b (Montgomery's reduction).
     Limb reduce(DoubleLimb t) const noexcept {
@@ -334,7 +335,7 @@ struct Butterflies {
     bool vectors;
 
     explicit Butterflies(const Modulus& m) noexcept
-        : prime(m.prime()), twice(m.twicePrime()), vectors(vectorButterfliesEnabled()) {}
+        : prime(m.prime()), twice(m.twicePrime()), vectors(transformVectorsEnabled()) {}
     Limb belowTwice(Limb a) const noexcept { return reducedBelow(a, twice); }
     Limb product(Limb a, const Factor& w) const noexcept { return Modulus::lazyProduct(a, w, prime); }
     Limb sum(Limb u, Limb v) const noexcept { return belowTwice(u + v); }
@@ -883,14 +884,50 @@ PieceTwist pieceTwist(const Modulus& modulus, const TransformPrime& prime, const
     return {twist, modulus.inverse(twist), modulus.power(twist, packing.pieceLengths[piece])};
 }
 
+// Calls vector(done) for the first done = count - count % 4 elements of a
+// row when `vectors` (the vector routines take multiples of four), then
+// scalar(i) for each element from there on.
+template <typename Vector, typename Scalar>
+inline void overRow(bool vectors, Word count, Vector vector, Scalar scalar) noexcept {
+    Word i = 0;
+    if (vectors) {
+        i = count - count % 4;
+        vector(i);
+    }
+    for (; i < count; ++i) scalar(i);
+}
+
+// data[r] := data[r] start ratio^r for r < count (start and ratio given
+// times b), from values below 4p, each below 2p: four chains of powers in
+// the vector lanes where the transforms take them (by ratio^4 each), then
+// the scalar chains from where they stopped.
+void multiplyByPowers(Limb* data, Word count, Limb start, Limb ratio, const Modulus& modulus, bool vectors) noexcept {
+    Word done = 0;
+    if (vectors && count >= 4) {
+        done = count - count % 4;
+        Limb first[4] = {start};
+        for (int i = 1; i < 4; ++i) first[i] = modulus.multiply(first[i - 1], ratio);
+        const Factor step = modulus.factor(modulus.unscaled(modulus.power(ratio, 4)));
+        vectors::powersRow(data, done, first, step, modulus.prime(), modulus.negativeInverse());
+        if (done == count) return;
+        start = modulus.multiply(start, modulus.power(ratio, static_cast<std::uint64_t>(done)));
+    }
+    forPowers(modulus, start, ratio, count - done,
+              [&](Word r, Limb power) { data[done + r] = modulus.multiply(data[done + r], power); });
+}
+
 // data[0 .. L) := the fields (each divided by b mod p and below p, in
 // order from next()) folded modulo x^L - z and twisted, data[r] = sum of
 // a_i theta^i over i = r mod L, each below 2p (below p if unfolded): the
 // fields of each run of L times z^t (lazily), then the twist. The first
 // piece (theta = 1) only folds.
-template <typename Next>
-void foldPiece(Limb* data, Word length, Word fields, Next next, const Modulus& modulus, const PieceTwist& twist,
-               bool plain) noexcept {
+//
+// addRun(data, run, factor) adds the next `run` values times the factor
+// (below 2p each, as the lazy products leave them): one loop over next()
+// for fields read from an operand, a vector row for values in an array.
+template <typename Next, typename AddRun>
+void foldPiece(Limb* data, Word length, Word fields, Next next, AddRun addRun, const Modulus& modulus,
+               const PieceTwist& twist, bool plain) noexcept {
     const Word direct = fields < length ? fields : length;
     for (Word i = 0; i < direct; ++i) data[i] = next();
     std::memset(data + direct, 0, static_cast<std::size_t>(length - direct) * sizeof(Limb));
@@ -902,12 +939,10 @@ void foldPiece(Limb* data, Word length, Word fields, Next next, const Modulus& m
             continue;
         }
         wrap = modulus.multiply(wrap, twist.wrap);
-        const Factor factor = modulus.factor(modulus.unscaled(wrap));
-        for (Word r = 0; r < run; ++r) data[r] = modulus.belowTwice(data[r] + modulus.multiplyLazy(next(), factor));
+        addRun(data, run, modulus.factor(modulus.unscaled(wrap)));
     }
     if (plain) return;
-    forPowers(modulus, modulus.scaled(1), twist.twist, direct,
-              [&](Word r, Limb power) { data[r] = modulus.multiply(data[r], power); });  // theta^r b
+    multiplyByPowers(data, direct, modulus.scaled(1), twist.twist, modulus, transformVectorsEnabled());  // theta^r b
 }
 
 // One operand's piece k of one prime at data, its fields read from the
@@ -924,11 +959,27 @@ struct OperandPieces {
         const Word length = packing.pieceLengths[piece];
         if (piece > 0 && firstPiece != nullptr) {
             const Limb* value = firstPiece;
-            foldPiece(data, length, fields, [&] { return *value++; }, modulus, twist, false);
+            const bool vectors = transformVectorsEnabled();
+            foldPiece(
+                data, length, fields, [&] { return *value++; },
+                [&](Limb* target, Word run, const Factor& factor) {
+                    overRow(
+                        vectors, run,
+                        [&](Word done) { vectors::accumulateProductRow(target, value, done, factor, modulus.prime()); },
+                        [&](Word r) { target[r] = modulus.belowTwice(target[r] + modulus.multiplyLazy(value[r], factor)); });
+                    value += run;
+                },
+                modulus, twist, false);
             return;
         }
         FieldReader reader(operand, count, packing.fieldBits);
-        foldPiece(data, length, fields, [&] { return reader.next(modulus); }, modulus, twist, piece == 0);
+        foldPiece(
+            data, length, fields, [&] { return reader.next(modulus); },
+            [&](Limb* target, Word run, const Factor& factor) {
+                for (Word r = 0; r < run; ++r)
+                    target[r] = modulus.belowTwice(target[r] + modulus.multiplyLazy(reader.next(modulus), factor));
+            },
+            modulus, twist, piece == 0);
     }
 };
 
@@ -943,8 +994,19 @@ Factor pointwiseScale(const Modulus& modulus, Word length) noexcept {
 // left in data in natural order and below 4p.
 void convolve(Limb* data, const Limb* other, Word length, const Roots& roots, const Modulus& modulus) noexcept {
     const Factor scale = pointwiseScale(modulus, length);
-    for (Word i = 0; i < length; ++i) data[i] = modulus.multiplyLazy(modulus.multiply(data[i], other[i]), scale);
-    inverseTransform(data, length, roots, Butterflies(modulus));
+    const Butterflies butterflies(modulus);
+    overRow(
+        butterflies.vectors, length,
+        [&](Word count) { vectors::pointwiseRow(data, other, count, modulus.prime(), modulus.negativeInverse(), scale); },
+        [&](Word i) { data[i] = modulus.multiplyLazy(modulus.multiply(data[i], other[i]), scale); });
+    inverseTransform(data, length, roots, butterflies);
+}
+
+// data[i] < 4p := data[i] mod p for i < count.
+void canonicalRow(Limb* data, Word count, const Modulus& modulus, bool vectors) noexcept {
+    overRow(
+        vectors, count, [&](Word done) { vectors::canonicalRow(data, done, modulus.prime()); },
+        [&](Word i) { data[i] = modulus.canonical(data[i]); });
 }
 
 // The terms of M_k, the product of x^(L_j) - z_j over j < k: exponents and
@@ -974,11 +1036,15 @@ struct ModulusProduct {
 void addLowerTerms(Limb* data, const ModulusProduct& moduli, Word known, Word length,
                    const Modulus& modulus) noexcept {
     const Limb* quotient = data + known;
+    const bool vectors = transformVectorsEnabled();
     for (int t = 0; t < moduli.termCount; ++t) {
         if (moduli.terms[t].exponent == known) continue;
         const Factor factor = modulus.factor(modulus.unscaled(moduli.terms[t].coefficient));
         Limb* target = data + moduli.terms[t].exponent;
-        for (Word r = 0; r < length; ++r) target[r] = modulus.add(target[r], modulus.multiply(quotient[r], factor));
+        overRow(
+            vectors, length,
+            [&](Word count) { vectors::addProductRow(target, quotient, count, factor, modulus.prime()); },
+            [&](Word r) { target[r] = modulus.add(target[r], modulus.multiply(quotient[r], factor)); });
     }
 }
 
@@ -996,19 +1062,23 @@ void addPiece(Limb* data, const Packing& packing, int piece, const ModulusProduc
         constant = modulus.multiply(
             constant, modulus.subtract(modulus.power(twist.twist, packing.pieceLengths[j]), twists[j].wrap));
     const Limb inverse = modulus.inverse(constant);  // 1 / g_k, times b
-    forPowers(modulus, inverse, twist.inverseTwist, length, [&](Word r, Limb power) {  // theta^-r / g_k, times b
-        quotient[r] = modulus.multiply(quotient[r], power);
-    });
+    const bool vectors = transformVectorsEnabled();
+    multiplyByPowers(quotient, length, inverse, twist.inverseTwist, modulus, vectors);  // theta^-r / g_k, times b
     // The subtractions keep q below 2p (a lazy product is below 2p too).
     const Limb twice = modulus.twicePrime();
     Limb wrap = inverse;  // z^t / g_k, times b
     for (Word start = 0; start < known; start += length) {
         const Factor factor = modulus.factor(modulus.unscaled(wrap));
-        for (Word r = 0; r < length; ++r)
-            quotient[r] = modulus.belowTwice(quotient[r] + twice - modulus.multiplyLazy(data[start + r], factor));
+        const Limb* source = data + start;
+        overRow(
+            vectors, length,
+            [&](Word count) { vectors::subtractProductRow(quotient, source, count, factor, modulus.prime()); },
+            [&](Word r) {
+                quotient[r] = modulus.belowTwice(quotient[r] + twice - modulus.multiplyLazy(source[r], factor));
+            });
         wrap = modulus.multiply(wrap, twist.wrap);
     }
-    for (Word r = 0; r < length; ++r) quotient[r] = modulus.normal(quotient[r]);
+    canonicalRow(quotient, length, modulus, vectors);
     addLowerTerms(data, moduli, known, length, modulus);
 }
 
@@ -1072,7 +1142,7 @@ void addDirectPart(Limb* data, const Packing& packing, const ModulusProduct& mod
 // each below p.
 void combinePieces(Limb* data, const Packing& packing, const PieceTwist* twists, const Limb* direct,
                    const Modulus& modulus) noexcept {
-    for (Word i = 0; i < packing.pieceLengths[0]; ++i) data[i] = modulus.canonical(data[i]);
+    canonicalRow(data, packing.pieceLengths[0], modulus, transformVectorsEnabled());
     ModulusProduct moduli(modulus);
     for (int k = 1; k < packing.pieceCount; ++k) {
         moduli.extend(modulus, packing.pieceLengths[k - 1], twists[k - 1].wrap);
@@ -1132,30 +1202,44 @@ void convolutionModulo(Limb* result, Limb* const* works, bool worksApart, Roots&
 struct Recombination {
     Modulus second{Primes[1].value};
     Modulus third{Primes[2].value};
-    Factor inverseFirstModSecond;
-    Factor inverseFirstTwoModThird;
-    Factor inverseSecondModThird;
+    vectors::GarnerConstants digits;
     Limb firstTwo[2];
+    bool vectors = transformVectorsEnabled();
 
     Recombination() noexcept {
-        inverseFirstModSecond =
+        digits.second = second.prime();
+        digits.third = third.prime();
+        digits.inverseFirstModSecond =
             second.factor(second.unscaled(second.inverse(second.scaled(Primes[0].value % Primes[1].value))));
         const Limb firstModThird = third.scaled(Primes[0].value % Primes[2].value);
         const Limb secondModThird = third.scaled(Primes[1].value % Primes[2].value);
-        inverseFirstTwoModThird =
+        digits.inverseFirstTwoModThird =
             third.factor(third.unscaled(third.inverse(third.multiply(firstModThird, secondModThird))));
-        inverseSecondModThird = third.factor(third.unscaled(third.inverse(secondModThird)));
+        digits.inverseSecondModThird = third.factor(third.unscaled(third.inverse(secondModThird)));
         firstTwo[0] = multiplyFull(Primes[0].value, Primes[1].value, firstTwo[1]);
     }
 };
 
-// Coefficient k from its three residues, v0 + p0 v1 + p0 p1 v2 in three
-// limbs.
-inline void coefficient(Limb* value, const Recombination& constants, Limb r0, Limb r1, Limb r2) noexcept {
+// Garner's digits v1[k], v2[k] of `count` coefficients from their residues,
+// four at a time in vector lanes where the transforms take them
+// (kernel/transform_vectors.hpp).
+void garnerDigits(Limb* v1, Limb* v2, const Recombination& constants, const Limb* r0, const Limb* r1, const Limb* r2,
+                  Word count) noexcept {
+    const Modulus& second = constants.second;
     const Modulus& third = constants.third;
-    const Limb v1 = constants.second.multiply(constants.second.subtract(r1, r0), constants.inverseFirstModSecond);
-    const Limb v2 = third.subtract(third.multiply(third.subtract(r2, r0), constants.inverseFirstTwoModThird),
-                                   third.multiply(v1, constants.inverseSecondModThird));
+    overRow(
+        constants.vectors, count, [&](Word done) { vectors::garnerDigits(v1, v2, r0, r1, r2, done, constants.digits); },
+        [&](Word k) {
+            v1[k] = second.multiply(second.subtract(r1[k], r0[k]), constants.digits.inverseFirstModSecond);
+            v2[k] = third.subtract(
+                third.multiply(third.subtract(r2[k], r0[k]), constants.digits.inverseFirstTwoModThird),
+                third.multiply(v1[k], constants.digits.inverseSecondModThird));
+        });
+}
+
+// Coefficient k from its residue r0 and Garner's digits, v0 + p0 v1 + p0 p1
+// v2 in three limbs.
+inline void coefficient(Limb* value, const Recombination& constants, Limb r0, Limb v1, Limb v2) noexcept {
     Limb high, middle, top;
     const Limb low = multiplyFull(Primes[0].value, v1, high);
     const Limb lowest = multiplyFull(constants.firstTwo[0], v2, middle);
@@ -1179,9 +1263,18 @@ void recombine(Limb* product, Word productCount, const Packing& packing, const L
     const Word coefficients = packing.coefficients();
     Limb window[4] = {0, 0, 0, 0};
     Word base = 0;  // product limb of window[0], coefficient k's first limb
+    // Garner's digits a block ahead: the block's residues lie above the
+    // limbs stored so far, as residue k does.
+    constexpr Word DigitBlock = 64;
+    Limb v1[DigitBlock], v2[DigitBlock];
     for (Word k = 0;; ++k) {
+        const Word slot = k % DigitBlock;
+        if (slot == 0) {
+            const Word count = coefficients - k < DigitBlock ? coefficients - k : DigitBlock;
+            garnerDigits(v1, v2, constants, residues0 + k, residues1 + k, residues2 + k, count);
+        }
         Limb value[3];
-        coefficient(value, constants, residues0[k], residues1[k], residues2[k]);
+        coefficient(value, constants, residues0[k], v1[slot], v2[slot]);
         const Word bit = k * packing.fieldBits;
         // value << offset in four limbs; (x >> 1) >> (LimbBits - 1 - offset)
         // is x >> (LimbBits - offset), and 0 for offset 0.

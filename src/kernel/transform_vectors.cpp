@@ -15,7 +15,7 @@ namespace {
 
 // AVX2 in the processor (cpuid leaf 7) and the 256-bit registers saved by
 // the operating system (OSXSAVE, then XCR0's SSE and AVX state bits).
-bool detectVectorButterflies() noexcept {
+bool detectTransformVectors() noexcept {
     unsigned eax, ebx, ecx, edx;
     if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return false;
     const unsigned osxsave = 1u << 27;
@@ -29,20 +29,20 @@ bool detectVectorButterflies() noexcept {
     return (ebx & avx2) != 0;
 }
 
-bool vectorButterfliesAvailable() noexcept {
-    static const bool available = detectVectorButterflies();
+bool transformVectorsAvailable() noexcept {
+    static const bool available = detectTransformVectors();
     return available;
 }
 
-std::atomic<bool> vectorButterfliesWanted{true};
+std::atomic<bool> transformVectorsWanted{true};
 
 }  // namespace
 
-bool vectorButterfliesEnabled() noexcept {
-    return vectorButterfliesAvailable() && vectorButterfliesWanted.load(std::memory_order_relaxed);
+bool transformVectorsEnabled() noexcept {
+    return transformVectorsAvailable() && transformVectorsWanted.load(std::memory_order_relaxed);
 }
 
-void useVectorButterflies(bool use) noexcept { vectorButterfliesWanted.store(use, std::memory_order_relaxed); }
+void useTransformVectors(bool use) noexcept { transformVectorsWanted.store(use, std::memory_order_relaxed); }
 
 namespace vectors {
 namespace {
@@ -51,14 +51,15 @@ namespace {
 
 // The prime's constants in every lane.
 struct Lanes {
+    __m256i prime;
     __m256i twice;      // 2p
     __m256i primeHigh;  // p >> 32: p = primeHigh 2^32 + 1
     __m256i lowHalves;  // 2^32 - 1
 };
 
 QUILLON_AVX2 inline Lanes lanesFor(Limb prime) noexcept {
-    return {_mm256_set1_epi64x(static_cast<long long>(2 * prime)), _mm256_set1_epi64x(static_cast<long long>(prime >> 32)),
-            _mm256_set1_epi64x(0xffffffffll)};
+    return {_mm256_set1_epi64x(static_cast<long long>(prime)), _mm256_set1_epi64x(static_cast<long long>(2 * prime)),
+            _mm256_set1_epi64x(static_cast<long long>(prime >> 32)), _mm256_set1_epi64x(0xffffffffll)};
 }
 
 QUILLON_AVX2 inline __m256i load(const Limb* source) noexcept {
@@ -99,13 +100,17 @@ QUILLON_AVX2 inline Factors broadcastFactor(const ShoupFactor& root) noexcept {
 // 1 as a factor: floor(b / p) = floor((b - p) / p) + 1.
 ShoupFactor oneFactor(Limb prime) noexcept { return {1, static_cast<Limb>(0 - prime) / prime + 1}; }
 
-// a < 4p brought below 2p: a - 2p wraps (its top bit set, as 2p < b / 2)
-// exactly when a < 2p, and the blend on that bit keeps a then.
-QUILLON_AVX2 inline __m256i belowTwice(__m256i a, const Lanes& lanes) noexcept {
-    const __m256i reduced = _mm256_sub_epi64(a, lanes.twice);
+// a < 2 bound brought below the bound (below b / 2): a - bound wraps (its
+// top bit set) exactly when a < bound, and the blend on that bit keeps a
+// then. belowTwice takes residues below 4p below 2p, canonical those below
+// 2p below p.
+QUILLON_AVX2 inline __m256i belowBound(__m256i a, __m256i bound) noexcept {
+    const __m256i reduced = _mm256_sub_epi64(a, bound);
     return _mm256_castpd_si256(_mm256_blendv_pd(_mm256_castsi256_pd(reduced), _mm256_castsi256_pd(a),
                                                  _mm256_castsi256_pd(reduced)));
 }
+QUILLON_AVX2 inline __m256i belowTwice(__m256i a, const Lanes& lanes) noexcept { return belowBound(a, lanes.twice); }
+QUILLON_AVX2 inline __m256i canonical(__m256i a, const Lanes& lanes) noexcept { return belowBound(a, lanes.prime); }
 
 // a w mod p plus p or not, below 2p, for any limbs a (Shoup's product): q =
 // the high limb of a floor(w b / p), then a w - q p modulo b. The high limb
@@ -278,13 +283,141 @@ QUILLON_AVX2 void inverseFirstPairs(Limb* data, Word span, const ShoupFactor& in
     }
 }
 
+namespace {
+
+// The high limb of a b for limbs a, b below b / 2 with its low limb in
+// `low`: the four half products with their carries, as in lazyProduct.
+QUILLON_AVX2 inline __m256i fullProduct(__m256i a, __m256i b, __m256i& low, const Lanes& lanes) noexcept {
+    const __m256i aHigh = _mm256_srli_epi64(a, 32);
+    const __m256i bHigh = _mm256_srli_epi64(b, 32);
+    const __m256i lowLow = _mm256_mul_epu32(a, b);
+    const __m256i lowHigh = _mm256_mul_epu32(a, bHigh);
+    const __m256i highLow = _mm256_mul_epu32(aHigh, b);
+    const __m256i t = _mm256_add_epi64(highLow, _mm256_srli_epi64(lowLow, 32));
+    const __m256i u = _mm256_add_epi64(lowHigh, _mm256_and_si256(t, lanes.lowHalves));
+    low = _mm256_or_si256(_mm256_and_si256(lowLow, lanes.lowHalves), _mm256_slli_epi64(u, 32));
+    return _mm256_add_epi64(_mm256_add_epi64(_mm256_mul_epu32(aHigh, bHigh), _mm256_srli_epi64(t, 32)),
+                            _mm256_srli_epi64(u, 32));
+}
+
+// Montgomery's reduction of (high, low) < p b: with m = low (-1 / p) mod b,
+// (high, low) + m p is a multiple of b and the result (high, low) / b mod p
+// its top limb, below 2p. As p = (p >> 32) 2^32 + 1, m p = m + s 2^32 + u b
+// for s = (m mod 2^32)(p >> 32) and u = (m >> 32)(p >> 32); its high limb is
+// u + (s >> 32) plus the carry out of m + (s mod 2^32) 2^32, and the low
+// limbs' sum carries exactly when low is not zero (it is 0 modulo b). The
+// unsigned comparison flips the top bits for the signed one.
+QUILLON_AVX2 inline __m256i montgomeryReduce(__m256i high, __m256i low, __m256i negativeInverse,
+                                             __m256i negativeInverseHigh, const Lanes& lanes) noexcept {
+    const __m256i cross = _mm256_add_epi64(_mm256_mul_epu32(low, negativeInverseHigh),
+                                           _mm256_mul_epu32(_mm256_srli_epi64(low, 32), negativeInverse));
+    const __m256i m = _mm256_add_epi64(_mm256_mul_epu32(low, negativeInverse), _mm256_slli_epi64(cross, 32));
+    const __m256i s = _mm256_mul_epu32(m, lanes.primeHigh);
+    const __m256i u = _mm256_mul_epu32(_mm256_srli_epi64(m, 32), lanes.primeHigh);
+    const __m256i sum = _mm256_add_epi64(m, _mm256_slli_epi64(s, 32));
+    const __m256i topBit = _mm256_set1_epi64x(static_cast<long long>(Limb{1} << 63));
+    const __m256i sumCarries =  // all ones where sum < m
+        _mm256_cmpgt_epi64(_mm256_xor_si256(m, topBit), _mm256_xor_si256(sum, topBit));
+    const __m256i lowZero = _mm256_cmpeq_epi64(low, _mm256_setzero_si256());  // all ones where no carry
+    const __m256i carries = _mm256_sub_epi64(_mm256_add_epi64(lowZero, _mm256_set1_epi64x(1)), sumCarries);
+    return _mm256_add_epi64(_mm256_add_epi64(high, u), _mm256_add_epi64(_mm256_srli_epi64(s, 32), carries));
+}
+
+}  // namespace
+
+// Residues below 2p: their product is below 4p^2 < p b, as the reduction needs.
+QUILLON_AVX2 void pointwiseRow(Limb* data, const Limb* other, Word count, Limb prime, Limb negativeInverse,
+                               const ShoupFactor& scale) noexcept {
+    const Lanes lanes = lanesFor(prime);
+    const __m256i inverse = _mm256_set1_epi64x(static_cast<long long>(negativeInverse));
+    const __m256i inverseHigh = _mm256_srli_epi64(inverse, 32);
+    const Factors factor = broadcastFactor(scale);
+    for (Word i = 0; i < count; i += 4) {
+        __m256i low;
+        const __m256i high = fullProduct(load(data + i), load(other + i), low, lanes);
+        store(data + i, lazyProduct(montgomeryReduce(high, low, inverse, inverseHigh, lanes), factor, lanes));
+    }
+}
+
+QUILLON_AVX2 void canonicalRow(Limb* data, Word count, Limb prime) noexcept {
+    const Lanes lanes = lanesFor(prime);
+    for (Word i = 0; i < count; i += 4) store(data + i, canonical(belowTwice(load(data + i), lanes), lanes));
+}
+
+// target + 2p - source w lies below 4p, as the lazy product is below 2p.
+QUILLON_AVX2 void subtractProductRow(Limb* target, const Limb* source, Word count, const ShoupFactor& w,
+                                     Limb prime) noexcept {
+    const Lanes lanes = lanesFor(prime);
+    const Factors factor = broadcastFactor(w);
+    for (Word r = 0; r < count; r += 4)
+        store(target + r, belowTwice(difference(load(target + r), lazyProduct(load(source + r), factor, lanes), lanes),
+                                     lanes));
+}
+
+QUILLON_AVX2 void addProductRow(Limb* target, const Limb* source, Word count, const ShoupFactor& w,
+                                Limb prime) noexcept {
+    const Lanes lanes = lanesFor(prime);
+    const Factors factor = broadcastFactor(w);
+    for (Word r = 0; r < count; r += 4) {
+        const __m256i product = canonical(lazyProduct(load(source + r), factor, lanes), lanes);
+        store(target + r, canonical(_mm256_add_epi64(load(target + r), product), lanes));
+    }
+}
+
+QUILLON_AVX2 void accumulateProductRow(Limb* target, const Limb* source, Word count, const ShoupFactor& w,
+                                       Limb prime) noexcept {
+    const Lanes lanes = lanesFor(prime);
+    const Factors factor = broadcastFactor(w);
+    for (Word r = 0; r < count; r += 4)
+        store(target + r, sum(load(target + r), lazyProduct(load(source + r), factor, lanes), lanes));
+}
+
+// A value below 4p times a power below p is below 4p^2 < p b, as the
+// reduction needs.
+QUILLON_AVX2 void powersRow(Limb* data, Word count, const Limb* firstPowers, const ShoupFactor& w, Limb prime,
+                            Limb negativeInverse) noexcept {
+    const Lanes lanes = lanesFor(prime);
+    const __m256i inverse = _mm256_set1_epi64x(static_cast<long long>(negativeInverse));
+    const __m256i inverseHigh = _mm256_srli_epi64(inverse, 32);
+    const Factors step = broadcastFactor(w);
+    __m256i powers = load(firstPowers);
+    for (Word r = 0; r < count; r += 4) {
+        __m256i low;
+        const __m256i high = fullProduct(load(data + r), powers, low, lanes);
+        store(data + r, montgomeryReduce(high, low, inverse, inverseHigh, lanes));
+        powers = canonical(lazyProduct(powers, step, lanes), lanes);
+    }
+}
+
+// With r0 < p0 < p1 < p2, r1 - r0 + p1 lies below 2 p1 and r2 - r0 + p2
+// below 2 p2, so the differences need no reduction before their products;
+// v2's difference of two lazy products, plus 2 p2, lies below 4 p2.
+QUILLON_AVX2 void garnerDigits(Limb* v1, Limb* v2, const Limb* r0, const Limb* r1, const Limb* r2, Word count,
+                               const GarnerConstants& constants) noexcept {
+    const Lanes second = lanesFor(constants.second);
+    const Lanes third = lanesFor(constants.third);
+    const Factors firstModSecond = broadcastFactor(constants.inverseFirstModSecond);
+    const Factors firstTwoModThird = broadcastFactor(constants.inverseFirstTwoModThird);
+    const Factors secondModThird = broadcastFactor(constants.inverseSecondModThird);
+    for (Word k = 0; k < count; k += 4) {
+        const __m256i first = load(r0 + k);
+        const __m256i secondDifference = _mm256_add_epi64(_mm256_sub_epi64(load(r1 + k), first), second.prime);
+        const __m256i digit = canonical(lazyProduct(secondDifference, firstModSecond, second), second);
+        const __m256i thirdDifference = _mm256_add_epi64(_mm256_sub_epi64(load(r2 + k), first), third.prime);
+        const __m256i quotient = lazyProduct(thirdDifference, firstTwoModThird, third);
+        const __m256i correction = lazyProduct(digit, secondModThird, third);
+        store(v1 + k, digit);
+        store(v2 + k, canonical(belowTwice(difference(quotient, correction, third), third), third));
+    }
+}
+
 #undef QUILLON_AVX2
 
 }  // namespace vectors
 #else
-bool vectorButterfliesEnabled() noexcept { return false; }
+bool transformVectorsEnabled() noexcept { return false; }
 
-void useVectorButterflies(bool) noexcept {}
+void useTransformVectors(bool) noexcept {}
 
 namespace vectors {
 
@@ -297,6 +430,13 @@ void inversePairRow(Limb*, Limb*, Limb*, Limb*, const ShoupFactor*, const ShoupF
                     Limb) noexcept {}
 void forwardLastPairs(Limb*, Word, const ShoupFactor&, Limb) noexcept {}
 void inverseFirstPairs(Limb*, Word, const ShoupFactor&, Limb) noexcept {}
+void garnerDigits(Limb*, Limb*, const Limb*, const Limb*, const Limb*, Word, const GarnerConstants&) noexcept {}
+void pointwiseRow(Limb*, const Limb*, Word, Limb, Limb, const ShoupFactor&) noexcept {}
+void canonicalRow(Limb*, Word, Limb) noexcept {}
+void subtractProductRow(Limb*, const Limb*, Word, const ShoupFactor&, Limb) noexcept {}
+void addProductRow(Limb*, const Limb*, Word, const ShoupFactor&, Limb) noexcept {}
+void accumulateProductRow(Limb*, const Limb*, Word, const ShoupFactor&, Limb) noexcept {}
+void powersRow(Limb*, Word, const Limb*, const ShoupFactor&, Limb, Limb) noexcept {}
 
 }  // namespace vectors
 #endif

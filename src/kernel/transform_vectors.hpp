@@ -1,14 +1,16 @@
-// The transform product's butterflies four at a time, in the 256-bit lanes
-// of AVX2 (kernel/transform_product.cpp has the scalar ones and the essay).
+// The transform product's butterflies, its pointwise products, the rows
+// that join its pieces and the digits of its Garner recombination, four at
+// a time in the 256-bit lanes of AVX2 (kernel/transform_product.cpp has the
+// scalar loops and the essay).
 //
-// Each routine below does the same butterflies as the scalar loop it stands
+// Each routine below does the same steps as the scalar loop it stands
 // for, on residues in the same ranges (the forward ones below 2p, the
 // inverse ones below 4p), so that the two paths mix freely from one level
 // to the next; their residues may differ by multiples of p, never modulo p,
 // and the products, which the recombination takes from canonical residues,
 // are identical. They need a 64-bit process, AVX2 (checked once at run
 // time, with the operating system's support for the registers) and the
-// fast kernel; elsewhere vectorButterfliesEnabled() is false and the
+// fast kernel; elsewhere transformVectorsEnabled() is false and the
 // routines are never called. The code is compiled for AVX2 function by
 // function, so the library still loads and runs on processors without it.
 //
@@ -29,13 +31,13 @@ struct ShoupFactor {
     Limb quotient;
 };
 
-// Whether the transforms take the vector butterflies below.
-bool vectorButterfliesEnabled() noexcept;
+// Whether the transforms take the vector routines below.
+bool transformVectorsEnabled() noexcept;
 
-// The tests' switch: false makes every transform take the scalar
-// butterflies, true restores the vector ones where the processor has them
-// (it cannot enable them elsewhere). Nothing in the library calls it.
-void useVectorButterflies(bool use) noexcept;
+// The tests' switch: false makes every transform take the scalar loops,
+// true restores the vector routines where the processor has them (it
+// cannot enable them elsewhere). Nothing in the library calls it.
+void useTransformVectors(bool use) noexcept;
 
 namespace vectors {
 
@@ -63,6 +65,50 @@ void inversePairRow(Limb* x0, Limb* x1, Limb* x2, Limb* x3, const ShoupFactor* i
 // besides 1 is the fourth root w_4 (the inverse: w_4^-1).
 void forwardLastPairs(Limb* data, Word span, const ShoupFactor& fourthRoot, Limb prime) noexcept;
 void inverseFirstPairs(Limb* data, Word span, const ShoupFactor& inverseFourthRoot, Limb prime) noexcept;
+
+// The pointwise step of a convolution: data[i] := data[i] other[i] / b
+// scale mod p (Montgomery's product, then Shoup's by the constant), below
+// 2p, for i < count (a multiple of 4), from residues below 2p;
+// negativeInverse is -1 / p mod b. data and other same-or-separate.
+void pointwiseRow(Limb* data, const Limb* other, Word count, Limb prime, Limb negativeInverse,
+                  const ShoupFactor& scale) noexcept;
+
+// The rows that join the pieces (see combinePieces), for count a multiple
+// of 4 and the arrays separate:
+//   canonicalRow:        data[i] < 4p := data[i] mod p;
+//   subtractProductRow:  target[r] < 2p := target[r] - source[r] w, below 2p;
+//   addProductRow:       target[r] < p := target[r] + source[r] w, below p;
+//   accumulateProductRow: target[r] < 2p := target[r] + source[r] w, below 2p.
+void canonicalRow(Limb* data, Word count, Limb prime) noexcept;
+void subtractProductRow(Limb* target, const Limb* source, Word count, const ShoupFactor& w, Limb prime) noexcept;
+void addProductRow(Limb* target, const Limb* source, Word count, const ShoupFactor& w, Limb prime) noexcept;
+void accumulateProductRow(Limb* target, const Limb* source, Word count, const ShoupFactor& w, Limb prime) noexcept;
+
+// data[r] := data[r] P_r / b mod p for r < count (a multiple of 4), from
+// values below 4p, each below 2p (Montgomery's product), where P_0 .. P_3
+// are firstPowers[0 .. 4) (below p) and P_(r + 4) = P_r w: four chains of
+// powers of a ratio r with w = r^4 (Shoup's product, each power brought
+// below p).
+void powersRow(Limb* data, Word count, const Limb* firstPowers, const ShoupFactor& w, Limb prime,
+               Limb negativeInverse) noexcept;
+
+// Garner's digits of the recombination (kernel/transform_product.cpp)
+// from canonical residues r0 < p0, r1 < p1, r2 < p2 (p0 < p1 < p2):
+//     v1 = (r1 - r0) / p0 mod p1,
+//     v2 = (r2 - r0) / (p0 p1) - v1 / p1 mod p2,
+// each canonical, with the constants as Shoup factors of their moduli.
+struct GarnerConstants {
+    Limb second;  // p1
+    Limb third;   // p2
+    ShoupFactor inverseFirstModSecond;
+    ShoupFactor inverseFirstTwoModThird;
+    ShoupFactor inverseSecondModThird;
+};
+
+// v1[k], v2[k] for k < count (a multiple of 4) from r0[k], r1[k], r2[k];
+// the outputs separate from the inputs.
+void garnerDigits(Limb* v1, Limb* v2, const Limb* r0, const Limb* r1, const Limb* r2, Word count,
+                  const GarnerConstants& constants) noexcept;
 
 }  // namespace vectors
 

@@ -474,6 +474,44 @@ TEST(ProductAlgorithms, ExactDivisionOfSeveralArraysAtOnce) {
         }
 }
 
+// The splits' one-pass shifted sums and differences, first +/- second
+// 2^bits over `count` limbs with what belongs above the top returned (the
+// bits shifted out plus the carry, or plus the borrow owed), against GMP:
+// every count up to past forty (each count of limbs below the four-limb
+// blocks) and longer ones, shifts across the limb, carry-heavy operands,
+// into a separate array and in place over first.
+TEST(ProductAlgorithms, ShiftedSumsAndDifferences) {
+    Random random;
+    for (size_t count = 1; count <= 300; count += count < 44 ? 1 : 37)
+        for (int bits : {1, 2, 6, 31, LimbBits - 1})
+            for (bool subtract : {false, true}) {
+                Limbs first = random.limbs(count);
+                const Limbs second = random.limbs(count);
+                Mpz value, shifted, expected, above;
+                limbsToMpz(value, first.data(), count);
+                limbsToMpz(shifted, second.data(), count);
+                mpz_mul_2exp(shifted, shifted, static_cast<mp_bitcnt_t>(bits));
+                if (subtract) mpz_sub(expected, value, shifted);
+                else mpz_add(expected, value, shifted);
+                mpz_fdiv_q_2exp(above, expected, static_cast<mp_bitcnt_t>(count * LimbBits));
+                if (subtract) mpz_neg(above, above);
+                mpz_fdiv_r_2exp(expected, expected, static_cast<mp_bitcnt_t>(count * LimbBits));
+                const Limbs limbs = mpzToLimbs(expected, count);
+                const QuillonLimb top = mpzToLimbs(above, 1)[0];
+                auto combine = [&](QuillonLimb* destination) {
+                    return subtract ? quillon::differenceShifted(destination, first.data(), second.data(),
+                                                                 static_cast<intptr_t>(count), bits)
+                                    : quillon::sumShifted(destination, first.data(), second.data(),
+                                                          static_cast<intptr_t>(count), bits);
+                };
+                Limbs separate(count);
+                ASSERT_EQ(combine(separate.data()), top) << count << " limbs, 2^" << bits << ", " << random.trace();
+                ASSERT_EQ(separate, limbs) << count << " limbs, 2^" << bits << ", " << random.trace();
+                ASSERT_EQ(combine(first.data()), top) << count << " limbs in place, " << random.trace();
+                ASSERT_EQ(first, limbs) << count << " limbs in place, " << random.trace();
+            }
+}
+
 // Where the schoolbook product says it stores every limb of its product (so
 // that the Karatsuba split leaves the scratch of its products unfilled), it
 // gives the product over an array full of ones: every shape up to forty

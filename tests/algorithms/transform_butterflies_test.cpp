@@ -1,5 +1,6 @@
-// The transform product with its vector butterflies (kernel/transform_vectors.hpp)
-// and with the scalar ones forced, against GMP: at every piece length from
+// The transform product with its vector routines (the butterflies, the
+// pointwise products and Garner's digits, kernel/transform_vectors.hpp) and
+// with the scalar loops forced, against GMP: at every piece length from
 // one point to 2^21 (the dense levels, the levels above them, the
 // depth-first passes above WideBlock and the wider root tables of the
 // longest transforms), balanced, overflowing into more pieces, unbalanced
@@ -15,11 +16,11 @@ namespace {
 
 using quillon::Word;
 
-// The butterflies that a test takes, restored to the vector ones after it.
+// The routines that a test takes, restored to the vector ones after it.
 class ButterflySetting {
 public:
-    explicit ButterflySetting(bool vectors) noexcept { quillon::useVectorButterflies(vectors); }
-    ~ButterflySetting() { quillon::useVectorButterflies(true); }
+    explicit ButterflySetting(bool vectors) noexcept { quillon::useTransformVectors(vectors); }
+    ~ButterflySetting() { quillon::useTransformVectors(true); }
     ButterflySetting(const ButterflySetting&) = delete;
     ButterflySetting& operator=(const ButterflySetting&) = delete;
 };
@@ -29,7 +30,7 @@ struct ButterflyCase {
     bool vectors;
 };
 
-const ButterflyCase ButterflyCases[] = {{"vector butterflies", true}, {"scalar butterflies", false}};
+const ButterflyCase ButterflyCases[] = {{"vector routines", true}, {"scalar loops", false}};
 
 ::testing::AssertionResult productMatches(const Limbs& first, const Limbs& second) {
     GuardedLimbs product(first.size() + second.size());
@@ -60,19 +61,19 @@ size_t fillingCount(Word points) {
 
 }  // namespace
 
-// The fast 64-bit kernel takes the vector butterflies exactly where the
+// The fast 64-bit kernel takes the vector routines exactly where the
 // processor has AVX2; the portable kernel and 32-bit processes never do.
 TEST(TransformButterflies, VectorsWhereTheProcessorHasThem) {
     bool expected = false;
 #if defined(__x86_64__) && !defined(QUILLON_PORTABLE_KERNEL)
     expected = __builtin_cpu_supports("avx2") != 0;
 #endif
-    EXPECT_EQ(quillon::vectorButterfliesEnabled(), expected);
+    EXPECT_EQ(quillon::transformVectorsEnabled(), expected);
     {
         const ButterflySetting scalar(false);
-        EXPECT_FALSE(quillon::vectorButterfliesEnabled());
+        EXPECT_FALSE(quillon::transformVectorsEnabled());
     }
-    EXPECT_EQ(quillon::vectorButterfliesEnabled(), expected);
+    EXPECT_EQ(quillon::transformVectorsEnabled(), expected);
 }
 
 // At each power of two from 1 to 2^21 points, the operands whose product

@@ -19,10 +19,10 @@ struct Tuning<32> {
     static constexpr Word Toom3Threshold = 117;
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 965 limbs, whole operations best from 1930.
     static constexpr Word Toom4Threshold = 1930;  // Toom-4, roughly balanced operands
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 1153 limbs, whole operations best from 4494.
-    static constexpr Word Toom6Threshold = 4494;  // Toom-6, roughly balanced operands
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 6711 limbs.
-    static constexpr Word Toom8Threshold = 6711;  // Toom-8, roughly balanced operands
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 1447 limbs.
+    static constexpr Word Toom6Threshold = 1447;  // Toom-6, roughly balanced operands
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 5992 limbs.
+    static constexpr Word Toom8Threshold = 5992;  // Toom-8, roughly balanced operands
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 382 limbs of the shorter operand.
     static constexpr Word Toom62Threshold = 382;  // shorter operand: pieces of three times it, Toom-6/2
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: fitted with the point cost over 400 to 46689 limbs.

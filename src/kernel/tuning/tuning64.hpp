@@ -11,18 +11,18 @@ namespace quillon {
 template <>
 struct Tuning<64> {
     // Product (limbs of the shorter operand, both operands for the splits).
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 28 limbs, whole operations best from 31.
-    static constexpr Word KaratsubaThreshold = 31;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 28 limbs (rows in blocks of eight; scoreboard 16 to 4096 limbs alike at 28 and 31).
+    static constexpr Word KaratsubaThreshold = 28;
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 55 limbs.
     static constexpr Word KaratsubaSquareThreshold = 55;  // one operand passed twice
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 117 limbs.
     static constexpr Word Toom3Threshold = 117;
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 311 limbs.
     static constexpr Word Toom4Threshold = 311;  // Toom-4, roughly balanced operands
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 466 limbs, whole operations best from 724.
-    static constexpr Word Toom6Threshold = 724;  // Toom-6, roughly balanced operands
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 621 limbs, whole operations best from 2420.
-    static constexpr Word Toom8Threshold = 2420;  // Toom-8, roughly balanced operands
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 466 limbs.
+    static constexpr Word Toom6Threshold = 466;  // Toom-6, roughly balanced operands
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 621 limbs.
+    static constexpr Word Toom8Threshold = 621;  // Toom-8, roughly balanced operands
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 154 limbs of the shorter operand.
     static constexpr Word Toom62Threshold = 154;  // shorter operand: pieces of three times it, Toom-6/2
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: fitted with the point cost over 400 to 46689 limbs.
