@@ -315,7 +315,8 @@ WholeOperations wholeOperationsAt(const std::vector<Word>& sizes, const std::fun
 // " (n = a, b, c)": the sizes for a note.
 std::string sizesNote(const std::vector<Word>& sizes) {
     std::string note = " (n = ";
-    for (std::size_t i = 0; i < sizes.size(); ++i) note += std::to_string(sizes[i]) + (i + 1 < sizes.size() ? ", " : ")");
+    for (std::size_t i = 0; i < sizes.size(); ++i)
+        note += std::to_string(sizes[i]) + (i + 1 < sizes.size() ? ", " : ")");
     return note;
 }
 

@@ -11,9 +11,9 @@ namespace quillon {
 template <>
 struct Tuning<64> {
     // Product (limbs of the shorter operand, both operands for the splits).
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 28 limbs (rows in blocks of eight; scoreboard 16 to 4096 limbs alike at 28 and 31).
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 39 limbs, whole operations best from 28.
     static constexpr Word KaratsubaThreshold = 28;
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 55 limbs.
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 62 limbs, whole operations best from 55.
     static constexpr Word KaratsubaSquareThreshold = 55;  // one operand passed twice
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 117 limbs.
     static constexpr Word Toom3Threshold = 117;
@@ -57,14 +57,14 @@ struct Tuning<64> {
     // HalfGcdRecursionThreshold limbs and takes Lehmer steps below.
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 473 limbs, whole operations best from 331.
     static constexpr Word HalfGcdThreshold = 331;
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 136 limbs, whole operations best from 121.
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 121 limbs.
     static constexpr Word HalfGcdRecursionThreshold = 121;
     // Decimal conversion.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 136 power limbs.
-    static constexpr Word ReciprocalThreshold = 136;  // limbs of a power of ten
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 10 limbs, whole operations best from 11.
-    static constexpr Word SplitConversionThreshold = 11;  // limbs, formatting
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 873 digits.
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 97 power limbs.
+    static constexpr Word ReciprocalThreshold = 97;  // limbs of a power of ten
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 9 limbs, whole operations best from 18.
+    static constexpr Word SplitConversionThreshold = 18;  // limbs, formatting
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 1226 digits, whole operations best from 873.
     static constexpr Word SplitParseThreshold = 872;  // digits, parsing
     // Parsing: the odd parts of the powers from this many limbs kept
     // transformed in the cached tables (text/decimal_powers.cpp); swept as
@@ -85,17 +85,17 @@ struct Tuning<64> {
     static constexpr Word FactorialSquareThreshold = 2500;
     // The product tree of the prime powers multiplies leaves of up to this
     // many one-limb factors in one at a time, by single limbs.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 48 factors.
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 31 factors, whole operations best from 48.
     static constexpr Word FactorialLeafLimit = 47;
     // Modular powers (kernel/power_modulo.cpp): odd moduli of up to this
     // many limbs take Montgomery reduction; an even modulus splits into its
     // odd part and its power of two when the shorter of them is at most this
     // long; other moduli of at least the threshold's limbs reduce through
     // their reciprocal, shorter ones by a long division.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 248 modulus limbs.
-    static constexpr Word PowerModuloMontgomeryLimit = 247;
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 89 modulus limbs.
-    static constexpr Word PowerModuloReciprocalThreshold = 89;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 176 modulus limbs.
+    static constexpr Word PowerModuloMontgomeryLimit = 175;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 63 modulus limbs.
+    static constexpr Word PowerModuloReciprocalThreshold = 63;
 };
 
 }  // namespace quillon
