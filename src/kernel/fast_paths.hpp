@@ -217,48 +217,32 @@ inline bool wholeRowsAvailable() noexcept {
 }
 
 // The registers of the rows. A 64-bit process has registers to spare; a
-// 32-bit one needs all seven, so the row saves ebx and ebp on the stack
-// around its loop and keeps the block count there (its first push, read
-// before anything moves).
+// 32-bit one needs all seven, so the rows save ebx and ebp on the stack
+// around their loops.
 #ifdef __x86_64__
 #define QUILLON_ROW_LOW "%%r9"
 #define QUILLON_ROW_HIGH "%%r10"
 #define QUILLON_ROW_COUNT "%%rcx"
 #define QUILLON_ROW_JUMP_IF_DONE "jrcxz"
 #define QUILLON_ROW_ENTER ""
-#define QUILLON_ROW_BLOCKS "mov %[blocks], %%rcx\n\t"
 #define QUILLON_ROW_LEAVE ""
-#define QUILLON_ROW_BLOCKS_IN "r"
 #define QUILLON_ROW_CLOBBERS "r9", "r10", "cc", "memory"
 #else
 #define QUILLON_ROW_LOW "%%ebp"
 #define QUILLON_ROW_HIGH "%%ebx"
 #define QUILLON_ROW_COUNT "%%ecx"
 #define QUILLON_ROW_JUMP_IF_DONE "jecxz"
-#define QUILLON_ROW_ENTER "push %[blocks]\n\tpush %%ebp\n\tpush %%ebx\n\t"
-#define QUILLON_ROW_BLOCKS "mov 8(%%esp), %%ecx\n\t"
-#define QUILLON_ROW_LEAVE "pop %%ebx\n\tpop %%ebp\n\tlea 4(%%esp), %%esp\n\t"
-#define QUILLON_ROW_BLOCKS_IN "m"
+#define QUILLON_ROW_ENTER "push %%ebp\n\tpush %%ebx\n\t"
+#define QUILLON_ROW_LEAVE "pop %%ebx\n\tpop %%ebp\n\t"
 #define QUILLON_ROW_CLOBBERS "cc", "memory"
 #endif
 
-// One limb of the product row: row[0] += operand[0] * edx/rdx, the pending
-// high limb in %[carry] on entry and on exit. The carry chain (CF) adds the
-// product's low limb to the previous one's high limb, the overflow chain
-// (OF) adds the row's limb; lea leaves both alone.
-#define QUILLON_PRODUCT_ROW_LIMB                                   \
-    "mulx (%[operand]), " QUILLON_ROW_LOW ", " QUILLON_ROW_HIGH "\n\t" \
-    "adcx %[carry], " QUILLON_ROW_LOW "\n\t"                       \
-    "adox (%[row]), " QUILLON_ROW_LOW "\n\t"                       \
-    "mov " QUILLON_ROW_LOW ", (%[row])\n\t"                        \
-    "mov " QUILLON_ROW_HIGH ", %[carry]\n\t"                       \
-    "lea %c[one](%[operand]), %[operand]\n\t"                      \
-    "lea %c[one](%[row]), %[row]\n\t"
-
 // One limb of the rows' blocks at a byte offset from both pointers: the
 // pending high limb comes in one register and the product's goes out in the
-// other. The added row's limb takes both chains as above; the stored row's
-// only the carry chain.
+// other. The added row's limb takes both chains: the carry chain (CF) adds
+// the product's low limb to the previous one's high limb, the overflow
+// chain (OF) adds the row's limb; lea leaves both alone. The stored row's
+// limb takes only the carry chain.
 #define QUILLON_ROW_STEP_ADDED(offset, in, out)                             \
     "mulx " offset "(%[operand]), " QUILLON_ROW_LOW ", " out "\n\t"         \
     "adcx " in ", " QUILLON_ROW_LOW "\n\t"                                  \
@@ -281,92 +265,98 @@ inline bool wholeRowsAvailable() noexcept {
 
 #define QUILLON_ROW_OFFSETS                                                                 \
     [one] "i"(sizeof(Limb)), [two] "i"(2 * sizeof(Limb)), [three] "i"(3 * sizeof(Limb)), \
-        [four] "i"(4 * sizeof(Limb))
+        [four] "i"(4 * sizeof(Limb)), [five] "i"(5 * sizeof(Limb)), [six] "i"(6 * sizeof(Limb)),  \
+        [seven] "i"(7 * sizeof(Limb)), [eight] "i"(8 * sizeof(Limb))
 
-#ifdef __x86_64__
-// The 64-bit rows run in blocks of eight limbs, and a row whose length is
+// The whole rows run in blocks of eight limbs, and a row whose length is
 // not a multiple of eight enters its first block part-way: both pointers
-// are moved back by the limbs it skips, and a short tree of compares picks
-// the step to start at (the rows of one schoolbook product all take the
-// same branches), each leaf clearing both carry flags with its test. Both
-// pending high limbs start at zero, whichever register the entry step
-// reads. The blocks' loop starts on a 64-byte line. Against blocks of four
-// with the count % 4 limbs one at a time before them, this took about a
-// tenth less time per limb product at every row length from 8 to 200.
+// are moved back by the limbs it skips (in bytes, in %[carry] until the
+// entry clears it), and a short tree of compares picks the step to start
+// at (the rows of one schoolbook product all take the same branches), each
+// leaf clearing %[carry] and both carry flags with its xor. Both pending
+// high limbs start at zero, whichever register the entry step reads. The
+// blocks' loop starts on a 64-byte line. Against blocks of four with the
+// count % 4 limbs one at a time before them, this took about a tenth less
+// time per limb product at every row length from 8 to 200 in 64-bit
+// processes, and the 32-bit products of 16 to 4096 limbs about a twelfth
+// less on the scoreboard.
 #define QUILLON_ROW_ENTRY                                                   \
-    "sub %[back], %[operand]\n\t"                                           \
-    "sub %[back], %[row]\n\t"                                               \
-    "xor %k[carry], %k[carry]\n\t"                                          \
-    "xor %%r10d, %%r10d\n\t"                                                \
-    "test %[back], %[back]\n\t"                                             \
+    QUILLON_ROW_ENTER                                                       \
+    "sub %[carry], %[operand]\n\t"                                          \
+    "sub %[carry], %[row]\n\t"                                              \
+    "mov $0, " QUILLON_ROW_HIGH "\n\t"                                      \
+    "test %[carry], %[carry]\n\t"                                           \
     "jz 20f\n\t"                                                            \
-    "cmp $32, %[back]\n\t"                                                  \
+    "cmp $%c[four], %[carry]\n\t"                                           \
     "ja 35f\n\t"                                                            \
     "je 34f\n\t"                                                            \
-    "cmp $16, %[back]\n\t"                                                  \
+    "cmp $%c[two], %[carry]\n\t"                                            \
     "ja 33f\n\t"                                                            \
     "je 32f\n\t"                                                            \
-    "test %[back], %[back]\n\t"                                             \
+    "xor %k[carry], %k[carry]\n\t"                                          \
     "jmp 21f\n"                                                              \
     "35:\n\t"                                                               \
-    "cmp $48, %[back]\n\t"                                                  \
+    "cmp $%c[six], %[carry]\n\t"                                            \
     "ja 37f\n\t"                                                            \
     "je 36f\n\t"                                                            \
-    "test %[back], %[back]\n\t"                                             \
+    "xor %k[carry], %k[carry]\n\t"                                          \
     "jmp 25f\n"                                                              \
     "37:\n\t"                                                               \
-    "test %[back], %[back]\n\t"                                             \
+    "xor %k[carry], %k[carry]\n\t"                                          \
     "jmp 27f\n"                                                              \
     "36:\n\t"                                                               \
-    "test %[back], %[back]\n\t"                                             \
+    "xor %k[carry], %k[carry]\n\t"                                          \
     "jmp 26f\n"                                                              \
     "34:\n\t"                                                               \
-    "test %[back], %[back]\n\t"                                             \
+    "xor %k[carry], %k[carry]\n\t"                                          \
     "jmp 24f\n"                                                              \
     "33:\n\t"                                                               \
-    "test %[back], %[back]\n\t"                                             \
+    "xor %k[carry], %k[carry]\n\t"                                          \
     "jmp 23f\n"                                                              \
     "32:\n\t"                                                               \
-    "test %[back], %[back]\n\t"                                             \
+    "xor %k[carry], %k[carry]\n\t"                                          \
     "jmp 22f\n"
 
 #define QUILLON_ROW_EIGHT(step)                                             \
     ".p2align 6\n"                                                           \
-    "20:\n\t" step("", "%[carry]", QUILLON_ROW_HIGH)                                  \
-    "21:\n\t" step("8", QUILLON_ROW_HIGH, "%[carry]")                                 \
-    "22:\n\t" step("16", "%[carry]", QUILLON_ROW_HIGH)                                \
-    "23:\n\t" step("24", QUILLON_ROW_HIGH, "%[carry]")                                \
-    "24:\n\t" step("32", "%[carry]", QUILLON_ROW_HIGH)                                \
-    "25:\n\t" step("40", QUILLON_ROW_HIGH, "%[carry]")                                \
-    "26:\n\t" step("48", "%[carry]", QUILLON_ROW_HIGH)                                \
-    "27:\n\t" step("56", QUILLON_ROW_HIGH, "%[carry]")                                \
-    "lea 64(%[operand]), %[operand]\n\t"                                     \
-    "lea 64(%[row]), %[row]\n\t"                                             \
-    "lea -1(%[blocks]), %[blocks]\n\t"                                       \
-    "jrcxz 2f\n\t"                                                           \
+    "20:\n\t" step("", "%[carry]", QUILLON_ROW_HIGH)                         \
+    "21:\n\t" step("%c[one]", QUILLON_ROW_HIGH, "%[carry]")                  \
+    "22:\n\t" step("%c[two]", "%[carry]", QUILLON_ROW_HIGH)                  \
+    "23:\n\t" step("%c[three]", QUILLON_ROW_HIGH, "%[carry]")                \
+    "24:\n\t" step("%c[four]", "%[carry]", QUILLON_ROW_HIGH)                 \
+    "25:\n\t" step("%c[five]", QUILLON_ROW_HIGH, "%[carry]")                 \
+    "26:\n\t" step("%c[six]", "%[carry]", QUILLON_ROW_HIGH)                  \
+    "27:\n\t" step("%c[seven]", QUILLON_ROW_HIGH, "%[carry]")                \
+    "lea %c[eight](%[operand]), %[operand]\n\t"                              \
+    "lea %c[eight](%[row]), %[row]\n\t"                                      \
+    "lea -1(" QUILLON_ROW_COUNT "), " QUILLON_ROW_COUNT "\n\t"               \
+    QUILLON_ROW_JUMP_IF_DONE " 2f\n\t"                                       \
     "jmp 20b\n"                                                               \
     "2:\n\t"
 
-// The limbs a row skips in its first block, in bytes, and its blocks.
-inline Word rowEntryBack(Word count) noexcept { return ((-count) & 7) * static_cast<Word>(sizeof(Limb)); }
+// The bytes a row skips in its first block, and its blocks.
+inline Limb rowEntryBack(Word count) noexcept {
+    return static_cast<Limb>(((-count) & 7) * static_cast<Word>(sizeof(Limb)));
+}
 inline Word rowBlocks(Word count) noexcept { return (count + 7) >> 3; }
 
-#define QUILLON_EIGHT_ROW_OPERANDS                                                                  \
-    : [carry] "=&a"(carry), [operand] "+&S"(operand), [row] "+&D"(row), [blocks] "+&c"(blocks) \
-    : "d"(factor), [back] "r"(rowEntryBack(count))                                                \
-    : "r9", "r10", "cc", "memory"
+#define QUILLON_EIGHT_ROW_OPERANDS                                                                   \
+    : [carry] "+&a"(carry), [operand] "+&S"(operand), [row] "+&D"(row), [blocks] "+&c"(blocks) \
+    : "d"(factor), QUILLON_ROW_OFFSETS                                                            \
+    : QUILLON_ROW_CLOBBERS
 
 // row[0 .. count) += operand[0 .. count) * factor (count >= 1); returns the
 // limb that belongs above the row.
 inline Limb productRow(Limb* row, const Limb* operand, Word count, Limb factor) noexcept {
-    Limb carry;
+    Limb carry = rowEntryBack(count);
     Word blocks = rowBlocks(count);
     asm volatile(
         QUILLON_ROW_ENTRY
         QUILLON_ROW_EIGHT(QUILLON_ROW_STEP_ADDED)
-        "mov $0, %%r9\n\t"  // mov leaves the flags alone
-        "adcx %%r9, %[carry]\n\t"  // the two pending carries; the sum fits
-        "adox %%r9, %[carry]\n\t"
+        "mov $0, " QUILLON_ROW_LOW "\n\t"  // mov leaves the flags alone
+        "adcx " QUILLON_ROW_LOW ", %[carry]\n\t"  // the two pending carries; the sum fits
+        "adox " QUILLON_ROW_LOW ", %[carry]\n\t"
+        QUILLON_ROW_LEAVE
         QUILLON_EIGHT_ROW_OPERANDS);
     return carry;
 }
@@ -375,90 +365,20 @@ inline Limb productRow(Limb* row, const Limb* operand, Word count, Limb factor) 
 // row of a product, stored rather than added: one carry chain; returns the
 // limb above the row.
 inline Limb productRowStored(Limb* row, const Limb* operand, Word count, Limb factor) noexcept {
-    Limb carry;
+    Limb carry = rowEntryBack(count);
     Word blocks = rowBlocks(count);
     asm volatile(
         QUILLON_ROW_ENTRY
         QUILLON_ROW_EIGHT(QUILLON_ROW_STEP_STORED)
-        "mov $0, %%r9\n\t"
-        "adcx %%r9, %[carry]\n\t"
+        "mov $0, " QUILLON_ROW_LOW "\n\t"
+        "adcx " QUILLON_ROW_LOW ", %[carry]\n\t"
+        QUILLON_ROW_LEAVE
         QUILLON_EIGHT_ROW_OPERANDS);
     return carry;
 }
 #undef QUILLON_EIGHT_ROW_OPERANDS
 #undef QUILLON_ROW_EIGHT
 #undef QUILLON_ROW_ENTRY
-#else
-// The 32-bit rows: row[0 .. count) += operand[0 .. count) * factor
-// (count >= 1): the count % 4 limbs below the blocks one at a time on the same two chains,
-// then the blocks; returns the limb that belongs above the row. The blocks'
-// loop starts on a 64-byte line: where the code around it left it starting
-// mid-line, the same loop took about a tenth longer (the schoolbook
-// product of 16 and 64 limbs, in the shared library).
-inline Limb productRow(Limb* row, const Limb* operand, Word count, Limb factor) noexcept {
-    Limb carry;
-    Word blocks = count >> 2;
-    Word head = count & 3;
-    asm volatile(
-        QUILLON_ROW_ENTER
-        "xor %k[carry], %k[carry]\n\t"  // both carry flags clear, carry = 0
-        QUILLON_ROW_JUMP_IF_DONE " 3f\n"
-        "4:\n\t"
-        QUILLON_PRODUCT_ROW_LIMB
-        "lea -1(" QUILLON_ROW_COUNT "), " QUILLON_ROW_COUNT "\n\t"
-        QUILLON_ROW_JUMP_IF_DONE " 3f\n\t"
-        "jmp 4b\n"
-        "3:\n\t"
-        QUILLON_ROW_BLOCKS
-        "jmp 5f\n"  // the count tested after the blocks: a jrcxz here might not reach past the padding
-        ".p2align 6\n"  // the blocks on a 64-byte line (see above)
-        "1:\n\t"
-        QUILLON_PRODUCT_ROW_BLOCK
-        "lea -1(" QUILLON_ROW_COUNT "), " QUILLON_ROW_COUNT "\n"
-        "5:\n\t"
-        QUILLON_ROW_JUMP_IF_DONE " 2f\n\t"
-        "jmp 1b\n"
-        "2:\n\t"
-        "mov $0, " QUILLON_ROW_LOW "\n\t"  // mov leaves the flags alone
-        "adcx " QUILLON_ROW_LOW ", %[carry]\n\t"  // the two pending carries; the sum fits
-        "adox " QUILLON_ROW_LOW ", %[carry]\n\t"
-        QUILLON_ROW_LEAVE
-        : [carry] "=&a"(carry), [operand] "+&S"(operand), [row] "+&D"(row), [head] "+&c"(head)
-        : "d"(factor), [blocks] QUILLON_ROW_BLOCKS_IN(blocks), QUILLON_ROW_OFFSETS
-        : QUILLON_ROW_CLOBBERS);
-    return carry;
-}
-
-// row[0 .. count) := operand[0 .. count) * factor (count >= 1), the first
-// row of a product, stored rather than added: one carry chain; returns the
-// limb above the row. Its loop starts on a 64-byte line too, and fits in
-// it (see productRow).
-inline Limb productRowStored(Limb* row, const Limb* operand, Word count, Limb factor) noexcept {
-    Limb carry;
-    Word blocks = 0;  // only for the saved registers' layout in 32-bit processes
-    asm volatile(
-        QUILLON_ROW_ENTER
-        "xor %k[carry], %k[carry]\n"  // carry flag clear, carry = 0
-        ".p2align 6\n"
-        "1:\n\t"
-        "mulx (%[operand]), " QUILLON_ROW_LOW ", " QUILLON_ROW_HIGH "\n\t"
-        "adc %[carry], " QUILLON_ROW_LOW "\n\t"
-        "mov " QUILLON_ROW_LOW ", (%[row])\n\t"
-        "mov " QUILLON_ROW_HIGH ", %[carry]\n\t"
-        "lea %c[one](%[operand]), %[operand]\n\t"
-        "lea %c[one](%[row]), %[row]\n\t"
-        "lea -1(" QUILLON_ROW_COUNT "), " QUILLON_ROW_COUNT "\n\t"
-        QUILLON_ROW_JUMP_IF_DONE " 2f\n\t"
-        "jmp 1b\n"
-        "2:\n\t"
-        "adc $0, %[carry]\n\t"
-        QUILLON_ROW_LEAVE
-        : [carry] "=&a"(carry), [operand] "+&S"(operand), [row] "+&D"(row), [count] "+&c"(count)
-        : "d"(factor), [blocks] QUILLON_ROW_BLOCKS_IN(blocks), QUILLON_ROW_OFFSETS
-        : QUILLON_ROW_CLOBBERS);
-    return carry;
-}
-#endif  // the rows of either width
 #else
 inline bool wholeRowsAvailable() noexcept { return false; }
 inline Limb productRow(Limb*, const Limb*, Word, Limb) noexcept { return 0; }
@@ -545,11 +465,14 @@ inline void productOfFours(Limb* product, const Limb* first, const Limb* second)
 // adds the high limbs of the products; the other adds the complement of
 // each product limb to the row with a carry in of 1, which is subtracting
 // it (a subtraction with borrow would disturb the first chain's flag), so
-// that its final carry out is 1 when nothing is owed.
+// that its final carry out is 1 when nothing is owed. The loop starts on a
+// 64-byte line, so that its speed does not follow the placement of the
+// division around it.
 inline Limb quotientRowBlocks(Limb* row, const Limb* operand, Word blocks, Limb factor, Limb carry) noexcept {
     asm volatile(
         "xor %%eax, %%eax\n\t"
         "stc\n\t"
+        ".p2align 6\n"
         "1:\n\t"
         "mulx (%[operand]), %%r9, %%r10\n\t"
         "adox %[carry], %%r9\n\t"

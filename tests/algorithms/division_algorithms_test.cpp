@@ -308,8 +308,9 @@ TEST(DivisionAlgorithms, ThreeByTwoStepsWithExactTopRemainders) {
 namespace {
 
 // divideShortLimbs into a guarded quotient buffer of stale limbs (it must
-// write every quotient limb) and, the second time, into the dividend's own
-// array, against GMP.
+// write every quotient limb), the second time into the dividend's own
+// array, the third time with the remainder into the dividend's array,
+// against GMP.
 ::testing::AssertionResult shortDivisionMatches(const Limbs& dividend, const Limbs& divisor) {
     const size_t quotientCount = dividend.size() - divisor.size() + 1;
     Limbs expectedQuotient, expectedRemainder;
@@ -327,6 +328,13 @@ namespace {
                               static_cast<intptr_t>(divisor.size()), nullptr);
     if (Limbs(inPlace.begin(), inPlace.begin() + static_cast<std::ptrdiff_t>(quotientCount)) != expectedQuotient)
         return ::testing::AssertionFailure() << "quotient over the dividend differs";
+    Limbs remainderInPlace = dividend;
+    quillon::divideShortLimbs(quotient.data(), remainderInPlace.data(), static_cast<intptr_t>(remainderInPlace.size()),
+                              divisor.data(), static_cast<intptr_t>(divisor.size()), remainderInPlace.data());
+    if (quotient.contents() != expectedQuotient) return ::testing::AssertionFailure() << "quotient differs (third)";
+    if (Limbs(remainderInPlace.begin(), remainderInPlace.begin() + static_cast<std::ptrdiff_t>(divisor.size())) !=
+        expectedRemainder)
+        return ::testing::AssertionFailure() << "remainder over the dividend differs";
     return ::testing::AssertionSuccess();
 }
 
@@ -336,7 +344,9 @@ namespace {
 // four limbs with top limbs 1, 0111..1, 100..0, all ones and random,
 // dividends of every length up to ShortDivisionDividendLimbs: all ones, a
 // lone top bit, the harness's (multiples and their neighbours, top limbs
-// repeating the divisor's) and exact multiples of all-ones factors.
+// repeating the divisor's), exact multiples of all-ones factors, and the
+// divisor in the top limbs over zeros and one less (a first window equal
+// to the divisor and one below it, whose quotient limb is 1 and 0).
 TEST(DivisionAlgorithms, ShortDivisionsOnTheStack) {
     Random random;
     const QuillonLimb topLimbs[] = {1, AllOnes >> 1, TopBit, AllOnes, 0};
@@ -351,7 +361,13 @@ TEST(DivisionAlgorithms, ShortDivisionsOnTheStack) {
                 Limbs multiple = multiplePlus(divisor, Limbs(dividendCount - count, AllOnes), 0);
                 if (multiple.size() < count || multiple.size() > quillon::ShortDivisionDividendLimbs)
                     multiple = divisor;
-                for (const Limbs& dividend : {ones, topBit, randomDividend(random, dividendCount, divisor), multiple})
+                Limbs divisorOnTop(dividendCount - count, 0);
+                divisorOnTop.insert(divisorOnTop.end(), divisor.begin(), divisor.end());
+                Limbs belowDivisorOnTop = divisorOnTop;
+                for (QuillonLimb& limb : belowDivisorOnTop)
+                    if (limb-- != 0) break;
+                for (const Limbs& dividend : {ones, topBit, randomDividend(random, dividendCount, divisor), multiple,
+                                              divisorOnTop, belowDivisorOnTop})
                     ASSERT_TRUE(shortDivisionMatches(dividend, divisor))
                         << dividend.size() << " / " << count << ", top " << topLimb << ", " << random.trace();
             }
