@@ -279,7 +279,14 @@ inline bool wholeRowsAvailable() noexcept {
 // count % 4 limbs one at a time before them, this took about a tenth less
 // time per limb product at every row length from 8 to 200 in 64-bit
 // processes, and the 32-bit products of 16 to 4096 limbs about a twelfth
-// less on the scoreboard.
+// less on the scoreboard. Measured slower on the same processor: two
+// factors per pass (each operand limb times both, the row read and written
+// once per two factors: its carries take three additions per limb product
+// where these rows take two, about 14 % more time at every length), one
+// index register for both arrays (about 1.4 times the time), and the entry
+// step's place read from a table for one indirect jump (about a sixth more
+// time where consecutive products alternate between two lengths, as the
+// leaves of the Toom splits do).
 #define QUILLON_ROW_ENTRY                                                   \
     QUILLON_ROW_ENTER                                                       \
     "sub %[carry], %[operand]\n\t"                                          \
