@@ -215,17 +215,21 @@ TEST(DivisionAlgorithms, ExactMultiplesAndTheirNeighbours) {
 }
 
 // The division through Newton reciprocals at lengths where every window's
-// products take the transform with the reciprocal and the divisor
-// transformed once (from three windows of Tuned::TransformThreshold limbs)
-// up to twice the dispatch threshold, called directly and through the
-// dispatch: random and special divisors, random dividends and exact
-// multiples, quotients as long as the divisor and longer (the longest
+// products are just short of Tuned::DivisionTransformThreshold (Mulders'
+// short products), where they take the transform with the reciprocal and
+// the divisor transformed once (windows of the threshold's length and
+// longer), and up to twice the dispatch threshold, called directly and
+// through the dispatch: random and special divisors, random dividends and
+// exact multiples, quotients as long as the divisor and longer (the longest
 // divisor with a random one only).
 TEST(DivisionAlgorithms, NewtonDivisionWithTransformedWindows) {
     Random random;
-    const size_t transformFrom = 3 * static_cast<size_t>(quillon::Tuned::TransformThreshold) + 8;
+    const size_t windows = quillon::Tuned::NewtonDivisionWindows;
+    const size_t transformed = quillon::Tuned::DivisionTransformThreshold;
+    const size_t shortFrom = windows * (transformed - 8);
+    const size_t transformFrom = windows * transformed + 8;
     const size_t dispatchFrom = quillon::Tuned::NewtonDivisionThreshold;
-    for (size_t count : {transformFrom, dispatchFrom, 2 * dispatchFrom + 5}) {
+    for (size_t count : {shortFrom, transformFrom, dispatchFrom, 2 * dispatchFrom + 5}) {
         const std::vector<int> shapes = count > dispatchFrom ? std::vector<int>{4} : std::vector<int>{0, 3, 4};
         for (int shape : shapes) {
             const Limbs divisor = shape < 4 ? specialDivisor(shape, count) : randomDivisor(random, count);
