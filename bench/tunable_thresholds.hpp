@@ -22,6 +22,7 @@ struct TunableThresholds : Tuning<LimbBits> {
     static inline Word NewtonReciprocalThreshold = Header::NewtonReciprocalThreshold;
     static inline Word NewtonDivisionWindows = Header::NewtonDivisionWindows;
     static inline Word NewtonDivisionThreshold = Header::NewtonDivisionThreshold;
+    static inline Word DivisionTransformThreshold = Header::DivisionTransformThreshold;
     static inline Word ReciprocalThreshold = Header::ReciprocalThreshold;
     static inline Word SplitConversionThreshold = Header::SplitConversionThreshold;
     static inline Word SplitParseThreshold = Header::SplitParseThreshold;

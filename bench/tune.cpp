@@ -14,10 +14,14 @@
 // the fastest is the least disturbed (see timeRatio()). The crossover is
 // the grid size from which the method above pays, the one that minimises
 // the summed log ratios of the sizes it hands to that method (so a noisy
-// size near 1 cannot move it far). Thresholds that depend on others are
-// measured after them and with their new values: the product's before
-// division's and the decimal conversions'. A few parameters are chosen on
-// whole operations alone (tuneOnWholeOperations()).
+// size near 1 cannot move it far); where the threshold's current value
+// loses less than 1% a size against it, the current value stays (see
+// losesLittle()), so that a re-run on the same machine writes the same
+// header. The threshold of a recursive method is then chosen on whole
+// operations as the library dispatches them (refine()). Thresholds that
+// depend on others are measured after them and with their new values: the
+// product's before division's and the decimal conversions'. A few
+// parameters are chosen on whole operations alone (tuneOnWholeOperations()).
 //
 // The header is rewritten line by line: a measured threshold gets its new
 // value and, on the comment line above it, the stamp of its measurement
@@ -32,6 +36,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <random>
 #include <regex>
 #include <sstream>
@@ -294,78 +299,164 @@ std::vector<Point> measurePoints(const Sweep& sweep) {
     return points;
 }
 
-// The whole operation at each of `sizes` with the threshold (through `set`)
-// at each candidate, timed against it at `reference`; prints the table and
-// returns the candidate of the smallest summed log ratio among those faster
-// at most of the sizes, when it gains 1% a size on average; else the
-// reference (where the times are flat, or one noisy size would decide).
-Word bestCandidate(Word reference, const std::vector<Word>& candidates, const std::vector<Word>& sizes,
-                   const std::function<void(Word)>& set, const std::function<Method(Word)>& whole) {
+// One operation timed whole, by the label of its row.
+struct WholeOperation {
+    std::string label;
+    Method run;
+};
+using WholeOperations = std::vector<WholeOperation>;
+
+WholeOperations wholeOperationsAt(const std::vector<Word>& sizes, const std::function<Method(Word)>& whole) {
+    WholeOperations operations;
+    for (Word size : sizes) operations.push_back({std::to_string(size), whole(size)});
+    return operations;
+}
+
+// " (n = a, b, c)": the sizes for a note.
+std::string sizesNote(const std::vector<Word>& sizes) {
+    std::string note = " (n = ";
+    for (std::size_t i = 0; i < sizes.size(); ++i)
+        note += std::to_string(sizes[i]) + (i + 1 < sizes.size() ? ", " : ")");
+    return note;
+}
+
+// The median of some values.
+double medianOf(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// Each operation with the threshold (through `set`) at each candidate,
+// timed against it at `reference`; prints the table and returns the
+// candidate of the smallest summed log ratio among those that gain 1% on
+// the median operation and on average; else the reference (where the
+// times are flat, or a few noisy operations would decide).
+Word bestCandidate(Word reference, const std::vector<Word>& candidates, const WholeOperations& operations,
+                   const std::function<void(Word)>& set) {
     std::printf("  whole operations, time with the threshold at each value / at %ld:\n  %8s",
                 static_cast<long>(reference), "");
     for (Word candidate : candidates) std::printf(" %8ld", static_cast<long>(candidate));
     std::printf("\n");
-    std::vector<double> logSums(candidates.size(), 0.0);
-    std::vector<std::size_t> wins(candidates.size(), 0);
-    for (Word size : sizes) {
-        const Method run = whole(size);
-        std::printf("  %8ld", static_cast<long>(size));
+    std::vector<std::vector<double>> logRatios(candidates.size());
+    for (const WholeOperation& operation : operations) {
+        const Method& run = operation.run;
+        std::printf("  %8s", operation.label.c_str());
         for (std::size_t i = 0; i < candidates.size(); ++i) {
             const Word candidate = candidates[i];
             const double ratio = candidate == reference
                                      ? 1.0
                                      : timeRatio([&] { set(reference), run(); }, [&] { set(candidate), run(); });
-            logSums[i] += std::log(ratio);
-            wins[i] += ratio < 1.0;
+            logRatios[i].push_back(std::log(ratio));
             std::printf(" %8.3f", ratio);
         }
         std::printf("\n");
         std::fflush(stdout);
     }
+    set(reference);
     Word best = reference;
-    double bestSum = -0.01 * static_cast<double>(sizes.size());
-    for (std::size_t i = 0; i < candidates.size(); ++i)
-        if (2 * wins[i] > sizes.size() && logSums[i] < bestSum) {
+    double bestMean = -0.01;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        const double mean = std::accumulate(logRatios[i].begin(), logRatios[i].end(), 0.0) /
+                            static_cast<double>(operations.size());
+        if (medianOf(logRatios[i]) < -0.01 && mean < bestMean) {
             best = candidates[i];
-            bestSum = logSums[i];
+            bestMean = mean;
         }
+    }
     return best;
+}
+
+// The sizes of a refinement's whole operations: the powers of two and the
+// sizes halfway between them (times 1.5) from half to 48 times the
+// crossover (in the quick run powers of two from 1 to 16 times it), so
+// that the operations meet the threshold at the sizes the levels of
+// benchmarked operations hand down, and at others, and every candidate
+// (from half the crossover) meets sizes at one level and at several.
+std::vector<Word> refinementSizes(Word crossover) {
+    const double from = crossover * (settings.quick ? 1.0 : 0.5), to = crossover * (settings.quick ? 16.0 : 48.0);
+    std::vector<Word> sizes;
+    for (Word power = 1; static_cast<double>(power) <= to; power *= 2)
+        for (Word size : {power, power + power / 2})
+            if (static_cast<double>(size) >= from && static_cast<double>(size) <= to &&
+                (!settings.quick || size == power))
+                sizes.push_back(size);
+    return sizes;
 }
 
 // A recursive method meets its threshold again at every level, where the
 // single-level sweep's view can mislead: the operands of the levels below
-// the top differ (shorter, padded, differently balanced), and the fixed
-// costs of a level add up over the levels. So the crossover is checked on
-// the whole operation at sizes of 1.5 to 12 times it, against candidates
-// from half to three times it.
-Word refine(const Sweep& sweep, Word crossover) {
+// the top differ (shorter, padded, differently balanced, taken by other
+// methods in between), and the fixed costs of a level add up over the
+// levels. So the threshold is chosen on whole operations, as the library
+// dispatches them (for products: with every method the program has
+// measured so far), at the refinementSizes() of the crossover: candidates
+// from half to twice the crossover, and the crossover itself, against the
+// threshold's current value, which a candidate replaces only when it is
+// measurably faster (see bestCandidate()). Where the whole operations do
+// not tell the values apart, the current one stays, so that a re-run on
+// the same machine writes the same header.
+Word refine(const Sweep& sweep, Word crossover, Word current) {
     std::vector<Word> candidates;
-    for (double factor : {0.5, 0.7, 1.0, 1.4, 2.0, 2.8}) {
+    for (double factor : {0.5, 0.6, 0.7, 0.84, 1.0, 1.19, 1.41, 1.68, 2.0}) {
         const Word candidate = std::max(sweep.grid.front(), static_cast<Word>(std::lround(crossover * factor)));
         if (std::find(candidates.begin(), candidates.end(), candidate) == candidates.end())
             candidates.push_back(candidate);
     }
-    std::vector<Word> sizes;
-    for (double factor : settings.quick ? std::vector<double>{2, 8} : std::vector<double>{1.5, 3, 6, 12})
-        sizes.push_back(static_cast<Word>(std::lround(crossover * factor)));
-    return bestCandidate(crossover, candidates, sizes, sweep.set, sweep.whole);
+    if (std::find(candidates.begin(), candidates.end(), current) == candidates.end()) candidates.push_back(current);
+    std::sort(candidates.begin(), candidates.end());
+    return bestCandidate(current, candidates, wholeOperationsAt(refinementSizes(crossover), sweep.whole), sweep.set);
+}
+
+// The sum of the log ratios of the points from `from` on: what handing
+// their sizes to the method above gains (below zero) or loses.
+double suffixSum(const std::vector<Point>& points, std::size_t from) {
+    double sum = 0;
+    for (std::size_t i = from; i < points.size(); ++i) sum += logRatioSum(points[i]);
+    return sum;
+}
+
+// The index of the first point of at least `size` (points.size(): none).
+std::size_t firstPointFrom(const std::vector<Point>& points, Word size) {
+    std::size_t index = 0;
+    while (index < points.size() && points[index].size < size) ++index;
+    return index;
+}
+
+// Whether handing the sizes from point `kept` on to the method above,
+// instead of those from `best` (the crossover's), loses less than 1% a
+// moved size and shape on average: on a shared machine ratios that close
+// to one flip with the noise, so the threshold's current value then stays
+// and a re-run writes the same header.
+bool losesLittle(const std::vector<Point>& points, std::size_t kept, std::size_t best) {
+    std::size_t moved = 0;
+    for (std::size_t i = std::min(kept, best); i < std::max(kept, best); ++i) moved += points[i].ratios.size();
+    return suffixSum(points, kept) - suffixSum(points, best) <= 0.01 * static_cast<double>(moved);
 }
 
 // The crossover of a sweep's points: the first size handed to the method
 // above, or the grid's end when that method never paid (it is the
-// asymptotically faster one, so the sizes past the grid go to it).
-Word crossoverOf(const Sweep& sweep, const std::vector<Point>& points, std::string& note) {
+// asymptotically faster one, so the sizes past the grid go to it); the
+// current value (a size, as the grid's) where it is as fast by
+// losesLittle().
+Word crossoverOf(const Sweep& sweep, const std::vector<Point>& points, Word current, std::string& note) {
     const std::size_t index = crossoverIndex(points);
-    if (index == points.size()) {
-        note = "no crossover up to " + std::to_string(sweep.grid.back()) + " " + sweep.unit;
-        std::printf("  no crossover up to %ld %s: the grid's end\n", static_cast<long>(sweep.grid.back()),
+    const std::size_t kept = firstPointFrom(points, current);
+    Word crossover = index == points.size() ? sweep.grid.back() : points[index].size;
+    if (index == points.size())
+        std::printf("  no crossover up to %ld %s: the grid's end\n", static_cast<long>(crossover), sweep.unit.c_str());
+    else
+        std::printf("  crossover at %ld %s%s\n", static_cast<long>(crossover), sweep.unit.c_str(),
+                    index == 0 ? " (the grid's start: it may lie lower)" : "");
+    if (kept != index && losesLittle(points, kept, index)) {
+        std::printf("  from %ld %s as fast within 1%% a size: kept\n", static_cast<long>(current),
                     sweep.unit.c_str());
-        return sweep.grid.back();
+        crossover = current;
+    } else if (index == points.size()) {
+        note = "no crossover up to " + std::to_string(crossover) + " " + sweep.unit;
+        return crossover;
     }
-    const Word crossover = points[index].size;
     note = "crossover at " + std::to_string(crossover) + " " + sweep.unit;
-    std::printf("  crossover at %ld %s%s\n", static_cast<long>(crossover), sweep.unit.c_str(),
-                index == 0 ? " (the grid's start: it may lie lower)" : "");
     return crossover;
 }
 
@@ -374,9 +465,9 @@ Word crossoverOf(const Sweep& sweep, const std::vector<Point>& points, std::stri
 Word runSweep(const Sweep& sweep, Word current) {
     const std::vector<Point> points = measurePoints(sweep);
     std::string note;
-    Word size = crossoverOf(sweep, points, note);
+    Word size = crossoverOf(sweep, points, current + sweep.shift, note);
     if (sweep.whole) {
-        const Word refined = refine(sweep, size);
+        const Word refined = refine(sweep, size, current + sweep.shift);
         if (refined != size) note += ", whole operations best from " + std::to_string(refined);
         size = refined;
     }
@@ -388,21 +479,18 @@ Word runSweep(const Sweep& sweep, Word current) {
 
 // A parameter chosen on whole operations alone (one deep inside them, or a
 // count rather than a crossover): the best of `candidates` (and the current
-// value) by bestCandidate() at `sizes`, left in the tuning build's variable
-// and recorded for the header, the note followed by the sizes.
+// value) by bestCandidate() on `operations`, left in the tuning build's
+// variable and recorded for the header with `note`.
 void tuneOnWholeOperations(const char* name, const char* what, Word& variable, std::vector<Word> candidates,
-                           const std::vector<Word>& sizes, const std::function<Method(Word)>& whole,
-                           const std::string& note) {
+                           const std::function<WholeOperations()>& operations, const std::string& note) {
     if (!settings.measures(name)) return;
     std::printf("\n%s (%s):\n", name, what);
     const Word current = variable;
     if (std::find(candidates.begin(), candidates.end(), current) == candidates.end()) candidates.push_back(current);
     std::sort(candidates.begin(), candidates.end());
-    variable = bestCandidate(current, candidates, sizes, [&variable](Word value) { variable = value; }, whole);
+    variable = bestCandidate(current, candidates, operations(), [&variable](Word value) { variable = value; });
     std::printf("  %s = %ld (was %ld)\n", name, static_cast<long>(variable), static_cast<long>(current));
-    std::string sizesNote = " (n = ";
-    for (Word n : sizes) sizesNote += std::to_string(n) + (n == sizes.back() ? ")" : ", ");
-    results.push_back({name, std::to_string(variable), note + sizesNote});
+    results.push_back({name, std::to_string(variable), note});
 }
 
 // ---------------------------------------------------------------- sweeps of two methods
@@ -505,7 +593,9 @@ enum class Shapes { Products, Squares, Both };
 
 // A split threshold (a field of ProductMethods) over balanced products,
 // squares or both, the methods above it switched off; refined on whole
-// products (or squares) of the same methods.
+// products (or squares) through the product's dispatch with every method
+// as measured so far, the transform included, which is how the library's
+// products meet the threshold.
 Sweep splitSweep(const char* name, const char* methods, Word ProductMethods::*field, Word from, Word to,
                  Shapes shapes, std::vector<Word ProductMethods::*> switchedOff) {
     auto switchedOffMethods = [switchedOff] {
@@ -530,7 +620,7 @@ Sweep splitSweep(const char* name, const char* methods, Word ProductMethods::*fi
     if (shapes != Shapes::Squares) names.push_back("product");
     if (shapes != Shapes::Products) names.push_back("square");
     Sweep sweep{name, methods, "limbs", names, geometricGrid(from, to), ratiosAt};
-    auto refined = std::make_shared<ProductMethods>(switchedOffMethods());
+    auto refined = std::make_shared<ProductMethods>(measuredMethods());
     sweep.set = [refined, field](Word size) { refined.get()->*field = size; };
     sweep.whole = [refined, shapes](Word size) -> Method {
         auto operands = std::make_shared<ProductOperands>(size, size, shapes == Shapes::Squares);
@@ -591,13 +681,21 @@ void tuneProducts() {
 // The transform product: TransformThreshold, the fewest limbs of the
 // shorter operand from which the transform is considered, and
 // TransformPointCost, with which the cost model then chooses it, are fitted
-// together to the times of balanced products, squares and (in the full run)
-// 3:1 products over a grid of lengths. At one shape the model takes the
-// transform exactly when the point cost is at most splitProductCost /
-// transformCost of the shape (its bound), so for each threshold of the grid
-// the best point cost lies between the bounds of the shapes it admits; the
-// pair chosen minimises the summed log time ratios of the shapes it hands
-// to the transform.
+// together to the times of the shapes the product's dispatch meets:
+// balanced products and squares (the splits' own products), and in the full
+// run 3:1 products (the pieces of unbalanced ones) over a grid of lengths
+// and 30:1 products up to UnbalancedFitLimit limbs of the shorter operand
+// (long unbalanced products, which the transform multiplies in chunks, so
+// that it pays from shorter operands than balanced products tell). The
+// divisions through reciprocals choose their products' method by a
+// threshold of their own (DivisionTransformThreshold, measured on whole
+// divisions), so this fit is on products alone. At one shape the model
+// takes the transform exactly when the point cost is at most
+// splitProductCost / transformCost of the shape (its bound), so for each
+// threshold of the grid the best point cost lies between the bounds of the
+// shapes it admits; the pair chosen minimises the summed log time ratios of
+// the shapes it hands to the transform.
+//
 // A measured shape with the split cost over the transform cost of its
 // operands, computed once and kept in memory: recomputed in the sort, the
 // 32-bit build's x87 registers could compare a value with a rounded copy of
@@ -663,6 +761,33 @@ TransformFit fitTransform(const std::vector<Word>& grid, const std::vector<Trans
     return best;
 }
 
+// The model's choice for one shape: the transform from `threshold` limbs
+// of the shorter operand where the point cost is at most the shape's bound.
+bool handsToTransform(const TransformShape& shape, Word threshold, double pointCost) {
+    return shape.shorter >= threshold && pointCost <= shape.bound;
+}
+
+// The current thresholds where they lose less than 1% a shape that they
+// hand differently from the fit, on average (as losesLittle() for a sweep):
+// then the current pair stays, so that a re-run writes the same header.
+TransformFit keptOrFitted(const TransformFit& fit, const std::vector<TransformShape>& shapes) {
+    const Word threshold = Tuned::TransformThreshold;
+    const double pointCost = Tuned::TransformPointCost;
+    double logSum = 0;
+    std::size_t moved = 0;
+    for (const TransformShape& shape : shapes) {
+        const bool current = handsToTransform(shape, threshold, pointCost);
+        if (current) logSum += std::log(shape.ratio);
+        moved += current != handsToTransform(shape, fit.threshold, fit.pointCost);
+    }
+    if (logSum - fit.logSum > 0.01 * static_cast<double>(moved)) return fit;
+    std::printf("  fitted from %ld limbs, point cost %.3f; the current pair as fast within 1%% a shape: kept\n",
+                static_cast<long>(fit.threshold), fit.pointCost);
+    return {threshold, pointCost, logSum};
+}
+
+constexpr Word UnbalancedFitLimit = 6000;
+
 void tuneTransform() {
     if (!settings.measures("TransformThreshold") && !settings.measures("TransformPointCost")) return;
     std::printf("\nTransformThreshold, TransformPointCost (splits -> transform), time transform / splits"
@@ -670,7 +795,7 @@ void tuneTransform() {
     std::vector<TransformShape> shapes;
     std::vector<Word> grid;
     std::vector<std::string> names{"product", "square"};
-    if (!settings.quick) names.push_back("3:1");
+    if (!settings.quick) names.insert(names.end(), {"3:1", "30:1"});
     for (Word size : geometricGrid(400, settings.quick ? 20000 : 50000)) {
         if (!quillon::transformTakes(size, 3 * size)) break;
         grid.push_back(size);
@@ -679,14 +804,19 @@ void tuneTransform() {
         shapes.push_back(shapeOf(size, size, point.ratios[0]));
         shapes.push_back(shapeOf(size, size, point.ratios[1]));
         if (!settings.quick) shapes.push_back(shapeOf(3 * size, size, point.ratios[2]));
+        if (!settings.quick && size <= UnbalancedFitLimit) {
+            point.ratios.push_back(transformRatio(30 * size, size, false));
+            shapes.push_back(shapeOf(30 * size, size, point.ratios[3]));
+        }
         printPoint(point, names);
     }
-    const TransformFit fit = fitTransform(grid, shapes);
-    if (fit.threshold == Never) {
+    const TransformFit fitted = fitTransform(grid, shapes);
+    if (fitted.threshold == Never) {
         std::printf("  the transform never paid up to %ld limbs: thresholds left as they are\n",
                     static_cast<long>(grid.back()));
         return;
     }
+    const TransformFit fit = keptOrFitted(fitted, shapes);
     char cost[32];
     std::snprintf(cost, sizeof cost, "%.3f", fit.pointCost);
     std::printf("  TransformThreshold: %ld limbs (was %ld), TransformPointCost: %s (was %.3f)\n",
@@ -745,10 +875,49 @@ Method reciprocalOf(Word size) {
 // but a count, chosen on whole 2n/n divisions from one to five windows.
 void tuneNewtonWindows() {
     const std::vector<Word> sizes = settings.quick ? std::vector<Word>{16384} : std::vector<Word>{8192, 16384, 65536};
-    tuneOnWholeOperations("NewtonDivisionWindows",
-                          "windows of quotient through the reciprocal of the divisor's top limbs, 2n/n",
-                          Tuned::NewtonDivisionWindows, {1, 2, 3, 4, 5}, sizes,
-                          divisionBy(quillon::divideLimbsByNewtonReciprocal), "the fastest of 1 to 5 windows");
+    tuneOnWholeOperations(
+        "NewtonDivisionWindows", "windows of quotient through the reciprocal of the divisor's top limbs, 2n/n",
+        Tuned::NewtonDivisionWindows, {1, 2, 3, 4, 5},
+        [sizes] { return wholeOperationsAt(sizes, divisionBy(quillon::divideLimbsByNewtonReciprocal)); },
+        "the fastest of 1 to 5 windows" + sizesNote(sizes));
+}
+
+// A division of 2m by m limbs through the divisor's reciprocal, computed
+// once beforehand, as a decimal conversion divides by a power of ten of its
+// table (or a modular power by its modulus).
+Method divisionByReciprocalOf(Word size) {
+    auto operands = std::make_shared<DivisionOperands>(size);
+    auto reciprocal = std::make_shared<LimbArray>(static_cast<std::size_t>(quillon::reciprocalCapacity(size)));
+    const Word reciprocalCount = quillon::computeReciprocal(reciprocal->data(), operands->divisor.data(), size);
+    return [operands, reciprocal, reciprocalCount, size] {
+        operands->clear();
+        quillon::divideByReciprocal(operands->quotient.data(), operands->remainder.data(),
+                                    operands->dividend.data(), operands->dividendCount(), operands->divisor.data(),
+                                    size, {reciprocal->data(), reciprocalCount, size});
+    };
+}
+
+// DivisionTransformThreshold: where the products of the divisions through a
+// reciprocal turn from Mulders' short products to whole ones (with the
+// fixed operands of several windows transformed once). The products sit
+// deep inside the divisions, of shapes that the windows decide, so the
+// threshold is chosen on whole divisions: the Newton division of 2n by n
+// limbs and divisions of 2m by m limbs by a reciprocal computed beforehand.
+void tuneDivisionTransform() {
+    const std::vector<Word> newtonSizes =
+        settings.quick ? std::vector<Word>{16384} : std::vector<Word>{8192, 16384, 65536};
+    const std::vector<Word> reciprocalSizes =
+        settings.quick ? std::vector<Word>{8192} : std::vector<Word>{2048, 8192, 32768};
+    auto divisions = [newtonSizes, reciprocalSizes] {
+        WholeOperations operations = wholeOperationsAt(newtonSizes, divisionBy(quillon::divideLimbsByNewtonReciprocal));
+        for (const WholeOperation& operation : wholeOperationsAt(reciprocalSizes, divisionByReciprocalOf))
+            operations.push_back({"m " + operation.label, operation.run});
+        return operations;
+    };
+    tuneOnWholeOperations("DivisionTransformThreshold",
+                          "short products -> whole products, in divisions through a reciprocal; n, then m",
+                          Tuned::DivisionTransformThreshold, geometricGrid(250, 8000, 1.41), divisions,
+                          "the fastest for whole divisions through reciprocals");
 }
 
 void tuneDivision() {
@@ -760,6 +929,7 @@ void tuneDivision() {
                                "reciprocal", geometricGrid(16, 1000), Tuned::NewtonReciprocalThreshold,
                                reciprocalOf, true),
                  Tuned::NewtonReciprocalThreshold);
+    tuneDivisionTransform();
     tuneNewtonWindows();
     const std::vector<Word> longGrid =
         geometricGrid(settings.quick ? 4096 : 2048, settings.quick ? 65536 : 131072, settings.quick ? 2.0 : 1.41);
@@ -913,8 +1083,9 @@ void tuneFactorialSquares() {
         return [destination, n] { quillon::oddFactorialFromPrimes(n, *destination); };
     };
     tuneOnWholeOperations("FactorialSquareThreshold", "square and multiply -> two products, by limbs of the power",
-                          Tuned::FactorialSquareThreshold, geometricGrid(250, 32000, 2.0), sizes, oddPartOf,
-                          "the fastest for whole odd parts of n!");
+                          Tuned::FactorialSquareThreshold, geometricGrid(250, 32000, 2.0),
+                          [sizes, oddPartOf] { return wholeOperationsAt(sizes, oddPartOf); },
+                          "the fastest for whole odd parts of n!" + sizesNote(sizes));
 }
 
 // ---------------------------------------------------------------- decimal conversion
@@ -925,20 +1096,12 @@ void tuneFactorialSquares() {
 // its cost is not counted).
 MethodPair powerDivisions(Word size) {
     auto operands = std::make_shared<DivisionOperands>(size);
-    auto reciprocal = std::make_shared<LimbArray>(static_cast<std::size_t>(quillon::reciprocalCapacity(size)));
-    const Word reciprocalCount = quillon::computeReciprocal(reciprocal->data(), operands->divisor.data(), size);
     auto longDivision = [operands, size] {
         operands->clear();
         quillon::divideLimbs(operands->quotient.data(), operands->dividend.data(), operands->dividendCount(),
                              operands->divisor.data(), size, operands->remainder.data(), 0);
     };
-    auto throughReciprocal = [operands, reciprocal, reciprocalCount, size] {
-        operands->clear();
-        quillon::divideByReciprocal(operands->quotient.data(), operands->remainder.data(),
-                                    operands->dividend.data(), operands->dividendCount(), operands->divisor.data(),
-                                    size, {reciprocal->data(), reciprocalCount, size});
-    };
-    return {longDivision, throughReciprocal};
+    return {longDivision, divisionByReciprocalOf(size)};
 }
 
 Method formattingOf(Word size) {

@@ -18,6 +18,6 @@ for bits in 64 32; do
     echo "no $bits-bit build here: src/kernel/tuning/tuning$bits.hpp left as it is"
     continue
   fi
-  cmake --build "$build" -j "${JOBS:-4}" --target tune$bits
+  cmake --build "$build" -j "${JOBS:-3}" --target tune$bits
   "$build/bench/tune$bits" "$@" --write src/kernel/tuning/tuning$bits.hpp
 done

@@ -207,25 +207,45 @@ void complementRemainder(Limb* remainder, const Limb* divisor, Word count) noexc
     for (Word i = 0; i < count; ++i) remainder[i] = subtractWithBorrow(divisor[i], remainder[i], borrow);
 }
 
+// The operands the kernel's short division takes, into a destination
+// whose kept small block holds the dividend: plain numbers in normal form,
+// two records, a divisor of 2 to 4 limbs and a dividend no shorter and of at
+// most ShortDivisionDividendLimbs.
+bool takesShortDivision(const Z* a, const Z* b) noexcept {
+    if (a == b || !isNormalNumber(a) || !isNormalNumber(b)) return false;
+    const Word dividendCount = a->LastIndex + 1;
+    const Word divisorCount = b->LastIndex + 1;
+    return hasShortDivisorLength(b) && dividendCount >= divisorCount && dividendCount <= ShortDivisionDividendLimbs &&
+           keepsSmallBlockFor(a, dividendCount);
+}
+
+// The remainder's record, its magnitude in its first divisorCount limbs, in
+// normal form with the divisor's sign (giveDivisorSign).
+Z* settleRemainderInKeptBlock(Z* remainder, const Z* divisor, Word dividendSign) noexcept {
+    const Word divisorCount = divisor->LastIndex + 1;
+    if (dividendSign != divisor->Sign) complementRemainder(remainder->Limbs, divisor->Limbs, divisorCount);
+    return settleLimbsInKeptBlock(remainder, divisorCount, divisor->Sign);
+}
+
 }  // namespace
 
 Z* divideInKeptBlocks(Z* a, const Z* b, Z* remainder) noexcept {
-    if (a == b || remainder == a || remainder == b || !isNormalNumber(a) || !isNormalNumber(b)) return nullptr;
+    if (remainder == a || remainder == b || !takesShortDivision(a, b)) return nullptr;
     const Word dividendCount = a->LastIndex + 1;
     const Word divisorCount = b->LastIndex + 1;
-    if (divisorCount < 2 || divisorCount > 4 || dividendCount < divisorCount ||
-        dividendCount > ShortDivisionDividendLimbs || !keepsSmallBlockFor(a, dividendCount))
-        return nullptr;
     if (remainder != nullptr && !keepsSmallBlockFor(remainder, divisorCount)) return nullptr;
     const Word dividendSign = a->Sign;
-    const Word divisorSign = b->Sign;
     divideShortLimbs(a->Limbs, a->Limbs, dividendCount, b->Limbs, divisorCount,
                      remainder != nullptr ? remainder->Limbs : nullptr);
-    if (remainder != nullptr) {
-        if (dividendSign != divisorSign) complementRemainder(remainder->Limbs, b->Limbs, divisorCount);
-        settleLimbsInKeptBlock(remainder, divisorCount, divisorSign);
-    }
-    return settleLimbsInKeptBlock(a, dividendCount - divisorCount + 1, dividendSign * divisorSign);
+    if (remainder != nullptr) settleRemainderInKeptBlock(remainder, b, dividendSign);
+    return settleLimbsInKeptBlock(a, dividendCount - divisorCount + 1, dividendSign * b->Sign);
+}
+
+Z* moduloInKeptBlock(Z* a, const Z* b) noexcept {
+    if (!takesShortDivision(a, b)) return nullptr;
+    Limb quotient[ShortDivisionDividendLimbs];
+    divideShortLimbs(quotient, a->Limbs, a->LastIndex + 1, b->Limbs, b->LastIndex + 1, a->Limbs);
+    return settleRemainderInKeptBlock(a, b, a->Sign);
 }
 
 // A remainder destination that is a itself is outside the contract; it is

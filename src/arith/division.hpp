@@ -3,6 +3,8 @@
 // core/operand.hpp).
 #pragma once
 
+#include <cstddef>
+
 #include "core/record.hpp"
 
 namespace quillon {
@@ -22,5 +24,17 @@ Z* modulo(Z* a, const Z* b);
 // cannot fail, and the results a divide would leave. Null, touching nothing,
 // otherwise (host storage among the destinations included).
 [[gnu::noinline]] Z* divideInKeptBlocks(Z* a, const Z* b, Z* remainder) noexcept;
+
+// The divisor lengths of divideInKeptBlocks and moduloInKeptBlock, two to
+// four limbs, tested before their call, so that other divisions (a
+// single-limb divisor's above all) pay for no call.
+inline bool hasShortDivisorLength(const Z* b) noexcept {
+    return static_cast<std::size_t>(b->LastIndex - 1) < 3;
+}
+
+// modulo for the operands divideInKeptBlocks takes, b not a: the remainder
+// straight into a's kept small block, the quotient on the stack, and the
+// fields a modulo would leave. Null, touching nothing, otherwise.
+[[gnu::noinline]] Z* moduloInKeptBlock(Z* a, const Z* b) noexcept;
 
 }  // namespace quillon

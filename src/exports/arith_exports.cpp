@@ -59,7 +59,8 @@ Z* QUILLON_CALL Z_Shift(Z* z, intptr_t bitCount) {
 }
 
 Z* QUILLON_CALL Z_Divide(Z* a, const Z* b, Z* remainder) {
-    if (Z* quotient = divideInKeptBlocks(a, b, remainder)) return quotient;
+    if (hasShortDivisorLength(b))
+        if (Z* quotient = divideInKeptBlocks(a, b, remainder)) return quotient;
     // A remainder destination that is a itself is treated as none, also on
     // the failure path (a alone then holds the error value).
     Z* written = remainder != a ? remainder : nullptr;
@@ -67,5 +68,7 @@ Z* QUILLON_CALL Z_Divide(Z* a, const Z* b, Z* remainder) {
 }
 
 Z* QUILLON_CALL Z_Modulo(Z* a, const Z* b) {
+    if (hasShortDivisorLength(b))
+        if (Z* remainder = moduloInKeptBlock(a, b)) return remainder;
     return writingRecords([&] { return modulo(a, b); }, a);
 }

@@ -176,37 +176,112 @@ template <int Fixed>
     return quotientLimb;
 }
 
-// schoolbookDivide for a divisor of Fixed limbs (2 to 4): the same 3/2
-// steps, unrolled, with the running remainder (the top Fixed limbs of the
-// next window) kept in registers from one window to the next instead of
-// being read back from the numerator: each window reads only the limb it
-// brings in and stores its remainder and cleared top limb, which the next
-// window does not wait for. Every quotient limb is stored, zero or not.
+// reduceWindow with the estimate AllOnes on window[0 .. Fixed], through a
+// copy in memory: the window's limbs are passed and returned by value, so
+// that the caller's window can stay in registers.
 template <int Fixed>
-[[gnu::noinline]] void schoolbookDivideFixed(Limb* numerator, Word count, const Limb* divisor, Limb* quotient) noexcept {
+struct FixedWindow {
+    Limb limbs[Fixed + 1];
+    Limb quotientLimb;
+};
+
+template <int Fixed>
+[[gnu::noinline, gnu::cold]] FixedWindow<Fixed> reduceWindowByValue(FixedWindow<Fixed> window,
+                                                                     const Limb* divisor) noexcept {
+    window.quotientLimb = reduceWindow(window.limbs, divisor, Fixed, AllOnes);
+    return window;
+}
+
+template <int Fixed>
+[[gnu::always_inline]] inline Limb reduceWindowInMemory(Limb* window, const Limb* divisor) noexcept {
+    FixedWindow<Fixed> copy{};
+#pragma GCC unroll 8
+    for (int k = 0; k <= Fixed; ++k) copy.limbs[k] = window[k];
+    copy = reduceWindowByValue<Fixed>(copy, divisor);
+#pragma GCC unroll 8
+    for (int k = 0; k <= Fixed; ++k) window[k] = copy.limbs[k];
+    return copy.quotientLimb;
+}
+
+// A window whose top limb is zero, the limb limbIn below rest's low Fixed -
+// 1 limbs, is below b^Fixed <= 2 D for the normalised divisor D: its
+// quotient limb, returned, is 0 or 1, which one subtraction decides without
+// the reciprocal (so that it overlaps the reciprocal's division); rest :=
+// the window's remainder. The outcome is selected by masks rather than a
+// branch, so that the compiler keeps the limbs in registers.
+template <int Fixed>
+[[gnu::always_inline]] inline Limb reduceWindowBelowTwiceDivisor(Limb (&rest)[Fixed], Limb limbIn,
+                                                                 const Limb* divisor) noexcept {
+    Limb window[Fixed];
+    window[0] = limbIn;
+    for (int k = 0; k + 1 < Fixed; ++k) window[k + 1] = rest[k];
+    Limb difference[Fixed];
+    Limb borrow = 0;
+    for (int k = 0; k < Fixed; ++k) difference[k] = subtractWithBorrow(window[k], divisor[k], borrow);
+    const Limb keepWindow = Limb{0} - borrow;
+    for (int k = 0; k < Fixed; ++k) rest[k] = difference[k] ^ ((difference[k] ^ window[k]) & keepWindow);
+    return 1 - borrow;
+}
+
+// The windows of a division by a normalised divisor of Fixed limbs (2 to 4)
+// from the top, unrolled, with the running remainder kept in registers from
+// one window to the next: rest (the top Fixed limbs of the first window,
+// below the divisor) takes the limb limbAt(index) in at the bottom, for
+// index = last down to 0, and quotient[index] := that window's quotient
+// limb; rest ends as the remainder. Each window reads only the limb it
+// brings in and stores only its quotient limb, which the next one does not
+// wait for. A window whose top two limbs equal the divisor's (outside the
+// 3/2 step's domain) takes the estimate AllOnes and the general repair, on
+// a copy in memory, so that the other windows stay in registers.
+template <int Fixed, typename LimbAt>
+[[gnu::always_inline]] inline void divideFixedWindows(Limb (&rest)[Fixed], Word last, LimbAt limbAt,
+                                                      const Limb* divisor, Limb* quotient) noexcept {
+    const TwoLimbReciprocal top = twoLimbReciprocalOf(divisor[Fixed - 1], divisor[Fixed - 2]);
+    if (last >= 0 && rest[Fixed - 1] == 0) {
+        quotient[last] = reduceWindowBelowTwiceDivisor<Fixed>(rest, limbAt(last), divisor);
+        --last;
+    }
+    for (Word index = last; index >= 0; --index) {
+        Limb window[Fixed + 1];
+        window[0] = limbAt(index);
+        for (int k = 0; k < Fixed; ++k) window[k + 1] = rest[k];
+        if (rest[Fixed - 1] == top.high && rest[Fixed - 2] == top.low) [[unlikely]] {
+            quotient[index] = reduceWindowInMemory<Fixed>(window, divisor);
+            for (int k = 0; k < Fixed; ++k) rest[k] = window[k];
+            continue;
+        }
+        if constexpr (fast::WindowStepsAvailable)
+            quotient[index] = fast::divideWindow<Fixed>(window, divisor, top.reciprocal);
+        else
+            quotient[index] = divideFixedWindow<Fixed>(window, divisor, top);
+        for (int k = 0; k < Fixed; ++k) rest[k] = window[k];
+    }
+}
+
+// The functions that run divideFixedWindows keep to scalar limbs: the
+// compiler's vector code for the copies and shifts around the windows would
+// keep the running remainder in memory, stored at every window and read
+// back in wider loads than it was stored with.
+#if defined(__clang__)
+#define QUILLON_SCALAR_LIMBS
+#else
+#define QUILLON_SCALAR_LIMBS __attribute__((optimize("no-tree-vectorize")))
+#endif
+
+// schoolbookDivide for a divisor of Fixed limbs (2 to 4): the windows of
+// divideFixedWindows over the numerator in memory, whose remainder is
+// stored at the end and the limbs above it cleared. Every quotient limb is
+// stored, zero or not.
+template <int Fixed>
+[[gnu::noinline]] QUILLON_SCALAR_LIMBS void schoolbookDivideFixed(Limb* numerator, Word count, const Limb* divisor,
+                                             Limb* quotient) noexcept {
     if (count <= Fixed) return;
     Limb rest[Fixed];
     for (int k = 0; k < Fixed; ++k) rest[k] = numerator[count - Fixed + k];
-    const TwoLimbReciprocal top = twoLimbReciprocalOf(divisor[Fixed - 1], divisor[Fixed - 2]);
-    for (Word index = count - Fixed - 1; index >= 0; --index) {
-        Limb window[Fixed + 1];
-        window[0] = numerator[index];
-        for (int k = 0; k < Fixed; ++k) window[k + 1] = rest[k];
-        Limb quotientLimb;
-        if (window[Fixed] == top.high && window[Fixed - 1] == top.low) {
-            quotientLimb = reduceWindow(numerator + index, divisor, Fixed, AllOnes);
-            for (int k = 0; k < Fixed; ++k) rest[k] = numerator[index + k];
-        } else {
-            if constexpr (fast::WindowStepsAvailable)
-                quotientLimb = fast::divideWindow<Fixed>(window, divisor, top.reciprocal);
-            else
-                quotientLimb = divideFixedWindow<Fixed>(window, divisor, top);
-            for (int k = 0; k < Fixed; ++k) rest[k] = window[k];
-            for (int k = 0; k < Fixed; ++k) numerator[index + k] = window[k];
-        }
-        numerator[index + Fixed] = 0;
-        quotient[index] = quotientLimb;
-    }
+    const auto numeratorLimb = [&](Word index) { return numerator[index]; };
+    divideFixedWindows<Fixed>(rest, count - Fixed - 1, numeratorLimb, divisor, quotient);
+    for (int k = 0; k < Fixed; ++k) numerator[k] = rest[k];
+    clearLimbs(numerator + Fixed, count - Fixed);
 }
 
 // The long division proper (see the essay below): numerator[0 .. count),
@@ -361,21 +436,58 @@ bool divideLimbs(Limb* quotient, const Limb* dividend, Word dividendCount, const
     return true;
 }
 
-// The same division in a work area on the stack; every quotient limb is
-// stored by the unrolled steps of schoolbookDivideFixed. Each divisor
-// length has its own copy of the work, its divisor's normalisation and the
-// remainder's shift back unrolled.
-void divideShortLimbs(Limb* quotient, const Limb* dividend, Word dividendCount, const Limb* divisor,
-                      Word divisorCount, Limb* remainder) noexcept {
-    Limb window[ShortDivisionDividendLimbs + 1];
-    Limb normalised[4] = {};  // cleared only so that no compiler sees a limb read unwritten
-    const auto divideBy = [&](Word fixedCount) {
-        divideInWorkArea(window, normalised, quotient, dividend, dividendCount, divisor, fixedCount, remainder, 0);
+namespace {
+
+// limb shifted up by shift bits (0 <= shift < LimbBits), the top bits of
+// below coming in: a shift of 0 included, unlike fast::shiftedPair.
+inline Limb shiftedUpAnyCount(Limb limb, Limb below, int shift) noexcept {
+    return (limb << shift) | ((below >> 1) >> (LimbBits - 1 - shift));
+}
+
+// limb shifted down by shift bits (0 <= shift < LimbBits), the low bits of
+// above coming in.
+inline Limb shiftedDownAnyCount(Limb limb, Limb above, int shift) noexcept {
+    return (limb >> shift) | ((above << 1) << (LimbBits - 1 - shift));
+}
+
+// divideShortLimbs for a divisor of Fixed limbs: the divisor normalised
+// into a local array, the dividend shifted as each window brings its limb
+// in (the shifted numerator has dividendCount + 1 limbs, its top limb the
+// dividend's bits shifted out), and the remainder shifted back from the
+// registers into its destination. The dividend's limb i and the one below
+// it are read before quotient limb i is stored, and no later window reads
+// them, so the quotient may be the dividend's own array.
+template <int Fixed>
+[[gnu::always_inline]] inline void divideShortFixed(Limb* quotient, const Limb* dividend, Word dividendCount,
+                                                    const Limb* divisor, Limb* remainder) noexcept {
+    const int shift = leadingZeros(divisor[Fixed - 1]);
+    Limb normalised[Fixed];
+    normalised[0] = divisor[0] << shift;
+    for (int k = 1; k < Fixed; ++k) normalised[k] = shiftedUpAnyCount(divisor[k], divisor[k - 1], shift);
+    const auto numeratorLimb = [&](Word index) {
+        return shiftedUpAnyCount(dividend[index], index > 0 ? dividend[index - 1] : 0, shift);
     };
+    Limb rest[Fixed];
+    const Word restStart = dividendCount - Fixed + 1;
+    for (int k = 0; k + 1 < Fixed; ++k)
+        rest[k] = shiftedUpAnyCount(dividend[restStart + k], dividend[restStart + k - 1], shift);
+    rest[Fixed - 1] = shiftedUpAnyCount(0, dividend[dividendCount - 1], shift);
+    divideFixedWindows<Fixed>(rest, dividendCount - Fixed, numeratorLimb, normalised, quotient);
+    if (remainder == nullptr) return;
+    for (int k = 0; k + 1 < Fixed; ++k) remainder[k] = shiftedDownAnyCount(rest[k], rest[k + 1], shift);
+    remainder[Fixed - 1] = shiftedDownAnyCount(rest[Fixed - 1], 0, shift);
+}
+
+}  // namespace
+
+// Each divisor length has its own copy of the windows, its divisor's
+// normalisation and the remainder's shift back unrolled, on scalar limbs.
+QUILLON_SCALAR_LIMBS void divideShortLimbs(Limb* quotient, const Limb* dividend, Word dividendCount,
+                                           const Limb* divisor, Word divisorCount, Limb* remainder) noexcept {
     switch (divisorCount) {
-    case 2: return divideBy(2);
-    case 3: return divideBy(3);
-    default: return divideBy(4);
+    case 2: return divideShortFixed<2>(quotient, dividend, dividendCount, divisor, remainder);
+    case 3: return divideShortFixed<3>(quotient, dividend, dividendCount, divisor, remainder);
+    default: return divideShortFixed<4>(quotient, dividend, dividendCount, divisor, remainder);
     }
 }
 

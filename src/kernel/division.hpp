@@ -19,11 +19,12 @@ bool divideLimbs(Limb* quotient, const Limb* dividend, Word dividendCount, const
 constexpr Word ShortDivisionDividendLimbs = 32;
 
 // divideLimbs with offset 0 for a divisor of 2 to 4 limbs with a non-zero top
-// limb and a dividend of divisorCount to ShortDivisionDividendLimbs limbs, in
-// a work area on the stack, so that it never fails: quotient[0 ..
+// limb and a dividend of divisorCount to ShortDivisionDividendLimbs limbs,
+// its running remainder in registers, so that it never fails: quotient[0 ..
 // dividendCount - divisorCount] is written in full (it needs no zero fill)
 // and may be the dividend's own array; remainder, when not null,
-// [0 .. divisorCount), is separate from both operands.
+// [0 .. divisorCount), is written last and may be the dividend's array too
+// (not the quotient's).
 void divideShortLimbs(Limb* quotient, const Limb* dividend, Word dividendCount, const Limb* divisor,
                       Word divisorCount, Limb* remainder) noexcept;
 

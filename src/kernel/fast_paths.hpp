@@ -332,7 +332,14 @@ inline bool wholeRowsAvailable() noexcept {
 // count % 4 limbs one at a time before them, this took about a tenth less
 // time per limb product at every row length from 8 to 200 in 64-bit
 // processes, and the 32-bit products of 16 to 4096 limbs about a twelfth
-// less on the scoreboard.
+// less on the scoreboard. Measured slower on the same processor: two
+// factors per pass (each operand limb times both, the row read and written
+// once per two factors: its carries take three additions per limb product
+// where these rows take two, about 14 % more time at every length), one
+// index register for both arrays (about 1.4 times the time), and the entry
+// step's place read from a table for one indirect jump (about a sixth more
+// time where consecutive products alternate between two lengths, as the
+// leaves of the Toom splits do).
 #define QUILLON_ROW_ENTRY                                                   \
     QUILLON_ROW_ENTER                                                       \
     "sub %[carry], %[operand]\n\t"                                          \
@@ -518,11 +525,14 @@ inline void productOfFours(Limb* product, const Limb* first, const Limb* second)
 // adds the high limbs of the products; the other adds the complement of
 // each product limb to the row with a carry in of 1, which is subtracting
 // it (a subtraction with borrow would disturb the first chain's flag), so
-// that its final carry out is 1 when nothing is owed.
+// that its final carry out is 1 when nothing is owed. The loop starts on a
+// 64-byte line, so that its speed does not follow the placement of the
+// division around it.
 inline Limb quotientRowBlocks(Limb* row, const Limb* operand, Word blocks, Limb factor, Limb carry) noexcept {
     asm volatile(
         "xor %%eax, %%eax\n\t"
         "stc\n\t"
+        ".p2align 6\n"
         "1:\n\t"
         "mulx (%[operand]), %%r9, %%r10\n\t"
         "adox %[carry], %%r9\n\t"

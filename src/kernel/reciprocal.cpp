@@ -95,8 +95,9 @@ void multiplyInto(Limb* product, const Limb* first, Word firstCount, const Limb*
 // A1 B1 lying above B^k. With the three-product split the full part costs
 // about 0.57 of a k-limb product and the short ones 0.15 each, so the
 // whole about 0.8 of one; the transform product's cost grows about as its
-// length, so there the split saves nothing and the full product is taken,
-// as it is below the Karatsuba threshold.
+// length, so there the split saves nothing and the full product is taken
+// (from Tuned::DivisionTransformThreshold limbs, measured on divisions), as
+// it is below the Karatsuba threshold.
 void multiplyTruncated(Limb* low, const Limb* first, Word firstCount, const Limb* second, Word secondCount,
                        Word count) {
     const Word productCount = firstCount + secondCount;
@@ -203,7 +204,7 @@ struct DivisionScratch {
 // estimate times the divisor, of which the low m + 1 limbs count. When
 // several windows follow one another, the caller allows it
 // (FixedOperands::Transformed) and a product is long (from
-// Tuned::TransformThreshold limbs of its shorter operand), its fixed
+// Tuned::DivisionTransformThreshold limbs of its shorter operand), its fixed
 // operand, the reciprocal or the divisor, is transformed once for all of
 // them (TransformedOperand), so that each window's product transforms only
 // its other operand.
@@ -238,7 +239,7 @@ public:
 private:
     static bool prepares(Word fixedCount, Word otherLimit) noexcept {
         const Word shorter = fixedCount < otherLimit ? fixedCount : otherLimit;
-        return shorter >= Tuned::TransformThreshold && transformTakes(fixedCount, otherLimit);
+        return shorter >= Tuned::DivisionTransformThreshold && transformTakes(fixedCount, otherLimit);
     }
 
     const Limb* divisor_;
@@ -317,7 +318,7 @@ void multiplyLowLimbs(Limb* low, const Limb* first, Word firstCount, const Limb*
         multiplyLimbsLongerFirst(low, first, firstCount, second, secondCount);
         return;
     }
-    if (secondCount < Tuned::KaratsubaThreshold || secondCount >= Tuned::TransformThreshold) {
+    if (secondCount < Tuned::KaratsubaThreshold || secondCount >= Tuned::DivisionTransformThreshold) {
         multiplyTruncated(low, first, firstCount, second, secondCount, count);
         return;
     }
@@ -352,7 +353,7 @@ void multiplyHighLimbs(Limb* product, const Limb* first, Word firstCount, const 
     product += firstSkip + secondSkip;
     from -= firstSkip + secondSkip;
     const Word shorter = firstCount < secondCount ? firstCount : secondCount;
-    if (from <= 0 || shorter < Tuned::KaratsubaThreshold || shorter >= Tuned::TransformThreshold) {
+    if (from <= 0 || shorter < Tuned::KaratsubaThreshold || shorter >= Tuned::DivisionTransformThreshold) {
         multiplyLimbsLongerFirst(product, first, firstCount, second, secondCount);
         return;
     }

@@ -43,9 +43,9 @@ Word reciprocalQuotientLimbs(Word divisorCount, Word precision) noexcept;
 
 // low[0 .. count) := (first * second) mod B^count, written in full, for
 // operands of at least one limb in either order and count >= 1; low is
-// separate from both operands. Mulders' short product between the
-// Karatsuba and the transform thresholds (see reciprocal.cpp), the full
-// product outside. Throws AllocationFailure.
+// separate from both operands. Mulders' short product from the Karatsuba
+// threshold up to DivisionTransformThreshold (kernel/tuning, see
+// reciprocal.cpp), the full product outside. Throws AllocationFailure.
 void multiplyLowLimbs(Limb* low, const Limb* first, Word firstCount, const Limb* second, Word secondCount,
                       Word count);
 

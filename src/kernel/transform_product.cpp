@@ -81,6 +81,13 @@ namespace quillon {
 // other root), the longer levels from one table of w_N^j, j < N/2, with
 // stride N / (2h). The inverse roots are w_(2h)^-j = -w_(2h)^(h - j).
 //
+// Vector lanes. Where the processor has AVX2 (the fast kernel's 64-bit
+// build, checked once at run time), the butterflies, the pointwise
+// products, the twists, the rows of the joins, the root tables and Garner's
+// digits below run four at a time in 256-bit lanes
+// (kernel/transform_vectors.hpp), on residues in the same ranges as the
+// scalar loops, so that either may take any step; the products are the same.
+//
 // Recombination (Garner). From residues r0, r1, r2:
 //     v0 = r0,
 //     v1 = (r1 - v0) / p0 mod p1,
@@ -177,6 +184,9 @@ public:
 
     Limb prime() const noexcept { return prime_; }
     Limb negativeInverse() const noexcept { return negativeInverse_; }  // -1 / p mod b
+    vectors::FactorConstants factorConstants() const noexcept {
+        return {prime_, radix_, radixQuotient_, radixShoupQuotient_};
+    }
 
     // t / b mod p for t < p b (Montgomery's reduction).
     Limb reduce(DoubleLimb t) const noexcept {
@@ -301,8 +311,20 @@ void fillRoots(Roots& roots, const Modulus& modulus, const TransformPrime& prime
     const Limb principal = scaledRootOfOrder(modulus, prime, length);
     Word half = length / 2;
     Factor* level = roots.top != nullptr ? roots.top : roots.dense + half;
-    forPowers(modulus, modulus.scaled(1), principal, half,
-              [&](Word j, Limb root) { level[j] = modulus.factor(modulus.unscaled(root)); });
+    constexpr Word Chains = vectors::PowerChains;
+    if (transformVectorsEnabled() && half >= Chains) {  // half is a multiple of the chains
+        Limb first[Chains];
+        Limb power = modulus.scaled(1);
+        for (Limb& root : first) {
+            root = modulus.unscaled(power);
+            power = modulus.multiply(power, principal);
+        }
+        const Factor step = modulus.factor(modulus.unscaled(modulus.power(principal, Chains)));
+        vectors::factorPowersRow(level, half, first, step, modulus.factorConstants());
+    } else {
+        forPowers(modulus, modulus.scaled(1), principal, half,
+                  [&](Word j, Limb root) { level[j] = modulus.factor(modulus.unscaled(root)); });
+    }
     // The dense levels from the widest one it holds down, every other root.
     if (roots.top != nullptr) {
         const Word stride = half / roots.denseHalf;
@@ -898,16 +920,17 @@ inline void overRow(bool vectors, Word count, Vector vector, Scalar scalar) noex
 }
 
 // data[r] := data[r] start ratio^r for r < count (start and ratio given
-// times b), from values below 4p, each below 2p: four chains of powers in
-// the vector lanes where the transforms take them (by ratio^4 each), then
+// times b), from values below 4p, each below 2p: chains of powers in the
+// vector lanes where the transforms take them (vectors::powersRow), then
 // the scalar chains from where they stopped.
 void multiplyByPowers(Limb* data, Word count, Limb start, Limb ratio, const Modulus& modulus, bool vectors) noexcept {
     Word done = 0;
-    if (vectors && count >= 4) {
-        done = count - count % 4;
-        Limb first[4] = {start};
-        for (int i = 1; i < 4; ++i) first[i] = modulus.multiply(first[i - 1], ratio);
-        const Factor step = modulus.factor(modulus.unscaled(modulus.power(ratio, 4)));
+    constexpr Word Chains = vectors::PowerChains;
+    if (vectors && count >= Chains) {
+        done = count - count % Chains;
+        Limb first[Chains] = {start};
+        for (Word i = 1; i < Chains; ++i) first[i] = modulus.multiply(first[i - 1], ratio);
+        const Factor step = modulus.factor(modulus.unscaled(modulus.power(ratio, Chains)));
         vectors::powersRow(data, done, first, step, modulus.prime(), modulus.negativeInverse());
         if (done == count) return;
         start = modulus.multiply(start, modulus.power(ratio, static_cast<std::uint64_t>(done)));

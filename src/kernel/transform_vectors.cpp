@@ -380,12 +380,55 @@ QUILLON_AVX2 void powersRow(Limb* data, Word count, const Limb* firstPowers, con
     const __m256i inverse = _mm256_set1_epi64x(static_cast<long long>(negativeInverse));
     const __m256i inverseHigh = _mm256_srli_epi64(inverse, 32);
     const Factors step = broadcastFactor(w);
-    __m256i powers = load(firstPowers);
-    for (Word r = 0; r < count; r += 4) {
-        __m256i low;
-        const __m256i high = fullProduct(load(data + r), powers, low, lanes);
-        store(data + r, montgomeryReduce(high, low, inverse, inverseHigh, lanes));
-        powers = canonical(lazyProduct(powers, step, lanes), lanes);
+    __m256i powers[4];
+    for (int i = 0; i < 4; ++i) powers[i] = load(firstPowers + 4 * i);
+    for (Word r = 0; r < count; r += PowerChains)
+        for (int i = 0; i < 4; ++i) {
+            __m256i low;
+            const __m256i high = fullProduct(load(data + r + 4 * i), powers[i], low, lanes);
+            store(data + r + 4 * i, montgomeryReduce(high, low, inverse, inverseHigh, lanes));
+            powers[i] = canonical(lazyProduct(powers[i], step, lanes), lanes);
+        }
+}
+
+namespace {
+
+// The low limb of a b.
+QUILLON_AVX2 inline __m256i lowProduct(__m256i a, __m256i b) noexcept {
+    const __m256i cross = _mm256_add_epi64(_mm256_mul_epu32(a, _mm256_srli_epi64(b, 32)),
+                                           _mm256_mul_epu32(_mm256_srli_epi64(a, 32), b));
+    return _mm256_add_epi64(_mm256_mul_epu32(a, b), _mm256_slli_epi64(cross, 32));
+}
+
+}  // namespace
+
+// The rest w r - estimate p lies below 2p < b / 2, so a signed comparison
+// tells whether it reaches p; the factors are stored in their pairs.
+QUILLON_AVX2 void factorPowersRow(ShoupFactor* roots, Word count, const Limb* firstPowers, const ShoupFactor& step,
+                                  const FactorConstants& constants) noexcept {
+    const Lanes lanes = lanesFor(constants.prime);
+    const Factors ratio = broadcastFactor(step);
+    const __m256i radix = _mm256_set1_epi64x(static_cast<long long>(constants.radix));
+    const __m256i radixQuotient = _mm256_set1_epi64x(static_cast<long long>(constants.radixQuotient));
+    const __m256i radixShoupQuotient = _mm256_set1_epi64x(static_cast<long long>(constants.radixShoupQuotient));
+    const __m256i primeLess = _mm256_set1_epi64x(static_cast<long long>(constants.prime - 1));
+    __m256i powers[4];
+    for (int i = 0; i < 4; ++i) powers[i] = load(firstPowers + 4 * i);
+    for (Word j = 0; j < count; j += 4) {
+        __m256i& w = powers[(j / 4) % 4];
+        __m256i ignored;
+        const __m256i estimate = fullProduct(w, radixShoupQuotient, ignored, lanes);
+        const __m256i estimateTimesPrime =
+            _mm256_add_epi64(estimate, _mm256_slli_epi64(_mm256_mul_epu32(estimate, lanes.primeHigh), 32));
+        const __m256i rest = _mm256_sub_epi64(lowProduct(w, radix), estimateTimesPrime);
+        const __m256i restReaches = _mm256_cmpgt_epi64(rest, primeLess);  // all ones where rest >= p
+        const __m256i quotient =
+            _mm256_sub_epi64(_mm256_add_epi64(lowProduct(w, radixQuotient), estimate), restReaches);
+        const __m256i even = _mm256_unpacklo_epi64(w, quotient);  // (w0 q0 | w2 q2)
+        const __m256i odd = _mm256_unpackhi_epi64(w, quotient);   // (w1 q1 | w3 q3)
+        store(&roots[j].value, _mm256_permute2x128_si256(even, odd, 0x20));
+        store(&roots[j + 2].value, _mm256_permute2x128_si256(even, odd, 0x31));
+        w = canonical(lazyProduct(w, ratio, lanes), lanes);
     }
 }
 
@@ -437,6 +480,7 @@ void subtractProductRow(Limb*, const Limb*, Word, const ShoupFactor&, Limb) noex
 void addProductRow(Limb*, const Limb*, Word, const ShoupFactor&, Limb) noexcept {}
 void accumulateProductRow(Limb*, const Limb*, Word, const ShoupFactor&, Limb) noexcept {}
 void powersRow(Limb*, Word, const Limb*, const ShoupFactor&, Limb, Limb) noexcept {}
+void factorPowersRow(ShoupFactor*, Word, const Limb*, const ShoupFactor&, const FactorConstants&) noexcept {}
 
 }  // namespace vectors
 #endif

@@ -84,13 +84,33 @@ void subtractProductRow(Limb* target, const Limb* source, Word count, const Shou
 void addProductRow(Limb* target, const Limb* source, Word count, const ShoupFactor& w, Limb prime) noexcept;
 void accumulateProductRow(Limb* target, const Limb* source, Word count, const ShoupFactor& w, Limb prime) noexcept;
 
-// data[r] := data[r] P_r / b mod p for r < count (a multiple of 4), from
-// values below 4p, each below 2p (Montgomery's product), where P_0 .. P_3
-// are firstPowers[0 .. 4) (below p) and P_(r + 4) = P_r w: four chains of
-// powers of a ratio r with w = r^4 (Shoup's product, each power brought
-// below p).
+// The powers of a ratio r run in PowerChains chains, four registers of
+// lanes, so that no product waits for the one before it: P_(j + 16) =
+// P_j w with w = r^16 (Shoup's product, each power brought below p).
+constexpr Word PowerChains = 16;
+
+// data[r] := data[r] P_r / b mod p for r < count (a multiple of
+// PowerChains), from values below 4p, each below 2p (Montgomery's product),
+// where P_0 .. P_15 are firstPowers[0 .. 16) (below p).
 void powersRow(Limb* data, Word count, const Limb* firstPowers, const ShoupFactor& w, Limb prime,
                Limb negativeInverse) noexcept;
+
+// The constants of Shoup's quotient floor(w b / p) of a factor w < p: with
+// b = p floor(b / p) + r it is w floor(b / p) + floor(w r / p), the second
+// term one above the high limb of w floor(r b / p) exactly when the rest
+// w r - (that high limb) p is at least p.
+struct FactorConstants {
+    Limb prime;
+    Limb radix;               // r = b mod p
+    Limb radixQuotient;       // floor(b / p)
+    Limb radixShoupQuotient;  // floor(r b / p)
+};
+
+// roots[j] := the factor of w_j for j < count (a multiple of PowerChains),
+// where w_0 .. w_15 are firstPowers[0 .. 16) (below p) and w_(j + 16) = w_j
+// step.
+void factorPowersRow(ShoupFactor* roots, Word count, const Limb* firstPowers, const ShoupFactor& step,
+                     const FactorConstants& constants) noexcept;
 
 // Garner's digits of the recombination (kernel/transform_product.cpp)
 // from canonical residues r0 < p0, r1 < p1, r2 < p2 (p0 < p1 < p2):

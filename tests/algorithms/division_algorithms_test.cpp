@@ -215,17 +215,21 @@ TEST(DivisionAlgorithms, ExactMultiplesAndTheirNeighbours) {
 }
 
 // The division through Newton reciprocals at lengths where every window's
-// products take the transform with the reciprocal and the divisor
-// transformed once (from three windows of Tuned::TransformThreshold limbs)
-// up to twice the dispatch threshold, called directly and through the
-// dispatch: random and special divisors, random dividends and exact
-// multiples, quotients as long as the divisor and longer (the longest
+// products are just short of Tuned::DivisionTransformThreshold (Mulders'
+// short products), where they take the transform with the reciprocal and
+// the divisor transformed once (windows of the threshold's length and
+// longer), and up to twice the dispatch threshold, called directly and
+// through the dispatch: random and special divisors, random dividends and
+// exact multiples, quotients as long as the divisor and longer (the longest
 // divisor with a random one only).
 TEST(DivisionAlgorithms, NewtonDivisionWithTransformedWindows) {
     Random random;
-    const size_t transformFrom = 3 * static_cast<size_t>(quillon::Tuned::TransformThreshold) + 8;
+    const size_t windows = quillon::Tuned::NewtonDivisionWindows;
+    const size_t transformed = quillon::Tuned::DivisionTransformThreshold;
+    const size_t shortFrom = windows * (transformed - 8);
+    const size_t transformFrom = windows * transformed + 8;
     const size_t dispatchFrom = quillon::Tuned::NewtonDivisionThreshold;
-    for (size_t count : {transformFrom, dispatchFrom, 2 * dispatchFrom + 5}) {
+    for (size_t count : {shortFrom, transformFrom, dispatchFrom, 2 * dispatchFrom + 5}) {
         const std::vector<int> shapes = count > dispatchFrom ? std::vector<int>{4} : std::vector<int>{0, 3, 4};
         for (int shape : shapes) {
             const Limbs divisor = shape < 4 ? specialDivisor(shape, count) : randomDivisor(random, count);
@@ -304,8 +308,9 @@ TEST(DivisionAlgorithms, ThreeByTwoStepsWithExactTopRemainders) {
 namespace {
 
 // divideShortLimbs into a guarded quotient buffer of stale limbs (it must
-// write every quotient limb) and, the second time, into the dividend's own
-// array, against GMP.
+// write every quotient limb), the second time into the dividend's own
+// array, the third time with the remainder into the dividend's array,
+// against GMP.
 ::testing::AssertionResult shortDivisionMatches(const Limbs& dividend, const Limbs& divisor) {
     const size_t quotientCount = dividend.size() - divisor.size() + 1;
     Limbs expectedQuotient, expectedRemainder;
@@ -323,6 +328,13 @@ namespace {
                               static_cast<intptr_t>(divisor.size()), nullptr);
     if (Limbs(inPlace.begin(), inPlace.begin() + static_cast<std::ptrdiff_t>(quotientCount)) != expectedQuotient)
         return ::testing::AssertionFailure() << "quotient over the dividend differs";
+    Limbs remainderInPlace = dividend;
+    quillon::divideShortLimbs(quotient.data(), remainderInPlace.data(), static_cast<intptr_t>(remainderInPlace.size()),
+                              divisor.data(), static_cast<intptr_t>(divisor.size()), remainderInPlace.data());
+    if (quotient.contents() != expectedQuotient) return ::testing::AssertionFailure() << "quotient differs (third)";
+    if (Limbs(remainderInPlace.begin(), remainderInPlace.begin() + static_cast<std::ptrdiff_t>(divisor.size())) !=
+        expectedRemainder)
+        return ::testing::AssertionFailure() << "remainder over the dividend differs";
     return ::testing::AssertionSuccess();
 }
 
@@ -332,7 +344,9 @@ namespace {
 // four limbs with top limbs 1, 0111..1, 100..0, all ones and random,
 // dividends of every length up to ShortDivisionDividendLimbs: all ones, a
 // lone top bit, the harness's (multiples and their neighbours, top limbs
-// repeating the divisor's) and exact multiples of all-ones factors.
+// repeating the divisor's), exact multiples of all-ones factors, and the
+// divisor in the top limbs over zeros and one less (a first window equal
+// to the divisor and one below it, whose quotient limb is 1 and 0).
 TEST(DivisionAlgorithms, ShortDivisionsOnTheStack) {
     Random random;
     const QuillonLimb topLimbs[] = {1, AllOnes >> 1, TopBit, AllOnes, 0};
@@ -347,7 +361,13 @@ TEST(DivisionAlgorithms, ShortDivisionsOnTheStack) {
                 Limbs multiple = multiplePlus(divisor, Limbs(dividendCount - count, AllOnes), 0);
                 if (multiple.size() < count || multiple.size() > quillon::ShortDivisionDividendLimbs)
                     multiple = divisor;
-                for (const Limbs& dividend : {ones, topBit, randomDividend(random, dividendCount, divisor), multiple})
+                Limbs divisorOnTop(dividendCount - count, 0);
+                divisorOnTop.insert(divisorOnTop.end(), divisor.begin(), divisor.end());
+                Limbs belowDivisorOnTop = divisorOnTop;
+                for (QuillonLimb& limb : belowDivisorOnTop)
+                    if (limb-- != 0) break;
+                for (const Limbs& dividend : {ones, topBit, randomDividend(random, dividendCount, divisor), multiple,
+                                              divisorOnTop, belowDivisorOnTop})
                     ASSERT_TRUE(shortDivisionMatches(dividend, divisor))
                         << dividend.size() << " / " << count << ", top " << topLimb << ", " << random.trace();
             }

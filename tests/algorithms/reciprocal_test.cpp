@@ -216,13 +216,13 @@ namespace {
 }  // namespace
 
 // The short product over random shapes: each operand from one limb to past
-// the transform threshold, the kept limbs from one to past the full product,
-// so that every split (full, one operand cut, Mulders' both cut) and the
-// full product at either end are reached; then all-ones operands, whose
-// parts carry the furthest.
+// the divisions' transform threshold, the kept limbs from one to past the
+// full product, so that every split (full, one operand cut, Mulders' both
+// cut) and the full product at either end are reached; then all-ones
+// operands, whose parts carry the furthest.
 TEST(LowProduct, MatchesGmpOverRandomShapesAndAllOnes) {
     Random random;
-    const size_t longest = static_cast<size_t>(quillon::Tuned::TransformThreshold) + 400;
+    const size_t longest = static_cast<size_t>(quillon::Tuned::DivisionTransformThreshold) + 400;
     EXPECT_TRUE(forRandomShapes(random, 80, {1, 1}, {longest, longest}, [](Shape) { return true; }, [&](Shape shape) {
         const size_t total = shape.firstCount + shape.secondCount;
         const size_t count = 1 + random.below(total + 2);
@@ -265,7 +265,7 @@ namespace {
 // are the largest.
 TEST(HighProduct, WithinItsBoundOverRandomShapesAndAllOnes) {
     Random random;
-    const size_t longest = static_cast<size_t>(quillon::Tuned::TransformThreshold) + 400;
+    const size_t longest = static_cast<size_t>(quillon::Tuned::DivisionTransformThreshold) + 400;
     EXPECT_TRUE(forRandomShapes(random, 80, {1, 1}, {longest, longest}, [](Shape) { return true; }, [&](Shape shape) {
         const size_t from = random.below(shape.firstCount + shape.secondCount + 2);
         return highProductMatches(random.limbs(shape.firstCount), random.limbs(shape.secondCount), from);
@@ -277,14 +277,15 @@ TEST(HighProduct, WithinItsBoundOverRandomShapesAndAllOnes) {
             }
 }
 
-// Several windows of products long enough for the transform, whose fixed
-// operands (the reciprocal and the divisor) are transformed once for all
-// windows: precisions below the divisor's length (its top limbs) and from
-// it up, numbers of two to four windows, random divisors and those of all
-// ones, a lone top bit and a top limb of one over zeros.
+// Several windows of products long enough for the transform (from
+// Tuned::DivisionTransformThreshold limbs), whose fixed operands (the
+// reciprocal and the divisor) are transformed once for all windows:
+// precisions below the divisor's length (its top limbs) and from it up,
+// numbers of two to four windows, random divisors and those of all ones, a
+// lone top bit and a top limb of one over zeros.
 TEST(NewtonReciprocal, WindowsThroughTransformedOperands) {
     Random random;
-    const size_t threshold = static_cast<size_t>(quillon::Tuned::TransformThreshold);
+    const size_t threshold = static_cast<size_t>(quillon::Tuned::DivisionTransformThreshold);
     for (int round = 0; round < 8; ++round) {
         const size_t count = threshold + 8 + random.below(threshold);
         const size_t precision = round % 2 == 0 ? threshold + 3 + random.below(count - threshold - 3)

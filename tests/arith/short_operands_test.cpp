@@ -297,8 +297,9 @@ Record remainderRecord(RemainderDestination destination) {
 // path takes (34 limbs), every sign, quotients of library and host storage
 // with every remainder destination: GMP's quotient toward zero and remainder
 // with the divisor's sign, and for library records the same fields as the
-// host-storage path gives. Dividends include exact multiples (zero
-// remainder), a remainder of one and the quotient one.
+// host-storage path gives; Z_Modulo the same, into the dividend's record.
+// Dividends include exact multiples (zero remainder), a remainder of one
+// and the quotient one.
 TEST_F(ShortOperands, ShortDivisorsIntoKeptBlocks) {
     Random random;
     const QuillonLimb topLimbs[] = {1, AllOnes >> 1, TopBit, AllOnes, 0};
@@ -322,19 +323,34 @@ TEST_F(ShortOperands, ShortDivisorsIntoKeptBlocks) {
                     if (shape == 1) mpz_add_ui(x, x, 1);
                     if (shape == 3) mpz_set(x, y);
                 }
-                for (int signs = 0; signs < 4; ++signs)
+                for (int signs = 0; signs < 4; ++signs) {
+                    Mpz dividend, divisor, quotient, remainder;
+                    mpz_set(dividend, x);
+                    mpz_set(divisor, y);
+                    if (signs & 1) mpz_neg(dividend, dividend);
+                    if (signs & 2) mpz_neg(divisor, divisor);
+                    if (mpz_sgn(dividend.value) == 0) mpz_set_ui(dividend, 3);
+                    mpz_tdiv_q(quotient, dividend, divisor);
+                    mpz_fdiv_r(remainder, dividend, divisor);
+                    const std::string operands = decimal(dividend) + " / " + decimal(divisor) + ", " + random.trace();
+                    // Z_Modulo, its remainder into the dividend's record: a
+                    // block that held a longer value, one just as long.
+                    for (bool keptBlock : {true, false}) {
+                        LibraryZ a, b;
+                        HostZ hostA;
+                        if (keptBlock) dirty(&a);
+                        assign(&a, dividend);
+                        assign(&hostA, dividend);
+                        assign(&b, divisor);
+                        ASSERT_EQ(Z_Modulo(&a, &b), &a);
+                        Z_Modulo(&hostA, &b);
+                        ASSERT_TRUE(holdsValue(a, remainder)) << "Z_Modulo, " << operands;
+                        ASSERT_TRUE(holdsValue(b, divisor)) << "divisor changed, Z_Modulo, " << operands;
+                        expectSameRecord(a, hostA, "Z_Modulo, " + operands);
+                    }
                     for (RemainderDestination destination : destinations) {
-                        Mpz dividend, divisor, quotient, remainder;
-                        mpz_set(dividend, x);
-                        mpz_set(divisor, y);
-                        if (signs & 1) mpz_neg(dividend, dividend);
-                        if (signs & 2) mpz_neg(divisor, divisor);
-                        if (mpz_sgn(dividend.value) == 0) mpz_set_ui(dividend, 3);
-                        mpz_tdiv_q(quotient, dividend, divisor);
-                        mpz_fdiv_r(remainder, dividend, divisor);
-                        const std::string where = decimal(dividend) + " / " + decimal(divisor) + ", destination " +
-                                                  std::to_string(static_cast<int>(destination)) + ", " +
-                                                  random.trace();
+                        const std::string where =
+                            operands + ", destination " + std::to_string(static_cast<int>(destination));
                         LibraryZ a, b;
                         HostZ hostA, hostR;
                         dirty(&a);
@@ -352,11 +368,12 @@ TEST_F(ShortOperands, ShortDivisorsIntoKeptBlocks) {
                         ASSERT_TRUE(holdsValue(*r, remainder)) << "remainder, " << where;
                         expectSameRecord(*r, hostR, "remainder, " + where);
                     }
+                }
             }
 }
 
 // The records of a short division shared: the dividend as the divisor (the
-// quotient one, the remainder zero), the quotient's record as the remainder
+// quotient one, the remainder zero, also for Z_Modulo), the quotient's record as the remainder
 // destination (the quotient alone), the divisor as the remainder
 // destination (the remainder replaces it).
 TEST_F(ShortOperands, ShortDivisorsWithSharedRecords) {
@@ -379,6 +396,9 @@ TEST_F(ShortOperands, ShortDivisorsWithSharedRecords) {
             Z_Divide(&a, &a, &r);
             ASSERT_TRUE(holdsValue(a, one)) << "one record as dividend and divisor, " << where;
             ASSERT_TRUE(holdsValue(r, zero)) << "one record as dividend and divisor, " << where;
+            assign(&a, x);
+            Z_Modulo(&a, &a);
+            ASSERT_TRUE(holdsValue(a, zero)) << "Z_Modulo, one record as dividend and divisor, " << where;
             assign(&a, x);
             assign(&b, y);
             Z_Divide(&a, &b, &a);

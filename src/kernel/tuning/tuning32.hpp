@@ -11,11 +11,11 @@ namespace quillon {
 template <>
 struct Tuning<32> {
     // Product (limbs of the shorter operand, both operands for the splits).
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 39 limbs.
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 44 limbs, whole operations best from 39.
     static constexpr Word KaratsubaThreshold = 39;
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 77 limbs.
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 69 limbs, whole operations best from 77.
     static constexpr Word KaratsubaSquareThreshold = 77;  // one operand passed twice
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 117 limbs.
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 231 limbs, whole operations best from 117.
     static constexpr Word Toom3Threshold = 117;
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 965 limbs, whole operations best from 1930.
     static constexpr Word Toom4Threshold = 1930;  // Toom-4, roughly balanced operands
@@ -26,12 +26,12 @@ struct Tuning<32> {
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 382 limbs of the shorter operand.
     static constexpr Word Toom62Threshold = 382;  // shorter operand: pieces of three times it, Toom-6/2
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: fitted with the point cost over 400 to 46689 limbs.
-    static constexpr Word TransformThreshold = 2189;
+    static constexpr Word TransformThreshold = 502;
     // Cost of one transform point in units of n^1.465 of the five-product split.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: fitted from 2189 limbs.
-    static constexpr double TransformPointCost = 1.729;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: fitted from 502 limbs.
+    static constexpr double TransformPointCost = 1.660;
     // Division: below this many divisor limbs the schoolbook long division.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 78 divisor limbs.
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 110 divisor limbs, whole operations best from 78.
     static constexpr Word DivisionRecursionThreshold = 78;
     // Newton reciprocal: below this many divisor limbs one long division.
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 78 divisor limbs.
@@ -42,8 +42,16 @@ struct Tuning<32> {
     static constexpr Word NewtonDivisionWindows = 3;
     // That division from this many divisor and quotient limbs
     // (kernel/division.cpp), the block division below.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 11414 divisor and quotient limbs.
-    static constexpr Word NewtonDivisionThreshold = 11414;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 8095 divisor and quotient limbs.
+    static constexpr Word NewtonDivisionThreshold = 8095;
+    // Divisions through a reciprocal (kernel/reciprocal.cpp): from this many
+    // limbs of the shorter operand their products are taken whole, the fixed
+    // operands of several windows transformed once; below, Mulders' short
+    // products. Chosen on whole divisions (2n/n through Newton reciprocals,
+    // n = 8192, 16384, 65536; 2m/m by a reciprocal computed beforehand, m =
+    // 2048, 8192, 32768), as TransformThreshold is on products.
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: the fastest for whole divisions through reciprocals.
+    static constexpr Word DivisionTransformThreshold = 2189;
     // gcd: the half-gcd from this many limbs of the pair, Lehmer's method
     // below; the half-gcd recurses on problems of at least
     // HalfGcdRecursionThreshold limbs and takes Lehmer steps below.
@@ -52,9 +60,9 @@ struct Tuning<32> {
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 69 limbs.
     static constexpr Word HalfGcdRecursionThreshold = 69;
     // Decimal conversion.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 121 power limbs.
-    static constexpr Word ReciprocalThreshold = 121;  // limbs of a power of ten
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 14 limbs, whole operations best from 20.
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 97 power limbs.
+    static constexpr Word ReciprocalThreshold = 97;  // limbs of a power of ten
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 12 limbs, whole operations best from 20.
     static constexpr Word SplitConversionThreshold = 20;  // limbs, formatting
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 555 digits.
     static constexpr Word SplitParseThreshold = 554;  // digits, parsing
@@ -69,8 +77,8 @@ struct Tuning<32> {
     static constexpr Word DecimalPowerCacheLimbs = Word{1} << 19;
     // Factorials (kernel/factorial_primes.cpp): the odd part from the primes
     // up to n from this n on, below it from the runs of odd numbers.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 899 (n of n!).
-    static constexpr Word FactorialPrimeThreshold = 899;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 802 (n of n!).
+    static constexpr Word FactorialPrimeThreshold = 802;
     // Limbs of the power from which a step takes two bits of the exponents
     // and multiplies twice instead of squaring last and multiplying.
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: the fastest for whole odd parts of n! (n = 100000, 400000).
@@ -86,8 +94,8 @@ struct Tuning<32> {
     // their reciprocal, shorter ones by a long division.
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 63 modulus limbs.
     static constexpr Word PowerModuloMontgomeryLimit = 62;
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 494 modulus limbs.
-    static constexpr Word PowerModuloReciprocalThreshold = 494;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 89 modulus limbs.
+    static constexpr Word PowerModuloReciprocalThreshold = 89;
     // Copies of records (kernel/linear.hpp copyLongArray): from the first to
     // below the second of these many limbs the AVX2 copy, memcpy outside.
     // Not swept by the tuning program: measured 2026-12-22 on AMD EPYC, GCC

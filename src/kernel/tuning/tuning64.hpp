@@ -11,9 +11,9 @@ namespace quillon {
 template <>
 struct Tuning<64> {
     // Product (limbs of the shorter operand, both operands for the splits).
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 28 limbs (rows in blocks of eight; scoreboard 16 to 4096 limbs alike at 28 and 31).
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 39 limbs, whole operations best from 28.
     static constexpr Word KaratsubaThreshold = 28;
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 55 limbs.
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 62 limbs, whole operations best from 55.
     static constexpr Word KaratsubaSquareThreshold = 55;  // one operand passed twice
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 117 limbs.
     static constexpr Word Toom3Threshold = 117;
@@ -26,15 +26,15 @@ struct Tuning<64> {
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 154 limbs of the shorter operand.
     static constexpr Word Toom62Threshold = 154;  // shorter operand: pieces of three times it, Toom-6/2
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: fitted with the point cost over 400 to 46689 limbs.
-    static constexpr Word TransformThreshold = 448;
+    static constexpr Word TransformThreshold = 400;
     // Cost of one transform point in units of n^1.465 of the five-product split.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: fitted from 448 limbs.
-    static constexpr double TransformPointCost = 1.379;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: fitted from 400 limbs.
+    static constexpr double TransformPointCost = 1.382;
     // Division: below this many divisor limbs the schoolbook long division.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 154 divisor limbs, whole operations best from 108.
-    static constexpr Word DivisionRecursionThreshold = 108;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 78 divisor limbs, whole operations best from 47.
+    static constexpr Word DivisionRecursionThreshold = 47;
     // Newton reciprocal: below this many divisor limbs one long division.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 56 divisor limbs.
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 50 divisor limbs, whole operations best from 56.
     static constexpr Word NewtonReciprocalThreshold = 56;
     // The windows the quotient (or the divisor, when shorter) is cut into by
     // the division through Newton reciprocals of the divisor's top limbs.
@@ -42,8 +42,16 @@ struct Tuning<64> {
     static constexpr Word NewtonDivisionWindows = 3;
     // That division from this many divisor and quotient limbs
     // (kernel/division.cpp), the block division below.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 11414 divisor and quotient limbs.
-    static constexpr Word NewtonDivisionThreshold = 11414;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 4072 divisor and quotient limbs.
+    static constexpr Word NewtonDivisionThreshold = 4072;
+    // Divisions through a reciprocal (kernel/reciprocal.cpp): from this many
+    // limbs of the shorter operand their products are taken whole, the fixed
+    // operands of several windows transformed once; below, Mulders' short
+    // products. Chosen on whole divisions (2n/n through Newton reciprocals,
+    // n = 8192, 16384, 65536; 2m/m by a reciprocal computed beforehand, m =
+    // 2048, 8192, 32768), as TransformThreshold is on products.
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: the fastest for whole divisions through reciprocals.
+    static constexpr Word DivisionTransformThreshold = 705;
     // gcd: the half-gcd from this many limbs of the pair, Lehmer's method
     // below; the half-gcd recurses on problems of at least
     // HalfGcdRecursionThreshold limbs and takes Lehmer steps below.
@@ -52,18 +60,18 @@ struct Tuning<64> {
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 121 limbs.
     static constexpr Word HalfGcdRecursionThreshold = 121;
     // Decimal conversion.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 136 power limbs.
-    static constexpr Word ReciprocalThreshold = 136;  // limbs of a power of ten
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 8 limbs, whole operations best from 11.
-    static constexpr Word SplitConversionThreshold = 11;  // limbs, formatting
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 873 digits.
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 97 power limbs.
+    static constexpr Word ReciprocalThreshold = 97;  // limbs of a power of ten
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 9 limbs, whole operations best from 18.
+    static constexpr Word SplitConversionThreshold = 18;  // limbs, formatting
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 1226 digits, whole operations best from 873.
     static constexpr Word SplitParseThreshold = 872;  // digits, parsing
     // Parsing: the odd parts of the powers from this many limbs kept
     // transformed in the cached tables (text/decimal_powers.cpp); swept as
     // the kept operand's product against the tuned product, by a value 1.43
     // times the odd part's limbs.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 1242 odd-part limbs.
-    static constexpr Word TransformedPowerThreshold = 1242;  // limbs of an odd part of a power of ten
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 629 odd-part limbs.
+    static constexpr Word TransformedPowerThreshold = 629;  // limbs of an odd part of a power of ten
     // Limbs of the largest table of powers kept across calls (2 MB): a bound
     // on memory, chosen, not a crossover, so the tuning program leaves it.
     static constexpr Word DecimalPowerCacheLimbs = Word{1} << 18;
@@ -77,17 +85,17 @@ struct Tuning<64> {
     static constexpr Word FactorialSquareThreshold = 2500;
     // The product tree of the prime powers multiplies leaves of up to this
     // many one-limb factors in one at a time, by single limbs.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 48 factors.
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 31 factors, whole operations best from 48.
     static constexpr Word FactorialLeafLimit = 47;
     // Modular powers (kernel/power_modulo.cpp): odd moduli of up to this
     // many limbs take Montgomery reduction; an even modulus splits into its
     // odd part and its power of two when the shorter of them is at most this
     // long; other moduli of at least the threshold's limbs reduce through
     // their reciprocal, shorter ones by a long division.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 248 modulus limbs.
-    static constexpr Word PowerModuloMontgomeryLimit = 247;
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 697 modulus limbs.
-    static constexpr Word PowerModuloReciprocalThreshold = 697;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 176 modulus limbs.
+    static constexpr Word PowerModuloMontgomeryLimit = 175;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 63 modulus limbs.
+    static constexpr Word PowerModuloReciprocalThreshold = 63;
     // Copies of records (kernel/linear.hpp copyLongArray): from the first to
     // below the second of these many limbs the AVX2 copy, memcpy outside.
     // Not swept by the tuning program: measured 2026-12-22 on AMD EPYC, GCC
