@@ -81,6 +81,13 @@ namespace quillon {
 // other root), the longer levels from one table of w_N^j, j < N/2, with
 // stride N / (2h). The inverse roots are w_(2h)^-j = -w_(2h)^(h - j).
 //
+// Vector lanes. Where the processor has AVX2 (the fast kernel's 64-bit
+// build, checked once at run time), the butterflies, the pointwise
+// products, the twists, the rows of the joins, the root tables and Garner's
+// digits below run four at a time in 256-bit lanes
+// (kernel/transform_vectors.hpp), on residues in the same ranges as the
+// scalar loops, so that either may take any step; the products are the same.
+//
 // Recombination (Garner). From residues r0, r1, r2:
 //     v0 = r0,
 //     v1 = (r1 - v0) / p0 mod p1,
