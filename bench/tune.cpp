@@ -1153,9 +1153,10 @@ void tuneDecimalConversion() {
 
 // ---------------------------------------------------------------- the header
 
-// Thresholds of the headers that are not crossovers: bounds chosen for
-// memory, which the program leaves as they are.
-const std::vector<std::string> Bounds{"DecimalPowerCacheLimbs"};
+// Thresholds of the headers that are not crossovers of two of the library's
+// methods, which the program leaves as they are: bounds chosen for memory,
+// and the range of the vector copy, measured against memcpy.
+const std::vector<std::string> Bounds{"DecimalPowerCacheLimbs", "VectorCopyMinimumLimbs", "VectorCopyLimitLimbs"};
 
 bool isStampLine(const std::string& line) { return line.find_first_not_of(' ') != std::string::npos &&
                                                    line.compare(line.find_first_not_of(' '), 12, "// Measured ") == 0; }

@@ -40,24 +40,12 @@ Z* scaledInPlace(Z* a, const Z* b, Word sign) {
     return simplify(a);
 }
 
-// The product of two four-limb magnitudes into a's block, which holds it:
-// the kernel's straight-line product writes all eight limbs from a copy of
-// a's own, so a needs no zero fill.
+// The product of two four-limb magnitudes into a's block, which holds it
+// (see formFourByFour).
 QUILLON_LINE_ALIGNED [[gnu::noinline]] Z* fourByFourInPlace(Z* a, const Z* b, Word sign) noexcept {
-    Limb first[4];
-    copyShortLimbs(first, a->Limbs, 4);
-    const Limb* second = b == a ? first : b->Limbs;
     dimLimbs(a, 8, sign, ZKind_Number, FreshLimbs::Overwritten);
-    multiplyFourByFour(a->Limbs, first, second);
+    formFourByFour(a, b);
     return simplify(a);
-}
-
-// Two four-limb magnitudes go there when a's block holds their product and
-// the kernel has the straight-line one; a and b may be one record, but b
-// must not hold a's limbs otherwise.
-[[gnu::always_inline]] inline bool takesFourByFourInPlace(const Z* a, const Z* b) noexcept {
-    return a->LastIndex == 3 && b->LastIndex == 3 && hasFourByFourProduct() && keepsBlockFor(a, 8) &&
-           (b == a || b->Limbs != a->Limbs);
 }
 
 // A short product into a's block, which holds it, from a copy of a's limbs
@@ -183,13 +171,6 @@ Z* multiplyOperands(Z* a, const Z* b) {
 }
 
 }  // namespace
-
-// The block holds eight limbs, so it is at most AlwaysKeptBytes long, and
-// simplify's shrink to seven limbs keeps it too: nothing here can fail.
-Z* fourByFourProductInKeptBlock(Z* a, const Z* b) noexcept {
-    if (!isPlainNumber(a) || !isPlainNumber(b) || !takesFourByFourInPlace(a, b)) return nullptr;
-    return fourByFourInPlace(a, b, a->Sign * b->Sign);
-}
 
 Z* storeShortProduct(Z* a, DoubleLimb x, DoubleLimb y, Word sign) {
     return storeShortResult(a, shortProduct(x, y), sign);

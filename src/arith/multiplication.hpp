@@ -6,6 +6,7 @@
 #pragma once
 
 #include "arith/short_values.hpp"
+#include "core/operand.hpp"
 #include "kernel/multiplication.hpp"
 
 namespace quillon {
@@ -29,14 +30,44 @@ inline Z* multiply(Z* a, const Z* b) {
                                  sign);
 }
 
+// The product of two four-limb magnitudes into a's block, which holds it:
+// the kernel's straight-line product writes all eight limbs from a copy of
+// a's own, so a needs no zero fill.
+[[gnu::always_inline]] inline void formFourByFour(Z* a, const Z* b) noexcept {
+    Limb first[4];
+    copyShortLimbs(first, a->Limbs, 4);
+    const Limb* second = b == a ? first : b->Limbs;
+    multiplyFourByFour(a->Limbs, first, second);
+}
+
+// Two four-limb magnitudes go there when a's block holds their product and
+// the kernel has the straight-line one; a and b may be one record, but b
+// must not hold a's limbs otherwise.
+[[gnu::always_inline]] inline bool takesFourByFourInPlace(const Z* a, const Z* b) noexcept {
+    return a->LastIndex == 3 && b->LastIndex == 3 && hasFourByFourProduct() && keepsBlockFor(a, 8) &&
+           (b == a || b->Limbs != a->Limbs);
+}
+
+// The checks for four-limb operands and for the kernel's product, inline in
+// the export, so that other lengths, builds and processors without it make
+// no call.
+inline bool takesFourByFour(const Z* a, const Z* b) noexcept {
+    return a->LastIndex == 3 && b->LastIndex == 3 && hasFourByFourProduct();
+}
+
 // a := a * b for two plain numbers of four limbs (see core/operand.hpp)
 // whose product a's kept block holds, where the kernel has the
 // straight-line four by four product; null, touching nothing, otherwise.
-// The check for the kernel's product is inline, so that builds and
-// processors without it make no call.
-[[gnu::noinline]] Z* fourByFourProductInKeptBlock(Z* a, const Z* b) noexcept;
-inline Z* fourByFourInKeptBlock(Z* a, const Z* b) noexcept {
-    return hasFourByFourProduct() ? fourByFourProductInKeptBlock(a, b) : nullptr;
+// The block holds eight limbs, so it is at most AlwaysKeptBytes long, and
+// simplify's shrink to seven limbs keeps it too: nothing here can fail. The
+// top limbs of plain numbers are significant, so their product has seven
+// or eight, as its top limb says; the fields are settled once, as
+// fourByFourInPlace's dimLimbs and simplify leave them.
+inline Z* fourByFourProductInKeptBlock(Z* a, const Z* b) noexcept {
+    if (!isPlainNumber(a) || !isPlainNumber(b) || !takesFourByFourInPlace(a, b)) return nullptr;
+    const Word sign = a->Sign * b->Sign;
+    formFourByFour(a, b);
+    return settleInKeptBlock(a, a->Limbs[7] != 0 ? 8 : 7, ZKind_Number, sign);
 }
 
 // a := a * b for two numbers of one limb whose product a's kept block

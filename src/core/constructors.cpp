@@ -28,7 +28,7 @@ Z* error(Z* z) {
 }
 
 Z* copyLongLimbs(Z* destination, const Limb* sourceLimbs, Word limbCount) noexcept {
-    copyShortLimbs(destination->Limbs, sourceLimbs, limbCount);
+    copyLongArray(destination->Limbs, sourceLimbs, limbCount);
     return destination;
 }
 

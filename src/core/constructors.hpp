@@ -33,7 +33,7 @@ inline bool keepsBlockForCopy(const Z* destination, const Z* source) noexcept {
     return source->Limbs != nullptr && keepsBlockFor(destination, source->LastIndex + 1);
 }
 
-// The limbs of a copy longer than a few limbs, through memcpy, out of line
+// The limbs of a copy longer than a few limbs (copyLongArray), out of line
 // so that the short copies set up no frame for the call; returns the
 // destination.
 [[gnu::noinline]] Z* copyLongLimbs(Z* destination, const Limb* sourceLimbs, Word limbCount) noexcept;

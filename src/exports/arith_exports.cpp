@@ -21,8 +21,14 @@ namespace {
 }
 
 QUILLON_LINE_ALIGNED [[gnu::noinline]] Z* multiplyAtBoundary(Z* a, const Z* b) noexcept {
-    if (Z* product = fourByFourInKeptBlock(a, b)) return product;
     return writingRecords([&] { return multiply(a, b); }, a);
+}
+
+// Two four-limb operands: the straight-line product in a's kept block,
+// or the guarded general path.
+QUILLON_LINE_ALIGNED [[gnu::noinline]] Z* fourByFourAtBoundary(Z* a, const Z* b) noexcept {
+    if (Z* product = fourByFourProductInKeptBlock(a, b)) return product;
+    return multiplyAtBoundary(a, b);
 }
 
 }  // namespace
@@ -39,6 +45,7 @@ Z* QUILLON_CALL Z_Subtract(Z* a, const Z* b) {
 
 QUILLON_LINE_ALIGNED Z* QUILLON_CALL Z_Multiply(Z* a, const Z* b) {
     if (Z* product = multiplyInKeptBlock(a, b)) return product;
+    if (takesFourByFour(a, b)) return fourByFourAtBoundary(a, b);
     return multiplyAtBoundary(a, b);
 }
 

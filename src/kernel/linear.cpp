@@ -6,6 +6,11 @@
 #include "kernel/fast_paths.hpp"
 #include "kernel/limb_ops.hpp"
 
+#ifdef QUILLON_VECTOR_COPY
+#include <cpuid.h>
+#include <immintrin.h>
+#endif
+
 namespace quillon {
 
 namespace {
@@ -29,7 +34,7 @@ Limb propagateBorrow(Limb* destination, Word index, Word count) noexcept {
 // destination[0 .. count) := destination op operand, the carry (borrow)
 // running from limb to limb; returns the carry (borrow) out. The fast
 // kernel runs the one add-with-carry (subtract-with-borrow) chain of the
-// fast paths, with the destination as its first array; the portable step
+// fast paths that adds into the destination in memory; the portable step
 // is the reference. Aliasing: same-or-separate.
 template <typename PortableStep>
 Limb portableChain(Limb* destination, const Limb* operand, Word count, PortableStep portableStep) noexcept {
@@ -39,13 +44,13 @@ Limb portableChain(Limb* destination, const Limb* operand, Word count, PortableS
 }
 
 Limb addSameLength(Limb* destination, const Limb* operand, Word count) noexcept {
-    if constexpr (FastKernel) return fast::addArrays(destination, destination, operand, count);
+    if constexpr (FastKernel) return fast::addArraysInPlace(destination, operand, count);
     return portableChain(destination, operand, count,
                          [](Limb a, Limb b, Limb& carry) { return addWithCarry(a, b, carry); });
 }
 
 Limb subtractSameLength(Limb* destination, const Limb* operand, Word count) noexcept {
-    if constexpr (FastKernel) return fast::subtractArrays(destination, destination, operand, count);
+    if constexpr (FastKernel) return fast::subtractArraysInPlace(destination, operand, count);
     return portableChain(destination, operand, count,
                          [](Limb a, Limb b, Limb& borrow) { return subtractWithBorrow(a, b, borrow); });
 }
@@ -205,5 +210,67 @@ Word highestBit(const Limb* array, Word count) noexcept {
     }
     return -1;
 }
+
+#ifdef QUILLON_VECTOR_COPY
+namespace {
+
+bool detectVectorCopy() noexcept {
+    unsigned eax, ebx, ecx, edx;
+    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return false;
+    const unsigned osSavesVectors = 1u << 27;
+    const unsigned avx = 1u << 28;
+    if ((ecx & osSavesVectors) == 0 || (ecx & avx) == 0) return false;
+    unsigned savedLow, savedHigh;
+    asm("xgetbv" : "=a"(savedLow), "=d"(savedHigh) : "c"(0));
+    const unsigned vectorState = 0x6;  // the 128- and 256-bit register halves
+    if ((savedLow & vectorState) != vectorState) return false;
+    if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) == 0) return false;
+    const unsigned avx2 = 1u << 5;
+    return (ebx & avx2) != 0;
+}
+
+}  // namespace
+
+bool vectorCopyAvailable() noexcept {
+    static const bool available = detectVectorCopy();
+    return available;
+}
+
+// The head and tail vectors are loaded first and stored last, unaligned;
+// between them every store is aligned to 32 bytes of the destination, four
+// vectors at a time.
+[[gnu::target("avx2")]] void copyThroughVectors(Limb* destination, const Limb* source, Word count) noexcept {
+    constexpr std::size_t vector = 32;
+    const std::size_t bytes = static_cast<std::size_t>(count) * sizeof(Limb);
+    char* to = reinterpret_cast<char*>(destination);
+    const char* from = reinterpret_cast<const char*>(source);
+    const __m256i head = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+    const __m256i tail = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + bytes - vector));
+    std::size_t i = vector - (reinterpret_cast<std::uintptr_t>(to) & (vector - 1));
+    for (; i + 4 * vector <= bytes; i += 4 * vector) {
+        const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
+        const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i + vector));
+        const __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i + 2 * vector));
+        const __m256i v3 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i + 3 * vector));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(to + i), v0);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(to + i + vector), v1);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(to + i + 2 * vector), v2);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(to + i + 3 * vector), v3);
+    }
+    for (; i + vector <= bytes; i += vector)
+        _mm256_store_si256(reinterpret_cast<__m256i*>(to + i),
+                           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), head);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + bytes - vector), tail);
+}
+
+#else
+
+bool vectorCopyAvailable() noexcept { return false; }
+void copyThroughVectors(Limb* destination, const Limb* source, Word count) noexcept {
+    std::memcpy(destination, source, static_cast<std::size_t>(count) * sizeof(Limb));
+}
+
+#endif
 
 }  // namespace quillon

@@ -13,6 +13,7 @@
 #include "core/build_parameters.hpp"
 #include "core/short_moves.hpp"
 #include "kernel/fast_paths.hpp"
+#include "kernel/tuning.hpp"
 
 namespace quillon {
 
@@ -21,6 +22,25 @@ namespace quillon {
 // core/short_moves.hpp).
 inline void copyLimbs(Limb* destination, const Limb* source, Word count) noexcept {
     copyShortLimbs(destination, source, count);
+}
+
+// destination[0 .. count) := source[0 .. count) through 32-byte AVX2
+// vectors for count * sizeof(Limb) >= 32 where vectorCopyAvailable (memcpy
+// otherwise): unaligned loads, stores aligned to the destination between
+// one head and one tail vector. Faster than memcpy over a middle range of
+// lengths, measured (see copyLongArray below). Aliasing: separate.
+bool vectorCopyAvailable() noexcept;
+void copyThroughVectors(Limb* destination, const Limb* source, Word count) noexcept;
+
+// destination[0 .. count) := source[0 .. count) for count > ShortMoveLimbs:
+// the vector copy over the lengths it was measured faster at (the tuning
+// header's VectorCopyMinimumLimbs and VectorCopyLimitLimbs), memcpy outside
+// them. Aliasing: separate.
+inline void copyLongArray(Limb* destination, const Limb* source, Word count) noexcept {
+    if (count >= TunedConstants::VectorCopyMinimumLimbs && count < TunedConstants::VectorCopyLimitLimbs &&
+        vectorCopyAvailable())
+        return copyThroughVectors(destination, source, count);
+    std::memcpy(destination, source, static_cast<std::size_t>(count) * sizeof(Limb));
 }
 
 // destination[0 .. count) := 0.

@@ -93,7 +93,9 @@ TEST(TransformButterflies, EveryPieceLength) {
             SCOPED_TRACE(::testing::Message() << points << " points, " << count << " limbs, " << random.trace());
             // Two and four points are pieces of the shortest products (three
             // coefficients: two points and one), not whole ones.
-            if (bits >= 3) ASSERT_EQ(balancedLength(count), points);
+            if (bits >= 3) {
+                ASSERT_EQ(balancedLength(count), points);
+            }
             ASSERT_TRUE(productMatches(random.limbs(count), random.limbs(count)));
             if (bits > 16) continue;
             ASSERT_TRUE(productMatches(random.limbs(count + 1), random.limbs(count)));

@@ -96,6 +96,13 @@ struct Tuning<32> {
     static constexpr Word PowerModuloMontgomeryLimit = 62;
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 89 modulus limbs.
     static constexpr Word PowerModuloReciprocalThreshold = 89;
+    // Copies of records (kernel/linear.hpp copyLongArray): from the first to
+    // below the second of these many limbs the AVX2 copy, memcpy outside.
+    // Not swept by the tuning program: measured 2026-12-22 on AMD EPYC, GCC
+    // 12.2.0 -m32 with a timing of both copies at 128 to 8192 64-bit limbs'
+    // bytes, destinations 0 and 16 bytes off a 32-byte line.
+    static constexpr Word VectorCopyMinimumLimbs = 640;
+    static constexpr Word VectorCopyLimitLimbs = 6144;
 };
 
 }  // namespace quillon
