@@ -11,11 +11,11 @@ namespace quillon {
 template <>
 struct Tuning<32> {
     // Product (limbs of the shorter operand, both operands for the splits).
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 44 limbs, whole operations best from 39.
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 35 limbs, whole operations best from 39.
     static constexpr Word KaratsubaThreshold = 39;
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 69 limbs, whole operations best from 77.
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 77 limbs.
     static constexpr Word KaratsubaSquareThreshold = 77;  // one operand passed twice
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 231 limbs, whole operations best from 117.
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 258 limbs, whole operations best from 117.
     static constexpr Word Toom3Threshold = 117;
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 965 limbs, whole operations best from 1930.
     static constexpr Word Toom4Threshold = 1930;  // Toom-4, roughly balanced operands
@@ -26,12 +26,12 @@ struct Tuning<32> {
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 382 limbs of the shorter operand.
     static constexpr Word Toom62Threshold = 382;  // shorter operand: pieces of three times it, Toom-6/2
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: fitted with the point cost over 400 to 46689 limbs.
-    static constexpr Word TransformThreshold = 502;
+    static constexpr Word TransformThreshold = 448;
     // Cost of one transform point in units of n^1.465 of the five-product split.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: fitted from 502 limbs.
-    static constexpr double TransformPointCost = 1.660;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: fitted from 448 limbs.
+    static constexpr double TransformPointCost = 1.902;
     // Division: below this many divisor limbs the schoolbook long division.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 110 divisor limbs, whole operations best from 78.
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 88 divisor limbs, whole operations best from 78.
     static constexpr Word DivisionRecursionThreshold = 78;
     // Newton reciprocal: below this many divisor limbs one long division.
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 78 divisor limbs.
@@ -60,9 +60,9 @@ struct Tuning<32> {
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 69 limbs.
     static constexpr Word HalfGcdRecursionThreshold = 69;
     // Decimal conversion.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 97 power limbs.
-    static constexpr Word ReciprocalThreshold = 97;  // limbs of a power of ten
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 12 limbs, whole operations best from 20.
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 69 power limbs.
+    static constexpr Word ReciprocalThreshold = 69;  // limbs of a power of ten
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 14 limbs, whole operations best from 20.
     static constexpr Word SplitConversionThreshold = 20;  // limbs, formatting
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 555 digits.
     static constexpr Word SplitParseThreshold = 554;  // digits, parsing

@@ -11,7 +11,7 @@ namespace quillon {
 template <>
 struct Tuning<64> {
     // Product (limbs of the shorter operand, both operands for the splits).
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 39 limbs, whole operations best from 28.
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 28 limbs.
     static constexpr Word KaratsubaThreshold = 28;
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 62 limbs, whole operations best from 55.
     static constexpr Word KaratsubaSquareThreshold = 55;  // one operand passed twice
@@ -29,9 +29,9 @@ struct Tuning<64> {
     static constexpr Word TransformThreshold = 400;
     // Cost of one transform point in units of n^1.465 of the five-product split.
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: fitted from 400 limbs.
-    static constexpr double TransformPointCost = 1.382;
+    static constexpr double TransformPointCost = 1.379;
     // Division: below this many divisor limbs the schoolbook long division.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 78 divisor limbs, whole operations best from 47.
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 70 divisor limbs, whole operations best from 47.
     static constexpr Word DivisionRecursionThreshold = 47;
     // Newton reciprocal: below this many divisor limbs one long division.
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 50 divisor limbs, whole operations best from 56.
@@ -55,16 +55,16 @@ struct Tuning<64> {
     // gcd: the half-gcd from this many limbs of the pair, Lehmer's method
     // below; the half-gcd recurses on problems of at least
     // HalfGcdRecursionThreshold limbs and takes Lehmer steps below.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 473 limbs, whole operations best from 331.
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 331 limbs.
     static constexpr Word HalfGcdThreshold = 331;
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 121 limbs.
     static constexpr Word HalfGcdRecursionThreshold = 121;
     // Decimal conversion.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 97 power limbs.
-    static constexpr Word ReciprocalThreshold = 97;  // limbs of a power of ten
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 9 limbs, whole operations best from 18.
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 69 power limbs.
+    static constexpr Word ReciprocalThreshold = 69;  // limbs of a power of ten
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 8 limbs, whole operations best from 18.
     static constexpr Word SplitConversionThreshold = 18;  // limbs, formatting
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 1226 digits, whole operations best from 873.
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 873 digits.
     static constexpr Word SplitParseThreshold = 872;  // digits, parsing
     // Parsing: the odd parts of the powers from this many limbs kept
     // transformed in the cached tables (text/decimal_powers.cpp); swept as
@@ -85,17 +85,17 @@ struct Tuning<64> {
     static constexpr Word FactorialSquareThreshold = 2500;
     // The product tree of the prime powers multiplies leaves of up to this
     // many one-limb factors in one at a time, by single limbs.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 31 factors, whole operations best from 48.
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 39 factors, whole operations best from 48.
     static constexpr Word FactorialLeafLimit = 47;
     // Modular powers (kernel/power_modulo.cpp): odd moduli of up to this
     // many limbs take Montgomery reduction; an even modulus splits into its
     // odd part and its power of two when the shorter of them is at most this
     // long; other moduli of at least the threshold's limbs reduce through
     // their reciprocal, shorter ones by a long division.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 176 modulus limbs.
-    static constexpr Word PowerModuloMontgomeryLimit = 175;
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 63 modulus limbs.
-    static constexpr Word PowerModuloReciprocalThreshold = 63;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 248 modulus limbs.
+    static constexpr Word PowerModuloMontgomeryLimit = 247;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 89 modulus limbs.
+    static constexpr Word PowerModuloReciprocalThreshold = 89;
     // Copies of records (kernel/linear.hpp copyLongArray): from the first to
     // below the second of these many limbs the AVX2 copy, memcpy outside.
     // Not swept by the tuning program: measured 2026-12-22 on AMD EPYC, GCC
