@@ -214,7 +214,9 @@ Word highestBit(const Limb* array, Word count) noexcept {
 #ifdef QUILLON_VECTOR_COPY
 namespace {
 
-bool detectVectorCopy() noexcept {
+// AVX2 in the processor (cpuid leaf 7) and the 256-bit registers saved by
+// the operating system (OSXSAVE, then XCR0's SSE and AVX state bits).
+bool detectAvx2() noexcept {
     unsigned eax, ebx, ecx, edx;
     if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return false;
     const unsigned osSavesVectors = 1u << 27;
@@ -231,10 +233,12 @@ bool detectVectorCopy() noexcept {
 
 }  // namespace
 
-bool vectorCopyAvailable() noexcept {
-    static const bool available = detectVectorCopy();
+bool avx2Available() noexcept {
+    static const bool available = detectAvx2();
     return available;
 }
+
+bool vectorCopyAvailable() noexcept { return avx2Available(); }
 
 // The head and tail vectors are loaded first and stored last, unaligned;
 // between them every store is aligned to 32 bytes of the destination, four
@@ -266,6 +270,7 @@ bool vectorCopyAvailable() noexcept {
 
 #else
 
+bool avx2Available() noexcept { return false; }
 bool vectorCopyAvailable() noexcept { return false; }
 void copyThroughVectors(Limb* destination, const Limb* source, Word count) noexcept {
     std::memcpy(destination, source, static_cast<std::size_t>(count) * sizeof(Limb));

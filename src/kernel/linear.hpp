@@ -24,6 +24,11 @@ inline void copyLimbs(Limb* destination, const Limb* source, Word count) noexcep
     copyShortLimbs(destination, source, count);
 }
 
+// True where the processor has AVX2 and the operating system saves its
+// 256-bit registers (checked once): the vector copy below and the
+// transform's vector butterflies run only then.
+bool avx2Available() noexcept;
+
 // destination[0 .. count) := source[0 .. count) through 32-byte AVX2
 // vectors for count * sizeof(Limb) >= 32 where vectorCopyAvailable (memcpy
 // otherwise): unaligned loads, stores aligned to the destination between

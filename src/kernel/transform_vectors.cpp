@@ -2,8 +2,9 @@
 
 #include <atomic>
 
+#include "kernel/linear.hpp"
+
 #if !defined(QUILLON_PORTABLE_KERNEL) && defined(__x86_64__)
-#include <cpuid.h>
 #include <immintrin.h>
 #define QUILLON_VECTOR_BUTTERFLIES 1
 #endif
@@ -13,26 +14,7 @@ namespace quillon {
 #ifdef QUILLON_VECTOR_BUTTERFLIES
 namespace {
 
-// AVX2 in the processor (cpuid leaf 7) and the 256-bit registers saved by
-// the operating system (OSXSAVE, then XCR0's SSE and AVX state bits).
-bool detectTransformVectors() noexcept {
-    unsigned eax, ebx, ecx, edx;
-    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return false;
-    const unsigned osxsave = 1u << 27;
-    const unsigned avx = 1u << 28;
-    if ((ecx & osxsave) == 0 || (ecx & avx) == 0) return false;
-    unsigned low, high;
-    asm("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
-    if ((low & 6u) != 6u) return false;
-    if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) == 0) return false;
-    const unsigned avx2 = 1u << 5;
-    return (ebx & avx2) != 0;
-}
-
-bool transformVectorsAvailable() noexcept {
-    static const bool available = detectTransformVectors();
-    return available;
-}
+bool transformVectorsAvailable() noexcept { return avx2Available(); }
 
 std::atomic<bool> transformVectorsWanted{true};
 
