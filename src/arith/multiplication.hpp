@@ -40,14 +40,6 @@ inline Z* multiply(Z* a, const Z* b) {
     multiplyFourByFour(a->Limbs, first, second);
 }
 
-// Two four-limb magnitudes go there when a's block holds their product and
-// the kernel has the straight-line one; a and b may be one record, but b
-// must not hold a's limbs otherwise.
-[[gnu::always_inline]] inline bool takesFourByFourInPlace(const Z* a, const Z* b) noexcept {
-    return a->LastIndex == 3 && b->LastIndex == 3 && hasFourByFourProduct() && keepsBlockFor(a, 8) &&
-           (b == a || b->Limbs != a->Limbs);
-}
-
 // The checks for four-limb operands and for the kernel's product, inline in
 // the export, so that other lengths, builds and processors without it make
 // no call.
@@ -55,16 +47,28 @@ inline bool takesFourByFour(const Z* a, const Z* b) noexcept {
     return a->LastIndex == 3 && b->LastIndex == 3 && hasFourByFourProduct();
 }
 
-// a := a * b for two plain numbers of four limbs (see core/operand.hpp)
-// whose product a's kept block holds, where the kernel has the
-// straight-line four by four product; null, touching nothing, otherwise.
+// For operands takesFourByFour accepts: a's block holds their product; a and
+// b may be one record, but b must not hold a's limbs otherwise.
+[[gnu::always_inline]] inline bool holdsFourByFourProduct(const Z* a, const Z* b) noexcept {
+    return keepsBlockFor(a, 8) && (b == a || b->Limbs != a->Limbs);
+}
+
+// Two four-limb magnitudes go to the straight-line product in a's block
+// when both checks above pass.
+[[gnu::always_inline]] inline bool takesFourByFourInPlace(const Z* a, const Z* b) noexcept {
+    return takesFourByFour(a, b) && holdsFourByFourProduct(a, b);
+}
+
+// a := a * b for operands takesFourByFour accepts (the export has tested
+// it) that are plain numbers (see core/operand.hpp) whose product a's kept
+// block holds; null, touching nothing, otherwise.
 // The block holds eight limbs, so it is at most AlwaysKeptBytes long, and
 // simplify's shrink to seven limbs keeps it too: nothing here can fail. The
 // top limbs of plain numbers are significant, so their product has seven
 // or eight, as its top limb says; the fields are settled once, as
 // fourByFourInPlace's dimLimbs and simplify leave them.
 inline Z* fourByFourProductInKeptBlock(Z* a, const Z* b) noexcept {
-    if (!isPlainNumber(a) || !isPlainNumber(b) || !takesFourByFourInPlace(a, b)) return nullptr;
+    if (!isPlainNumber(a) || !isPlainNumber(b) || !holdsFourByFourProduct(a, b)) return nullptr;
     const Word sign = a->Sign * b->Sign;
     formFourByFour(a, b);
     return settleInKeptBlock(a, a->Limbs[7] != 0 ? 8 : 7, ZKind_Number, sign);

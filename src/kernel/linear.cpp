@@ -238,8 +238,6 @@ bool avx2Available() noexcept {
     return available;
 }
 
-bool vectorCopyAvailable() noexcept { return avx2Available(); }
-
 // The head and tail vectors are loaded first and stored last, unaligned;
 // between them every store is aligned to 32 bytes of the destination, four
 // vectors at a time.
@@ -271,7 +269,6 @@ bool vectorCopyAvailable() noexcept { return avx2Available(); }
 #else
 
 bool avx2Available() noexcept { return false; }
-bool vectorCopyAvailable() noexcept { return false; }
 void copyThroughVectors(Limb* destination, const Limb* source, Word count) noexcept {
     std::memcpy(destination, source, static_cast<std::size_t>(count) * sizeof(Limb));
 }

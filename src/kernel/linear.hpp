@@ -30,11 +30,10 @@ inline void copyLimbs(Limb* destination, const Limb* source, Word count) noexcep
 bool avx2Available() noexcept;
 
 // destination[0 .. count) := source[0 .. count) through 32-byte AVX2
-// vectors for count * sizeof(Limb) >= 32 where vectorCopyAvailable (memcpy
+// vectors for count * sizeof(Limb) >= 32 where avx2Available (memcpy
 // otherwise): unaligned loads, stores aligned to the destination between
 // one head and one tail vector. Faster than memcpy over a middle range of
 // lengths, measured (see copyLongArray below). Aliasing: separate.
-bool vectorCopyAvailable() noexcept;
 void copyThroughVectors(Limb* destination, const Limb* source, Word count) noexcept;
 
 // destination[0 .. count) := source[0 .. count) for count > ShortMoveLimbs:
@@ -43,7 +42,7 @@ void copyThroughVectors(Limb* destination, const Limb* source, Word count) noexc
 // them. Aliasing: separate.
 inline void copyLongArray(Limb* destination, const Limb* source, Word count) noexcept {
     if (count >= TunedConstants::VectorCopyMinimumLimbs && count < TunedConstants::VectorCopyLimitLimbs &&
-        vectorCopyAvailable())
+        avx2Available())
         return copyThroughVectors(destination, source, count);
     std::memcpy(destination, source, static_cast<std::size_t>(count) * sizeof(Limb));
 }

@@ -171,8 +171,9 @@ void divideByOddProducts(Limb* const* f, int d, Word wide) noexcept {
 // f[0 .. d] (wide limbs each): the samples S(4^u) of a polynomial P of
 // degree d, sampled at 4^(u - a), in (see the file's head); its
 // coefficients p_0 .. p_d out. The scaled divided differences level by
-// level and the divisions of the Newton coefficients, then the Newton form turned into coefficients (each step subtracts a
-// coefficient times a node, a shift), then s_i / 4^(a (d - i)).
+// level and the divisions of the Newton coefficients, then the Newton form
+// turned into coefficients (each step subtracts a coefficient times a
+// node, a shift), then s_i / 4^(a (d - i)).
 void interpolateAtPowersOfFour(Limb* const* f, int d, int a, Word wide) noexcept {
     for (int j = 1; j <= d; ++j)
         for (int u = d; u >= j; --u) storeShiftedDifference(f[u], f[u], f[u - 1], wide, 2 * (u - j));

@@ -14,14 +14,12 @@ namespace quillon {
 #ifdef QUILLON_VECTOR_BUTTERFLIES
 namespace {
 
-bool transformVectorsAvailable() noexcept { return avx2Available(); }
-
 std::atomic<bool> transformVectorsWanted{true};
 
 }  // namespace
 
 bool transformVectorsEnabled() noexcept {
-    return transformVectorsAvailable() && transformVectorsWanted.load(std::memory_order_relaxed);
+    return avx2Available() && transformVectorsWanted.load(std::memory_order_relaxed);
 }
 
 void useTransformVectors(bool use) noexcept { transformVectorsWanted.store(use, std::memory_order_relaxed); }
