@@ -264,10 +264,13 @@ inline bool detectProductRows() noexcept {
     return (ebx & bmi2) != 0 && (ebx & adx) != 0;
 }
 
-inline bool wholeRowsAvailable() noexcept {
-    static const bool available = detectProductRows();
-    return available;
-}
+// Detected once, while the library loads, so that a test on a hot path is
+// one load and sets up no guard (whose call would give every export that
+// inlines the test a frame). A read before the library's initialisers have
+// run sees false and takes the portable loops, which give the same results.
+inline const bool productRowsDetected = detectProductRows();
+
+inline bool wholeRowsAvailable() noexcept { return productRowsDetected; }
 
 // The registers of the rows. A 64-bit process has registers to spare; a
 // 32-bit one needs all seven, so the rows save ebx and ebp on the stack

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks the dynamic symbol table of each deliverable against the 50 exports
 (no other name may be defined there), that the header's version string spells
-its version numbers, and that every export of a 32-bit deliverable pops its
+its version numbers, that the header declares every export QUILLON_IMPORT
+(hosts compiled by GCC then call it without a stub), and that every export of a 32-bit deliverable pops its
 own arguments (stdcall): each of its returns must be `ret $N` with N the bytes
 of its parameters."""
 import re
@@ -62,6 +63,14 @@ def returns_by_function(library):
     return returns
 
 
+def import_problems(header_path):
+    """Every declared export must carry QUILLON_IMPORT, the direct-call attribute."""
+    text = open(header_path).read()
+    declarations = re.finditer(r"^([^\n;#]*?)QUILLON_CALL\s+(\w+)\s*\(", text, re.MULTILINE)
+    return [f"{match.group(2)} is declared without QUILLON_IMPORT" for match in declarations
+            if not match.group(1).startswith("typedef") and not match.group(1).startswith("QUILLON_IMPORT ")]
+
+
 def version_problems(header_path):
     """The version string must spell the three version numbers, which the build reads."""
     text = open(header_path).read()
@@ -76,7 +85,7 @@ def version_problems(header_path):
 def main():
     header, libraries = sys.argv[1], sys.argv[2:]
     declared = header_parameter_bytes(header)
-    failures = version_problems(header)
+    failures = version_problems(header) + import_problems(header)
     if set(declared) != EXPORTS:
         failures.append(f"header declares {sorted(set(declared) ^ EXPORTS)} differently from the 50 exports")
     for library in libraries:
