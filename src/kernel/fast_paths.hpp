@@ -249,8 +249,8 @@ inline Limb subtractArraysInPlace(Limb*, const Limb*, Word) noexcept { return 0;
 // availability checks are false and the product rows take their portable
 // loops.
 //
-// productRowBlocks (64-bit processes) and quotientRowBlocks (both widths)
-// take blocks of four limbs; productRow and productRowStored (both widths)
+// quotientRowBlocks (both widths) takes blocks of four limbs; productRow
+// and productRowStored (both widths)
 // take a whole row of any length, so that a schoolbook product has nothing
 // but the row between two rows.
 namespace fast {
@@ -308,16 +308,6 @@ inline bool wholeRowsAvailable() noexcept { return productRowsDetected; }
     "mulx " offset "(%[operand]), " QUILLON_ROW_LOW ", " out "\n\t"         \
     "adcx " in ", " QUILLON_ROW_LOW "\n\t"                                  \
     "mov " QUILLON_ROW_LOW ", " offset "(%[row])\n\t"
-
-// Four limbs, the high limbs alternating between the high register and
-// %[carry] so that no move is needed.
-#define QUILLON_PRODUCT_ROW_BLOCK                                           \
-    QUILLON_ROW_STEP_ADDED("", "%[carry]", QUILLON_ROW_HIGH)                \
-    QUILLON_ROW_STEP_ADDED("%c[one]", QUILLON_ROW_HIGH, "%[carry]")         \
-    QUILLON_ROW_STEP_ADDED("%c[two]", "%[carry]", QUILLON_ROW_HIGH)         \
-    QUILLON_ROW_STEP_ADDED("%c[three]", QUILLON_ROW_HIGH, "%[carry]")       \
-    "lea %c[four](%[operand]), %[operand]\n\t"                             \
-    "lea %c[four](%[row]), %[row]\n\t"
 
 #define QUILLON_ROW_OFFSETS                                                                 \
     [one] "i"(sizeof(Limb)), [two] "i"(2 * sizeof(Limb)), [three] "i"(3 * sizeof(Limb)), \
@@ -451,25 +441,6 @@ inline Limb productRowStored(Limb*, const Limb*, Word, Limb) noexcept { return 0
 #ifdef QUILLON_PRODUCT_ROWS
 inline bool productRowsAvailable() noexcept { return wholeRowsAvailable(); }
 
-// row[0 .. 4 blocks) += operand[0 .. 4 blocks) * factor + carry
-// (blocks >= 1), with the limb that belongs above the row returned.
-inline Limb productRowBlocks(Limb* row, const Limb* operand, Word blocks, Limb factor, Limb carry) noexcept {
-    asm volatile(
-        "xor %%eax, %%eax\n\t"  // both carry flags clear, rax = 0
-        "1:\n\t"
-        QUILLON_PRODUCT_ROW_BLOCK
-        "lea -1(%[blocks]), %[blocks]\n\t"
-        "jrcxz 2f\n\t"
-        "jmp 1b\n"
-        "2:\n\t"
-        "adcx %%rax, %[carry]\n\t"  // the two pending carries; the sum fits
-        "adox %%rax, %[carry]\n\t"
-        : [carry] "+&r"(carry), [operand] "+&r"(operand), [row] "+&r"(row), [blocks] "+&c"(blocks)
-        : "d"(factor), QUILLON_ROW_OFFSETS
-        : "rax", "r9", "r10", "cc", "memory");
-    return carry;
-}
-
 // product[0 .. 8) := first[0 .. 4) * second[0 .. 4), straight-line, the
 // product's limbs in registers: a window of five registers holds the limbs
 // that rows still add to. The first row is stored on the carry chain; every
@@ -575,7 +546,6 @@ inline Limb quotientRowBlocks(Limb* row, const Limb* operand, Word blocks, Limb 
 inline bool quotientRowsAvailable() noexcept { return productRowsAvailable(); }
 #else
 inline bool productRowsAvailable() noexcept { return false; }
-inline Limb productRowBlocks(Limb*, const Limb*, Word, Limb, Limb carry) noexcept { return carry; }
 inline void productOfFours(Limb*, const Limb*, const Limb*) noexcept {}
 #endif
 

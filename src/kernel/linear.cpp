@@ -97,21 +97,13 @@ Limb multiplyByLimb(Limb* destination, Word count, Limb value) noexcept {
     return carry;
 }
 
-// On processors with the flag-preserving multiply the blocks of four limbs
-// go through the two-carry-chain row of the fast paths.
-Limb addProductRow(Limb* destination, const Limb* operand, Word count, Limb factor) noexcept {
+Limb addProductRowPortably(Limb* destination, const Limb* operand, Word count, Limb factor) noexcept {
     Limb carry = 0;
-    auto step = [&](Word i) {
+    forEachLimb(count, [&](Word i) {
         DoubleLimb sum = static_cast<DoubleLimb>(operand[i]) * factor + destination[i] + carry;
         destination[i] = static_cast<Limb>(sum);
         carry = static_cast<Limb>(sum >> LimbBits);
-    };
-    if (fast::productRowsAvailable() && count >= 4) {
-        const Word head = count % 4;
-        for (Word i = 0; i < head; ++i) step(i);
-        return fast::productRowBlocks(destination + head, operand + head, count / 4, factor, carry);
-    }
-    forEachLimb(count, step);
+    });
     return carry;
 }
 

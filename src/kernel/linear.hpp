@@ -84,8 +84,15 @@ Limb multiplyByLimb(Limb* destination, Word count, Limb value) noexcept;
 
 // destination += operand * factor over count limbs; returns the limb that
 // belongs above the top (the product row of schoolbook products and of
-// Montgomery reduction). Aliasing: separate.
-Limb addProductRow(Limb* destination, const Limb* operand, Word count, Limb factor) noexcept;
+// Montgomery reduction). Aliasing: separate. On processors with the
+// flag-preserving multiply the whole row is the fast paths' two-carry-chain
+// row (both widths), inline, since a call costs a noticeable part of a
+// short row.
+Limb addProductRowPortably(Limb* destination, const Limb* operand, Word count, Limb factor) noexcept;
+inline Limb addProductRow(Limb* destination, const Limb* operand, Word count, Limb factor) noexcept {
+    if (fast::wholeRowsAvailable() && count >= 1) return fast::productRow(destination, operand, count, factor);
+    return addProductRowPortably(destination, operand, count, factor);
+}
 
 // destination := destination / divisor (divisor non-zero); returns the remainder.
 Limb divideByLimb(Limb* destination, Word count, Limb divisor) noexcept;

@@ -30,25 +30,6 @@ Limb montgomeryLimbInverse(Limb oddLowLimb) noexcept {
 
 namespace {
 
-// The rounds of the reduction on the four-limb product rows: the count % 4
-// lowest limbs of each row by the portable step, the rest in blocks, and
-// the check for the rows made once.
-void reduceOnProductRows(Limb* wide, const Limb* modulus, Word count, Limb inverse) noexcept {
-    const Word head = count % 4;
-    const Word blocks = count / 4;
-    for (Word i = 0; i < count; ++i) {
-        Limb* row = wide + i;
-        const Limb factor = row[0] * inverse;
-        Limb carry = 0;
-        for (Word j = 0; j < head; ++j) {
-            const DoubleLimb sum = static_cast<DoubleLimb>(modulus[j]) * factor + row[j] + carry;
-            row[j] = static_cast<Limb>(sum);
-            carry = static_cast<Limb>(sum >> LimbBits);
-        }
-        row[0] = fast::productRowBlocks(row + head, modulus + head, blocks, factor, carry);
-    }
-}
-
 // result := upper + parked over count limbs; returns the carry out.
 Limb addParkedCarries(Limb* result, const Limb* upper, const Limb* parked, Word count) noexcept {
     unsigned char carry = 0;
@@ -59,11 +40,7 @@ Limb addParkedCarries(Limb* result, const Limb* upper, const Limb* parked, Word 
 }  // namespace
 
 void montgomeryReduce(Limb* result, Limb* wide, const Limb* modulus, Word count, Limb inverse) noexcept {
-    if (fast::productRowsAvailable() && count >= 4) {
-        reduceOnProductRows(wide, modulus, count, inverse);
-    } else {
-        for (Word i = 0; i < count; ++i) wide[i] = addProductRow(wide + i, modulus, count, wide[i] * inverse);
-    }
+    for (Word i = 0; i < count; ++i) wide[i] = addProductRow(wide + i, modulus, count, wide[i] * inverse);
     const Limb carry = addParkedCarries(result, wide + count, wide, count);
     if (carry != 0 || compareLimbs(result, count, modulus, count) >= 0) subtractLimbs(result, count, modulus, count);
 }

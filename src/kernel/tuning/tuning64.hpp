@@ -92,8 +92,8 @@ struct Tuning<64> {
     // odd part and its power of two when the shorter of them is at most this
     // long; other moduli of at least the threshold's limbs reduce through
     // their reciprocal, shorter ones by a long division.
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 248 modulus limbs.
-    static constexpr Word PowerModuloMontgomeryLimit = 247;
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 176 modulus limbs.
+    static constexpr Word PowerModuloMontgomeryLimit = 175;
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m64: crossover at 89 modulus limbs.
     static constexpr Word PowerModuloReciprocalThreshold = 89;
     // Copies of records (kernel/linear.hpp copyLongArray): from the first to
