@@ -429,6 +429,41 @@ inline Limb productRowStored(Limb* row, const Limb* operand, Word count, Limb fa
         QUILLON_EIGHT_ROW_OPERANDS);
     return carry;
 }
+// product[0 .. 2 count) := 2 product[0 .. 2 count) + the sum of the squares
+// operand[i]^2 at limb 2 i (count >= 1), the last pass of a schoolbook
+// square over its cross products: the carry chain doubles each limb (adds
+// it to itself, taking the bit shifted out of the limb below), the
+// overflow chain adds the squares. Both chains end clear, the result
+// fitting its limbs. (Two limbs a pass measured no faster.)
+inline void addDoubledSquares(Limb* product, const Limb* operand, Word count) noexcept {
+    Limb value, square;
+    asm volatile(
+        QUILLON_ROW_ENTER
+        "xor %[value], %[value]\n\t"  // both flags clear
+        "1:\n\t"
+        "mov (%[operand]), %[square]\n\t"
+        "mulx %[square], " QUILLON_ROW_LOW ", " QUILLON_ROW_HIGH "\n\t"
+        "mov (%[product]), %[value]\n\t"
+        "adcx %[value], %[value]\n\t"
+        "adox " QUILLON_ROW_LOW ", %[value]\n\t"
+        "mov %[value], (%[product])\n\t"
+        "mov %c[one](%[product]), %[value]\n\t"
+        "adcx %[value], %[value]\n\t"
+        "adox " QUILLON_ROW_HIGH ", %[value]\n\t"
+        "mov %[value], %c[one](%[product])\n\t"
+        "lea %c[one](%[operand]), %[operand]\n\t"
+        "lea %c[two](%[product]), %[product]\n\t"
+        "lea -1(%[count]), %[count]\n\t"
+        QUILLON_ROW_JUMP_IF_DONE " 2f\n\t"
+        "jmp 1b\n"
+        "2:\n\t"
+        QUILLON_ROW_LEAVE
+        : [value] "=&a"(value), [square] "=&d"(square), [operand] "+&S"(operand), [product] "+&D"(product),
+          [count] "+&c"(count)
+        : QUILLON_ROW_OFFSETS
+        : QUILLON_ROW_CLOBBERS);
+}
+
 #undef QUILLON_EIGHT_ROW_OPERANDS
 #undef QUILLON_ROW_EIGHT
 #undef QUILLON_ROW_ENTRY
@@ -436,6 +471,7 @@ inline Limb productRowStored(Limb* row, const Limb* operand, Word count, Limb fa
 inline bool wholeRowsAvailable() noexcept { return false; }
 inline Limb productRow(Limb*, const Limb*, Word, Limb) noexcept { return 0; }
 inline Limb productRowStored(Limb*, const Limb*, Word, Limb) noexcept { return 0; }
+inline void addDoubledSquares(Limb*, const Limb*, Word) noexcept {}
 #endif
 
 #ifdef QUILLON_PRODUCT_ROWS

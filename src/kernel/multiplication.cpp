@@ -223,10 +223,15 @@ QUILLON_LINE_ALIGNED void schoolbookProduct(Limb* product, const Limb* first, Wo
 // Schoolbook square of operand[0 .. count) into a zero-filled product of
 // 2 count limbs: each cross product a_i a_j (i < j) is formed once, and one
 // pass then doubles their sum (a one-bit shift, two limbs at a time) and
-// adds the squares a_i^2 on the diagonal; about half the limb products of
+// adds the squares a_i^2 on the diagonal (on the fast paths' two carry
+// chains where the processor has them); about half the limb products of
 // the general method.
 void schoolbookSquare(Limb* product, const Limb* operand, Word count) noexcept {
     crossProducts(product, operand, count);
+    if (fast::wholeRowsAvailable() && count >= 1) {
+        fast::addDoubledSquares(product, operand, count);
+        return;
+    }
     Limb shiftedOut = 0;
     unsigned char carry = 0;
     for (Word i = 0; i < count; ++i) {

@@ -13,7 +13,7 @@ struct Tuning<32> {
     // Product (limbs of the shorter operand, both operands for the splits).
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 35 limbs, whole operations best from 39.
     static constexpr Word KaratsubaThreshold = 39;
-    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 77 limbs.
+    // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 62 limbs, whole operations best from 77.
     static constexpr Word KaratsubaSquareThreshold = 77;  // one operand passed twice
     // Measured 2026-12-22 on AMD EPYC, GCC 12.2.0 -m32: crossover at 258 limbs, whole operations best from 117.
     static constexpr Word Toom3Threshold = 117;
