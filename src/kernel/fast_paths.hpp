@@ -250,9 +250,8 @@ inline Limb subtractArraysInPlace(Limb*, const Limb*, Word) noexcept { return 0;
 // loops.
 //
 // quotientRowBlocks (both widths) takes blocks of four limbs; productRow
-// and productRowStored (both widths)
-// take a whole row of any length, so that a schoolbook product has nothing
-// but the row between two rows.
+// and productRowStored (both widths) take a whole row of any length, so
+// that a schoolbook product has nothing but the row between two rows.
 namespace fast {
 
 #ifdef QUILLON_WHOLE_ROWS
@@ -429,6 +428,7 @@ inline Limb productRowStored(Limb* row, const Limb* operand, Word count, Limb fa
         QUILLON_EIGHT_ROW_OPERANDS);
     return carry;
 }
+
 // product[0 .. 2 count) := 2 product[0 .. 2 count) + the sum of the squares
 // operand[i]^2 at limb 2 i (count >= 1), the last pass of a schoolbook
 // square over its cross products: the carry chain doubles each limb (adds
