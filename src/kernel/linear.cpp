@@ -223,12 +223,15 @@ bool detectAvx2() noexcept {
     return (ebx & avx2) != 0;
 }
 
+// Detected once, while the library loads, like the product rows' check
+// (kernel/fast_paths.hpp), so that a copy asks without a guard; a read
+// before the library's initialisers have run sees false and takes memcpy
+// or the scalar transform, which give the same results.
+const bool avx2Detected = detectAvx2();
+
 }  // namespace
 
-bool avx2Available() noexcept {
-    static const bool available = detectAvx2();
-    return available;
-}
+bool avx2Available() noexcept { return avx2Detected; }
 
 // The head and tail vectors are loaded first and stored last, unaligned;
 // between them every store is aligned to 32 bytes of the destination, four
